@@ -1,0 +1,38 @@
+#pragma once
+// Reading JSON from outside files: strict UTF-8, bounded nesting, key order and the
+// integer/double split kept (RapidJSON).
+#include "core/user_error.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <rapidjson/document.h>
+
+namespace formloom {
+
+// Raised when bytes are not a JSON text this program can read.
+class JsonParseError : public UserError {
+public:
+    using UserError::UserError;
+};
+
+// Deepest nesting of objects and lists that a document may have.
+inline constexpr int kMaxJsonDepth = 256;
+
+// Parses `bytes` as one JSON text. Throws JsonParseError for bad UTF-8, malformed JSON,
+// or nesting deeper than kMaxJsonDepth.
+rapidjson::Document parseJson(QByteArrayView bytes);
+
+// A JSON string's text (UTF-8 decoded).
+QString jsonString(const rapidjson::Value& value);
+
+// The text of any JSON value as the field app prints it: strings unchanged, 5 as "5",
+// 2.5 as "2.5", 5.0 as "5.0", true as "true", null as "null", lists as "[a, b]" and
+// objects as "{k: v}".
+QString jsonValueText(const rapidjson::Value& value);
+
+// Looks up `key` in an object; null counts as absent. Returns nullptr when absent
+// or when `object` is not an object.
+const rapidjson::Value* jsonMember(const rapidjson::Value& object, const char* key);
+
+} // namespace formloom

@@ -1,0 +1,205 @@
+#include "core/json_writer.h"
+
+#include "core/number_format.h"
+
+#include <cmath>
+
+namespace formloom {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void appendEscapedControl(std::string& out, unsigned code)
+{
+    switch (code) {
+    case '\b': out += "\\b"; return;
+    case '\t': out += "\\t"; return;
+    case '\n': out += "\\n"; return;
+    case '\f': out += "\\f"; return;
+    case '\r': out += "\\r"; return;
+    default:
+        out += "\\u";
+        out += kHex[(code >> 12) & 0xF];
+        out += kHex[(code >> 8) & 0xF];
+        out += kHex[(code >> 4) & 0xF];
+        out += kHex[code & 0xF];
+    }
+}
+
+void appendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+} // namespace
+
+JsonWriter::JsonWriter(Layout layout) : layout_(layout) {}
+
+void JsonWriter::appendQuoted(std::string& out, QStringView text)
+{
+    out += '"';
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == '"') {
+            out += "\\\"";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (c < 0x20) {
+            appendEscapedControl(out, c);
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            appendUtf8(out, QChar::surrogateToUcs4(c, text[i + 1].unicode()));
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            // A lone surrogate has no UTF-8 form; the escape keeps it readable.
+            appendEscapedControl(out, c);
+        } else {
+            appendUtf8(out, c);
+        }
+    }
+    out += '"';
+}
+
+void JsonWriter::appendQuotedUtf8(std::string& out, std::string_view utf8)
+{
+    out += '"';
+    for (char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"')
+            out += "\\\"";
+        else if (c == '\\')
+            out += "\\\\";
+        else if (c < 0x20)
+            appendEscapedControl(out, c);
+        else
+            out += ch;
+    }
+    out += '"';
+}
+
+void JsonWriter::newline()
+{
+    out_ += '\n';
+    out_.append(levels_.size() * 2, ' ');
+}
+
+void JsonWriter::beforeValue()
+{
+    if (afterKey_) {
+        afterKey_ = false;
+        return;
+    }
+    if (levels_.empty())
+        return;
+    Level& level = levels_.back();
+    if (level.count++ > 0)
+        out_ += ',';
+    if (layout_ == Layout::Indented)
+        newline();
+}
+
+JsonWriter& JsonWriter::open(char bracket, bool isObject)
+{
+    beforeValue();
+    out_ += bracket;
+    levels_.push_back({isObject, 0});
+    return *this;
+}
+
+JsonWriter& JsonWriter::close(char bracket)
+{
+    const bool hadChildren = !levels_.empty() && levels_.back().count > 0;
+    if (!levels_.empty())
+        levels_.pop_back();
+    if (layout_ == Layout::Indented && hadChildren)
+        newline();
+    out_ += bracket;
+    return *this;
+}
+
+JsonWriter& JsonWriter::beginObject() { return open('{', true); }
+JsonWriter& JsonWriter::endObject() { return close('}'); }
+JsonWriter& JsonWriter::beginArray() { return open('[', false); }
+JsonWriter& JsonWriter::endArray() { return close(']'); }
+
+JsonWriter& JsonWriter::key(std::string_view utf8Key)
+{
+    beforeValue();
+    appendQuotedUtf8(out_, utf8Key);
+    out_ += layout_ == Layout::Indented ? ": " : ":";
+    afterKey_ = true;
+    return *this;
+}
+
+JsonWriter& JsonWriter::key(QStringView key)
+{
+    beforeValue();
+    appendQuoted(out_, key);
+    out_ += layout_ == Layout::Indented ? ": " : ":";
+    afterKey_ = true;
+    return *this;
+}
+
+JsonWriter& JsonWriter::string(QStringView text)
+{
+    beforeValue();
+    appendQuoted(out_, text);
+    return *this;
+}
+
+JsonWriter& JsonWriter::stringUtf8(std::string_view utf8)
+{
+    beforeValue();
+    appendQuotedUtf8(out_, utf8);
+    return *this;
+}
+
+JsonWriter& JsonWriter::boolean(bool value)
+{
+    beforeValue();
+    out_ += value ? "true" : "false";
+    return *this;
+}
+
+JsonWriter& JsonWriter::integer(std::int64_t value)
+{
+    beforeValue();
+    out_ += std::to_string(value);
+    return *this;
+}
+
+JsonWriter& JsonWriter::number(double value)
+{
+    if (!std::isfinite(value))
+        throw JsonWriteError(QStringLiteral("The number %1 cannot be saved: only finite numbers can be written.")
+                                 .arg(formatDouble(value)));
+    beforeValue();
+    appendDouble(out_, value);
+    return *this;
+}
+
+JsonWriter& JsonWriter::null()
+{
+    beforeValue();
+    out_ += "null";
+    return *this;
+}
+
+} // namespace formloom

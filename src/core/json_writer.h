@@ -1,0 +1,78 @@
+#pragma once
+// The one streaming JSON writer of the program. Keys come out in the order they are
+// written; numbers in the field app's forms; non-ASCII text unescaped.
+#include "core/user_error.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace formloom {
+
+// Raised when a value has no JSON form (a NaN or infinite number).
+class JsonWriteError : public UserError {
+public:
+    using UserError::UserError;
+};
+
+class JsonWriter {
+public:
+    enum class Layout {
+        Compact,  // no white space at all
+        Indented  // two spaces per level, one key or element per line
+    };
+
+    explicit JsonWriter(Layout layout = Layout::Compact);
+
+    JsonWriter& beginObject();
+    JsonWriter& endObject();
+    JsonWriter& beginArray();
+    JsonWriter& endArray();
+
+    // Writes an object key; the next call writes its value.
+    JsonWriter& key(std::string_view utf8Key);
+    JsonWriter& key(QStringView key);
+
+    JsonWriter& string(QStringView text);
+    JsonWriter& stringUtf8(std::string_view utf8);
+    JsonWriter& boolean(bool value);
+    JsonWriter& integer(std::int64_t value);
+    // Writes a double ("5.0", "1e-7"); throws JsonWriteError for NaN and infinities.
+    JsonWriter& number(double value);
+    JsonWriter& null();
+
+    // Reserves room for the expected output size.
+    void reserve(size_t bytes) { out_.reserve(bytes); }
+
+    // The text written so far (UTF-8).
+    const std::string& text() const { return out_; }
+    std::string takeText() { return std::move(out_); }
+    QByteArray toByteArray() const { return QByteArray(out_.data(), static_cast<qsizetype>(out_.size())); }
+
+    // Appends `text` as a quoted, escaped JSON string.
+    static void appendQuoted(std::string& out, QStringView text);
+    static void appendQuotedUtf8(std::string& out, std::string_view utf8);
+
+private:
+    struct Level {
+        bool isObject;
+        size_t count;
+    };
+
+    void beforeValue();
+    void newline();
+    JsonWriter& open(char bracket, bool isObject);
+    JsonWriter& close(char bracket);
+
+    Layout layout_;
+    std::string out_;
+    std::vector<Level> levels_;
+    bool afterKey_ = false;
+};
+
+} // namespace formloom

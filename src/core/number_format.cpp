@@ -1,0 +1,171 @@
+#include "core/number_format.h"
+
+#include "core/text_util.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+
+namespace formloom {
+
+void appendDouble(std::string& out, double value)
+{
+    if (std::isnan(value)) {
+        out += "NaN";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value < 0 ? "-Infinity" : "Infinity";
+        return;
+    }
+    if (value == 0.0) {
+        out += std::signbit(value) ? "-0.0" : "0.0";
+        return;
+    }
+
+    // Shortest round-trip digits in scientific form: "d.ddde+XX".
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    std::string_view sci(buffer, static_cast<size_t>(result.ptr - buffer));
+    const bool negative = sci.front() == '-';
+    if (negative)
+        sci.remove_prefix(1);
+    const size_t ePos = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, ePos))
+        if (c != '.')
+            digits += c;
+    int exponent = 0;
+    std::from_chars(sci.data() + ePos + 1 + (sci[ePos + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
+
+    if (negative)
+        out += '-';
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1e-6 && magnitude < 1e21) {
+        if (exponent >= 0) {
+            const size_t intDigits = static_cast<size_t>(exponent) + 1;
+            if (digits.size() <= intDigits) {
+                out += digits;
+                out.append(intDigits - digits.size(), '0');
+                out += ".0";
+            } else {
+                out.append(digits, 0, intDigits);
+                out += '.';
+                out.append(digits, intDigits, std::string::npos);
+            }
+        } else {
+            out += "0.";
+            out.append(static_cast<size_t>(-exponent - 1), '0');
+            out += digits;
+        }
+        return;
+    }
+    out += digits[0];
+    if (digits.size() > 1) {
+        out += '.';
+        out.append(digits, 1, std::string::npos);
+    }
+    out += 'e';
+    out += exponent < 0 ? '-' : '+';
+    out += std::to_string(exponent < 0 ? -exponent : exponent);
+}
+
+QString formatDouble(double value)
+{
+    std::string text;
+    appendDouble(text, value);
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// ASCII form of a trimmed number text, or empty when it holds anything else.
+std::optional<std::string> asciiOf(QStringView text)
+{
+    const QString trimmed = trimWhiteSpace(text);
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    std::string ascii;
+    ascii.reserve(static_cast<size_t>(trimmed.size()));
+    for (QChar c : trimmed) {
+        if (c.unicode() > 0x7F)
+            return std::nullopt;
+        ascii += static_cast<char>(c.unicode());
+    }
+    return ascii;
+}
+
+} // namespace
+
+std::optional<double> parseDecimal(QStringView text)
+{
+    const auto ascii = asciiOf(text);
+    if (!ascii)
+        return std::nullopt;
+    std::string_view s = *ascii;
+    bool negative = false;
+    if (s.front() == '+' || s.front() == '-') {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    if (s == "NaN")
+        return std::numeric_limits<double>::quiet_NaN();
+    if (s == "Infinity")
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+
+    // Grammar check: Digits ('.' Digits?)? Exponent? | '.' Digits Exponent?
+    size_t i = 0;
+    size_t intDigits = 0;
+    while (i < s.size() && isDigit(s[i])) { ++i; ++intDigits; }
+    size_t fracDigits = 0;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && isDigit(s[i])) { ++i; ++fracDigits; }
+    }
+    if (intDigits == 0 && fracDigits == 0)
+        return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        size_t expDigits = 0;
+        while (i < s.size() && isDigit(s[i])) { ++i; ++expDigits; }
+        if (expDigits == 0)
+            return std::nullopt;
+    }
+    if (i != s.size())
+        return std::nullopt;
+
+    // strtod in the C locale: the process locale may use another decimal point.
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
+    const std::string body(s);
+    double value = strtod_l(body.c_str(), nullptr, cLocale);
+    return negative ? -value : value;
+}
+
+std::optional<std::int64_t> parseInteger(QStringView text)
+{
+    const auto ascii = asciiOf(text);
+    if (!ascii)
+        return std::nullopt;
+    std::string_view s = *ascii;
+    if (s.front() == '+')
+        s.remove_prefix(1);
+    const size_t firstDigit = (!s.empty() && s.front() == '-' && ascii->front() != '+') ? 1 : 0;
+    if (s.size() <= firstDigit)
+        return std::nullopt;
+    for (size_t i = firstDigit; i < s.size(); ++i)
+        if (!isDigit(s[i]))
+            return std::nullopt;
+    std::int64_t value = 0;
+    const auto result = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (result.ec != std::errc() || result.ptr != s.data() + s.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace formloom

@@ -1,0 +1,49 @@
+#include "core/atomic_file.h"
+
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace formloom;
+
+TEST(AtomicFile, ReplacesTheWholeFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.kvf"));
+    writeFileAtomically(path, "first version, longer");
+    writeFileAtomically(path, "second");
+    EXPECT_EQ(readWholeFile(path), QByteArray("second"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("t.kvf")});
+}
+
+TEST(AtomicFile, FailedWriteLeavesOldFileAndNamesIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("keep.kvf"));
+    writeFileAtomically(path, "old");
+    // A folder without write permission: nothing can be created beside the file.
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool isRoot = QFileInfo(dir.path()).isWritable();
+    if (!isRoot) {
+        try {
+            writeFileAtomically(path, "new");
+            ADD_FAILURE() << "write succeeded";
+        } catch (const FileWriteError& error) {
+            EXPECT_TRUE(error.message().contains(QLatin1String("keep.kvf")));
+        }
+        EXPECT_EQ(readWholeFile(path), QByteArray("old"));
+    }
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // A folder that does not exist fails the same way, on every account.
+    try {
+        writeFileAtomically(dir.filePath(QStringLiteral("gone/x.kvf")), "new");
+        ADD_FAILURE() << "write succeeded";
+    } catch (const FileWriteError& error) {
+        EXPECT_TRUE(error.message().contains(QLatin1String("x.kvf")));
+    }
+    EXPECT_THROW(readWholeFile(dir.filePath(QStringLiteral("missing.kvf"))), FileReadError);
+}
