@@ -6,6 +6,10 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 8
 CLANG ?= $(shell command -v clang++-14 2>/dev/null || command -v clang++ 2>/dev/null)
 
+# Let ccache share results between checkouts in different folders (CI clones afresh).
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
 .PHONY: all deps configure build run test fuzz clean
 
 all: build
