@@ -54,11 +54,11 @@ void NativeMapGrid::build(std::span<const NativeMapFeature> features, double ext
     // First pass: count each cell's entries (in the slot after the cell, for the prefix sum).
     for (std::uint32_t index = 0; index < featureCount_; ++index) {
         const NativeMapBox& box = features[index].box;
-        if (!isFinite(box)) {
+        const CellRange range = isFinite(box) ? cellRange(box) : CellRange{1, 0, 1, 0};
+        if (range.isEmpty()) {
             unlisted_.push_back(index);
             continue;
         }
-        const CellRange range = cellRange(box);
         if (range.cellCount() > kLargeFeatureCells) {
             largeFeatures_.push_back({index, static_cast<std::uint8_t>(range.c0), static_cast<std::uint8_t>(range.c1),
                                       static_cast<std::uint8_t>(range.r0), static_cast<std::uint8_t>(range.r1)});
@@ -112,13 +112,15 @@ void NativeMapGrid::query(const NativeMapBox& rect, std::size_t featureCount, Na
         return;
     }
     const CellRange range = cellRange(rect);
+    out.indices_.clear();
+    if (range.isEmpty())
+        return;
     if (range.cellCount() == kCellCount) {
         // Every listed feature touches some cell of the whole grid.
         queryAll(featureCount_, out);
         return;
     }
 
-    out.indices_.clear();
     const std::size_t words = (static_cast<std::size_t>(featureCount_) + 63) / 64;
     if (out.seen_.size() < words)
         out.seen_.resize(words, 0);

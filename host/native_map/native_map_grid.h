@@ -51,7 +51,8 @@ private:
         int c1;
         int r0;
         int r1;
-        int cellCount() const { return (c1 - c0 + 1) * (r1 - r0 + 1); }
+        bool isEmpty() const { return c0 > c1 || r0 > r1; }
+        int cellCount() const { return isEmpty() ? 0 : (c1 - c0 + 1) * (r1 - r0 + 1); }
     };
     struct LargeFeature {
         std::uint32_t index;
@@ -71,7 +72,7 @@ private:
     std::vector<std::size_t> cellStarts_;
     std::vector<std::uint32_t> cellEntries_;
     std::vector<LargeFeature> largeFeatures_;  // ascending by index
-    std::vector<std::uint32_t> unlisted_;      // features with a non-finite box, ascending
+    std::vector<std::uint32_t> unlisted_;      // features in no cell (a non-finite or inverted box), ascending
 };
 
 } // namespace formloom

@@ -31,11 +31,10 @@ public:
         return *this;
     }
 
-    // Magic "LCN1", version 1, the extent and the layer count (44 bytes).
+    // Magic "LCN1" (its four ASCII bytes), version 1, the extent and the layer count (44 bytes).
     Lcn1Bytes& header(double minX, double minY, double maxX, double maxY, std::uint32_t layerCount)
     {
-        bytes_.insert(bytes_.end(), {'L', 'C', 'N', '1'});
-        return u32(1).f64(minX).f64(minY).f64(maxX).f64(maxY).u32(layerCount);
+        return u32(0x314E434C).u32(1).f64(minX).f64(minY).f64(maxX).f64(maxY).u32(layerCount);
     }
     // A layer record (28 bytes).
     Lcn1Bytes& layer(std::uint32_t featureCount, std::uint32_t code = 2, std::uint32_t visible = 1,
