@@ -77,6 +77,46 @@ private:
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
+// What a layer's features hold, found by walking them once before anything is stored.
+struct LayerSize {
+    std::size_t points = 0;
+    std::size_t figures = 0;
+};
+
+// Walks `featureCount` feature records from `cursor` (a copy: nothing is consumed),
+// checking every field and limit in stream order, and counts what they hold, so that the
+// layer's arrays are reserved once at their exact size.
+NativeMapReadError scanFeatures(ByteCursor cursor, std::uint32_t featureCount, LayerSize& size)
+{
+    using Reader = NativeMapStreamReader;
+    for (std::uint32_t featureIndex = 0; featureIndex < featureCount; ++featureIndex) {
+        std::uint32_t id = 0;
+        std::uint32_t code = 0;
+        std::uint32_t partCount = 0;
+        if (!cursor.readU32(id) || !cursor.readU32(code) || !cursor.readU32(partCount))
+            return NativeMapReadError::RunsPastEnd;
+        if (partCount > Reader::kMaxPartCount)
+            return NativeMapReadError::TooManyParts;
+        for (std::uint32_t part = 0; part < partCount; ++part) {
+            std::uint32_t pointCount = 0;
+            if (!cursor.readU32(pointCount))
+                return NativeMapReadError::RunsPastEnd;
+            if (pointCount > Reader::kMaxPointCount)
+                return NativeMapReadError::TooManyPoints;
+            if (pointCount > cursor.remaining() / Reader::kPointSize)
+                return NativeMapReadError::RunsPastEnd;
+            cursor.take(pointCount * Reader::kPointSize);
+            size.points += pointCount;
+            if (code != kNativeMapDotsCode && pointCount > 0)
+                ++size.figures;
+        }
+    }
+    // Points and figures are addressed with 32-bit indices within a layer.
+    if (size.points > std::numeric_limits<std::uint32_t>::max())
+        return NativeMapReadError::LayerTooLarge;
+    return NativeMapReadError::None;
+}
+
 } // namespace
 
 void NativeMapData::buildGrids()
@@ -132,18 +172,23 @@ NativeMapReadResult NativeMapStreamReader::read(std::span<const std::uint8_t> by
         layer.visible_ = visible != 0;
         if (featureCount > kMaxFeatureCount)
             return fail(NativeMapReadError::TooManyFeatures);
-        layer.features_.reserve(std::min<std::size_t>(featureCount, cursor.remaining() / kFeatureRecordSize));
+        LayerSize size;
+        if (const NativeMapReadError error = scanFeatures(cursor, featureCount, size); error != NativeMapReadError::None)
+            return fail(error);
+        layer.features_.resize(featureCount);
+        layer.points_.resize(size.points);
+        layer.figures_.reserve(size.figures);
 
-        std::vector<NativeMapPoint>& points = layer.points_;
-        for (std::uint32_t featureIndex = 0; featureIndex < featureCount; ++featureIndex) {
-            NativeMapFeature& feature = layer.features_.emplace_back();
+        // The walk above checked every field of these records; the reads below cannot fail.
+        NativeMapPoint* out = layer.points_.data();
+        std::uint32_t pointIndex = 0;
+        for (NativeMapFeature& feature : layer.features_) {
             std::uint32_t partCount = 0;
-            if (!cursor.readU32(feature.id) || !cursor.readU32(feature.geometryCode) || !cursor.readU32(partCount))
-                return fail(NativeMapReadError::RunsPastEnd);
-            if (partCount > kMaxPartCount)
-                return fail(NativeMapReadError::TooManyParts);
+            cursor.readU32(feature.id);
+            cursor.readU32(feature.geometryCode);
+            cursor.readU32(partCount);
             const bool dots = feature.geometryCode == kNativeMapDotsCode;
-            feature.firstPoint = static_cast<std::uint32_t>(points.size());
+            feature.firstPoint = pointIndex;
             feature.firstFigure = static_cast<std::uint32_t>(layer.figures_.size());
             // Comparisons keep NaN out: a NaN never replaces a bound.
             float boxMinX = kInfinity;
@@ -153,23 +198,13 @@ NativeMapReadResult NativeMapStreamReader::read(std::span<const std::uint8_t> by
 
             for (std::uint32_t part = 0; part < partCount; ++part) {
                 std::uint32_t pointCount = 0;
-                if (!cursor.readU32(pointCount))
-                    return fail(NativeMapReadError::RunsPastEnd);
-                if (pointCount > kMaxPointCount)
-                    return fail(NativeMapReadError::TooManyPoints);
-                if (pointCount > cursor.remaining() / kPointSize)
-                    return fail(NativeMapReadError::RunsPastEnd);
-                const std::size_t first = points.size();
-                if (first + pointCount > std::numeric_limits<std::uint32_t>::max())
-                    return fail(NativeMapReadError::LayerTooLarge);
-                points.resize(first + pointCount);
-                NativeMapPoint* out = points.data() + first;
+                cursor.readU32(pointCount);
                 const std::uint8_t* in = cursor.take(pointCount * kPointSize);
                 for (std::uint32_t i = 0; i < pointCount; ++i, in += kPointSize) {
                     // Subtract in double so that large coordinates keep their detail.
                     const float x = static_cast<float>(ByteCursor::loadF64(in) - originX);
                     const float y = static_cast<float>(ByteCursor::loadF64(in + 8) - originY);
-                    out[i] = {x, y};
+                    out[pointIndex + i] = {x, y};
                     if (x < boxMinX)
                         boxMinX = x;
                     if (x > boxMaxX)
@@ -180,10 +215,11 @@ NativeMapReadResult NativeMapStreamReader::read(std::span<const std::uint8_t> by
                         boxMaxY = y;
                 }
                 if (!dots && pointCount > 0)
-                    layer.figures_.push_back({static_cast<std::uint32_t>(first), pointCount});
+                    layer.figures_.push_back({pointIndex, pointCount});
+                pointIndex += pointCount;
             }
 
-            feature.pointCount = static_cast<std::uint32_t>(points.size() - feature.firstPoint);
+            feature.pointCount = pointIndex - feature.firstPoint;
             feature.figureCount = static_cast<std::uint32_t>(layer.figures_.size() - feature.firstFigure);
             // A feature without a usable smallest x (no points at all, say) sits at the origin.
             feature.box = std::isfinite(boxMinX) ? NativeMapBox{boxMinX, boxMinY, boxMaxX, boxMaxY} : NativeMapBox{};
