@@ -13,6 +13,7 @@ namespace formloom {
 
 class NativeMapLayer {
 public:
+    // Whether the layer is drawn (the stream's flag was non-zero).
     bool visible() const { return visible_; }
     // The layer's geometry code as read; drawing goes by each feature's own code.
     std::uint32_t geometryCode() const { return geometryCode_; }
