@@ -6,9 +6,11 @@
 
 namespace formloom::probe {
 
+extern const ProbeCommand kReadLcn1Command;
+
 const ProbeCommand* const kCommands[] = {
-    nullptr,
+    &kReadLcn1Command,
 };
-const size_t kCommandCount = 0;
+const size_t kCommandCount = std::size(kCommands);
 
 } // namespace formloom::probe

@@ -1,0 +1,48 @@
+// read-lcn1 IN: decodes a native map byte stream with the host's reader and prints what
+// it holds, or refuses it as the renderer would.
+#include "probe_command.h"
+
+#include "core/atomic_file.h"
+#include "core/json_writer.h"
+#include "native_map/native_map_stream_reader.h"
+
+#include <cstdint>
+#include <span>
+
+namespace formloom::probe {
+
+namespace {
+
+int run(const QStringList& args)
+{
+    if (args.size() != 1)
+        throw UsageError("read-lcn1 takes one file");
+    const QByteArray bytes = readWholeFile(args.at(0));
+    const NativeMapReadResult result = NativeMapStreamReader::read(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
+
+    JsonWriter json;
+    json.beginObject().key("ok").boolean(result.ok());
+    if (!result.ok()) {
+        printOut(json.endObject().toByteArray());
+        printError(QStringLiteral("Lumecarta native map data is invalid."));
+        return kExitFailed;
+    }
+    std::int64_t features = 0;
+    std::int64_t points = 0;
+    for (const NativeMapLayer& layer : result.data.layers) {
+        features += static_cast<std::int64_t>(layer.features().size());
+        points += static_cast<std::int64_t>(layer.points().size());
+    }
+    json.key("layers").integer(static_cast<std::int64_t>(result.data.layers.size()));
+    json.key("features").integer(features).key("points").integer(points).endObject();
+    printOut(json.toByteArray());
+    return kExitOk;
+}
+
+} // namespace
+
+extern const ProbeCommand kReadLcn1Command;
+const ProbeCommand kReadLcn1Command = {"read-lcn1", "IN", run};
+
+} // namespace formloom::probe
