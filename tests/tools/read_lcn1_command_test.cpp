@@ -42,11 +42,11 @@ TEST(ProbeReadLcn1, PrintsCountsOrRefusesTheStream)
 
     const ProbeRun good = runProbe({QStringLiteral("read-lcn1"), writeStream(dir, "good.lcn1", mixedLayersStream())});
     EXPECT_EQ(good.exitCode, 0) << good.err.toStdString();
-    EXPECT_EQ(good.out, R"({"ok":true,"layers":3,"features":4,"points":17})");
+    EXPECT_EQ(good.out, R"({"ok": true, "layers": 3, "features": 4, "points": 17})");
 
     const ProbeRun bad = runProbe({QStringLiteral("read-lcn1"), writeStream(dir, "bad.lcn1", declaredPoints(50'000'001))});
     EXPECT_EQ(bad.exitCode, 3);
-    EXPECT_EQ(bad.out, R"({"ok":false})");
+    EXPECT_EQ(bad.out, R"({"ok": false})");
     EXPECT_EQ(bad.err, "Lumecarta native map data is invalid.\n");
 
     EXPECT_EQ(runProbe({QStringLiteral("read-lcn1"), dir.filePath("missing.lcn1")}).exitCode, 3);

@@ -3,7 +3,6 @@
 #include "probe_command.h"
 
 #include "core/atomic_file.h"
-#include "core/json_writer.h"
 #include "native_map/native_map_stream_reader.h"
 
 #include <cstdint>
@@ -21,10 +20,8 @@ int run(const QStringList& args)
     const NativeMapReadResult result = NativeMapStreamReader::read(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
 
-    JsonWriter json;
-    json.beginObject().key("ok").boolean(result.ok());
     if (!result.ok()) {
-        printOut(json.endObject().toByteArray());
+        printOut(QByteArrayLiteral("{\"ok\": false}"));
         printError(QStringLiteral("Lumecarta native map data is invalid."));
         return kExitFailed;
     }
@@ -34,9 +31,12 @@ int run(const QStringList& args)
         features += static_cast<std::int64_t>(layer.features().size());
         points += static_cast<std::int64_t>(layer.points().size());
     }
-    json.key("layers").integer(static_cast<std::int64_t>(result.data.layers.size()));
-    json.key("features").integer(features).key("points").integer(points).endObject();
-    printOut(json.toByteArray());
+    // The summary line keeps the blank after each colon and comma, as the probe's users read it.
+    printOut(QStringLiteral("{\"ok\": true, \"layers\": %1, \"features\": %2, \"points\": %3}")
+                 .arg(result.data.layers.size())
+                 .arg(features)
+                 .arg(points)
+                 .toUtf8());
     return kExitOk;
 }
 
