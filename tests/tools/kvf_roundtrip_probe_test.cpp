@@ -1,32 +1,15 @@
 // Runs formloom-probe's kvf-roundtrip on files, as a check from outside would.
+#include "support/probe_run.h"
 #include "support/test_support.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-namespace {
-
-struct ProbeRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-ProbeRun runProbe(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(FORMLOOM_PROBE), arguments);
-    EXPECT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-} // namespace
-
 using namespace formloom;
+using formloom::test::ProbeRun;
+using formloom::test::runProbe;
 
 TEST(KvfRoundtripProbe, WritesTheTemplateReadBack)
 {

@@ -7,9 +7,11 @@
 namespace formloom::probe {
 
 extern const ProbeCommand kKvfRoundtripCommand;
+extern const ProbeCommand kEvaluateCommand;
 
 const ProbeCommand* const kCommands[] = {
     &kKvfRoundtripCommand,
+    &kEvaluateCommand,
 };
 const size_t kCommandCount = std::size(kCommands);
 
