@@ -86,7 +86,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // ASCII form of a trimmed number text, or empty when it holds anything else.
 std::optional<std::string> asciiOf(QStringView text)
 {
-    const QString trimmed = trimWhiteSpace(text);
+    const QStringView trimmed = trimWhiteSpaceView(text);
     if (trimmed.isEmpty())
         return std::nullopt;
     std::string ascii;

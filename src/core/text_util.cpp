@@ -15,7 +15,7 @@ bool isTrimmable(char16_t c) noexcept
     }
 }
 
-QString trimWhiteSpace(QStringView text)
+QStringView trimWhiteSpaceView(QStringView text) noexcept
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -23,7 +23,12 @@ QString trimWhiteSpace(QStringView text)
         ++begin;
     while (end > begin && isTrimmable(text[end - 1].unicode()))
         --end;
-    return text.sliced(begin, end - begin).toString();
+    return text.sliced(begin, end - begin);
+}
+
+QString trimWhiteSpace(QStringView text)
+{
+    return trimWhiteSpaceView(text).toString();
 }
 
 } // namespace formloom

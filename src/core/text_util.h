@@ -10,5 +10,7 @@ bool isTrimmable(char16_t c) noexcept;
 
 // Removes trimmable characters at both ends (unlike QString::trimmed, keeps NUL and U+001C-U+001F).
 QString trimWhiteSpace(QStringView text);
+// The same as a view into `text`, for callers that only look at the result.
+QStringView trimWhiteSpaceView(QStringView text) noexcept;
 
 } // namespace formloom

@@ -6,9 +6,13 @@
 
 namespace formloom::probe {
 
+extern const ProbeCommand kKvfRoundtripCommand;
+extern const ProbeCommand kEvaluateCommand;
 extern const ProbeCommand kReadLcn1Command;
 
 const ProbeCommand* const kCommands[] = {
+    &kKvfRoundtripCommand,
+    &kEvaluateCommand,
     &kReadLcn1Command,
 };
 const size_t kCommandCount = std::size(kCommands);
