@@ -6,9 +6,11 @@
 
 namespace formloom::probe {
 
+extern const ProbeCommand kKvfRoundtripCommand;
+
 const ProbeCommand* const kCommands[] = {
-    nullptr,
+    &kKvfRoundtripCommand,
 };
-const size_t kCommandCount = 0;
+const size_t kCommandCount = std::size(kCommands);
 
 } // namespace formloom::probe
