@@ -1,7 +1,9 @@
 #include "controllers/formloom_controller.h"
 
 #include "core/atomic_file.h"
+#include "core/json_reader.h"
 #include "core/text_util.h"
+#include "models/template_kvf.h"
 
 #include <QSet>
 
@@ -123,6 +125,11 @@ QString FormloomController::documentTitle() const
     return title;
 }
 
+QString FormloomController::buildJson() const
+{
+    return template_ ? QString::fromUtf8(writeTemplateKvf(*template_)) : QStringLiteral("{}");
+}
+
 // ---- Notification ----
 
 void FormloomController::commit(const QString& status)
@@ -209,6 +216,55 @@ void FormloomController::selectField(const TemplateSectionPtr& section, const Te
         return;
     selection_ = TemplateSelection::forField(section, field);
     commit(QStringLiteral("Field selected"));
+}
+
+// ---- Files ----
+
+void FormloomController::openTemplateFile(const QString& path)
+{
+    const QString lowered = path.toLower();
+    if (!lowered.endsWith(QLatin1String(".kvf")) && !lowered.endsWith(QLatin1String(".json")))
+        throw TemplateFileError(QStringLiteral("Select a Orvantis Template (.kvf) file."));
+    const rapidjson::Document document = parseJson(readWholeFile(path));
+    if (!document.IsObject())
+        throw TemplateFileError(QStringLiteral("The selected file does not contain a template object."));
+    TemplateModelPtr model = TemplateModel::fromJson(document);
+
+    // Nothing has changed until the whole file has been read.
+    template_ = std::move(model);
+    selection_ = TemplateSelection::templateSelection();
+    currentPath_ = path;
+    hasUnsavedChanges_ = false;
+    recalculateIdSequence();
+    commit(QStringLiteral("Opened ") + fileNameOf(path));
+}
+
+void FormloomController::writeTemplate(const QString& path)
+{
+    if (!template_)
+        throw TemplateStateError(QStringLiteral("No template is currently loaded."));
+    const DateTime previous = template_->modifiedAt;
+    template_->touch();
+    try {
+        writer_(path, writeTemplateKvf(*template_));
+    } catch (...) {
+        template_->modifiedAt = previous;
+        throw;
+    }
+}
+
+void FormloomController::saveTemplateFile(const QString& path)
+{
+    writeTemplate(path);
+    currentPath_ = path;
+    hasUnsavedChanges_ = false;
+    commit(QStringLiteral("Saved ") + fileNameOf(path));
+}
+
+void FormloomController::exportTemplateFile(const QString& path)
+{
+    writeTemplate(path);
+    markExported(path);
 }
 
 // ---- New templates, export status and validation ----

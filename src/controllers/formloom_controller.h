@@ -25,6 +25,13 @@ public:
     using UserError::UserError;
 };
 
+// Raised by open for a file that is not a template file by its name or its content. A
+// JSON object that declares another file type raises TemplateFormatError instead.
+class TemplateFileError : public UserError {
+public:
+    using UserError::UserError;
+};
+
 // Values of updateTemplate; a value not given leaves its property unchanged.
 struct TemplateUpdate {
     std::optional<QString> id;  // normalised before it is stored
@@ -138,7 +145,8 @@ public:
     // ---- Files and new templates ----
 
     // Opens a KVF template file (".kvf" or ".json", any letter case) and selects its
-    // template. Throws a UserError and changes nothing when the file cannot be used.
+    // template. Throws TemplateFileError, FileReadError, JsonParseError or
+    // TemplateFormatError and changes nothing when the file cannot be used.
     void openTemplateFile(const QString& path);
     // Writes the template to `path`, used exactly as given, and makes it the current file.
     // Throws TemplateStateError without a template, JsonWriteError for a non-finite field
@@ -223,7 +231,8 @@ private:
     QString uniqueId(const QString& prefix);
     // Re-seeds the counter with the largest numeric id suffix of the open template.
     void recalculateIdSequence();
-    // Writes the template for save and export; restores modifiedAt when it fails.
+    // Writes the template with a new modifiedAt for save and export; a failure restores
+    // the old time and leaves everything else alone.
     void writeTemplate(const QString& path);
     // Where the selected field is in the selection's section.
     std::optional<size_t> selectedFieldIndex() const;

@@ -254,6 +254,7 @@ TEST(FormloomController, FailedPreconditionsDoNothing)
         const size_t features = c.templateModel()->features.size();
         const size_t sections = scene.trees->sections.size();
         const size_t rules = scene.first->rules.empty() ? 0 : scene.first->rules[0]->conditions.size();
+        const QString json = c.buildJson();
         CountingListener listener(c);
         cs.act(scene);
         EXPECT_EQ(listener.take(), 0) << cs.name;
@@ -265,6 +266,7 @@ TEST(FormloomController, FailedPreconditionsDoNothing)
         EXPECT_EQ(scene.trees->sections.size(), sections) << cs.name;
         EXPECT_EQ(scene.first->rules.empty() ? 0 : scene.first->rules[0]->conditions.size(), rules) << cs.name;
         EXPECT_EQ(scene.first->label, s("Field 1")) << cs.name;
+        EXPECT_EQ(c.buildJson(), json) << cs.name;
     }
 }
 
