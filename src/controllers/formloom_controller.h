@@ -109,7 +109,7 @@ public:
     const TemplateSelection& selection() const { return selection_; }
     // The one-line status, "Ready" at first.
     const QString& statusMessage() const { return statusMessage_; }
-    // The counter behind generated ids: the number in the last generated id.
+    // The counter behind generated ids; the next one is numbered one above it.
     std::int64_t idSequence() const { return idSequence_; }
     // The file last opened or saved; empty for a new template and after closing.
     const std::optional<QString>& currentPath() const { return currentPath_; }
