@@ -3,7 +3,13 @@
 #include "core/number_format.h"
 
 #include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/reader.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -38,6 +44,112 @@ bool nestingWithinLimit(QByteArrayView bytes)
     }
     return true;
 }
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// For a JSON number outside the range of doubles: whether it is too large (rather than
+// too small), judged by the decimal exponent of its first significant digit.
+bool isHugeMagnitude(std::string_view text)
+{
+    size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    bool seen = false;
+    std::int64_t leadExponent = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        if (seen || text[i] != '0') {
+            if (seen)
+                ++leadExponent;
+            seen = true;
+        }
+    }
+    if (i < text.size() && text[i] == '.') {
+        std::int64_t zeros = 0;
+        for (++i; i < text.size() && isDigit(text[i]); ++i) {
+            if (seen)
+                continue;
+            if (text[i] == '0') {
+                ++zeros;
+            } else {
+                seen = true;
+                leadExponent = -(zeros + 1);
+            }
+        }
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        const bool negative = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+            ++i;
+        std::int64_t exponent = 0;
+        for (; i < text.size() && isDigit(text[i]); ++i)
+            exponent = std::min<std::int64_t>(exponent * 10 + (text[i] - '0'), 1'000'000'000'000);
+        leadExponent += negative ? -exponent : exponent;
+    }
+    return seen && leadExponent > 0;
+}
+
+// Builds the document like RapidJSON's own handler, but converts numbers itself: the
+// library's full-precision conversion reads out of bounds on some long numbers, so the
+// reader hands over each number's text and std::from_chars (exact, locale-free) converts it.
+class DocumentBuilder {
+public:
+    explicit DocumentBuilder(rapidjson::Document& document) : document_(document) {}
+
+    bool Null() { return document_.Null(); }
+    bool Bool(bool b) { return document_.Bool(b); }
+    bool Int(int i) { return document_.Int(i); }
+    bool Uint(unsigned i) { return document_.Uint(i); }
+    bool Int64(std::int64_t i) { return document_.Int64(i); }
+    bool Uint64(std::uint64_t i) { return document_.Uint64(i); }
+    bool Double(double d) { return document_.Double(d); }
+    bool String(const char* str, rapidjson::SizeType length, bool copy) { return document_.String(str, length, copy); }
+    bool Key(const char* str, rapidjson::SizeType length, bool copy) { return document_.Key(str, length, copy); }
+    bool StartObject() { return document_.StartObject(); }
+    bool EndObject(rapidjson::SizeType count) { return document_.EndObject(count); }
+    bool StartArray() { return document_.StartArray(); }
+    bool EndArray(rapidjson::SizeType count) { return document_.EndArray(count); }
+
+    // The reader has already checked the JSON number grammar.
+    bool RawNumber(const char* str, rapidjson::SizeType length, bool)
+    {
+        const std::string_view text(str, length);
+        const char* const end = str + length;
+        if (text.find_first_of(".eE") == std::string_view::npos) {
+            // Integers keep their integer type while they fit 64 bits, as RapidJSON does.
+            if (text.front() == '-') {
+                std::int64_t value = 0;
+                const auto result = std::from_chars(str, end, value);
+                if (result.ec == std::errc() && result.ptr == end)
+                    return document_.Int64(value);
+            } else {
+                std::uint64_t value = 0;
+                const auto result = std::from_chars(str, end, value);
+                if (result.ec == std::errc() && result.ptr == end)
+                    return document_.Uint64(value);
+            }
+        }
+        double value = 0.0;
+        const auto result = std::from_chars(str, end, value);
+        if (result.ec == std::errc::result_out_of_range) {
+            if (isHugeMagnitude(text)) {
+                numberTooBig_ = true;
+                return false;
+            }
+            value = text.front() == '-' ? -0.0 : 0.0;
+        } else if (result.ec != std::errc() || result.ptr != end) {
+            return false;
+        }
+        return document_.Double(value);
+    }
+
+    bool numberTooBig() const { return numberTooBig_; }
+
+private:
+    rapidjson::Document& document_;
+    bool numberTooBig_ = false;
+};
 
 void appendText(QString& out, const rapidjson::Value& value, int depth)
 {
@@ -106,16 +218,27 @@ rapidjson::Document parseJson(QByteArrayView bytes)
     if (!nestingWithinLimit(bytes))
         throw JsonParseError(QStringLiteral("The file is nested too deeply to be read."));
     rapidjson::Document document;
-    constexpr unsigned kFlags =
-        rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
-    document.Parse<kFlags>(bytes.data(), static_cast<size_t>(bytes.size()));
-    if (document.HasParseError()) {
-        const rapidjson::ParseErrorCode code = document.GetParseError();
+    constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag |
+                                rapidjson::kParseNumbersAsStringsFlag;
+    rapidjson::ParseResult result;
+    bool numberTooBig = false;
+    auto generate = [&](rapidjson::Document& target) {
+        DocumentBuilder builder(target);
+        rapidjson::MemoryStream memory(bytes.data(), static_cast<size_t>(bytes.size()));
+        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
+        rapidjson::Reader reader;
+        result = reader.Parse<kFlags>(stream, builder);
+        numberTooBig = builder.numberTooBig();
+        return !result.IsError();
+    };
+    document.Populate(generate);
+    if (result.IsError()) {
+        const rapidjson::ParseErrorCode code = numberTooBig ? rapidjson::kParseErrorNumberTooBig : result.Code();
         if (code == rapidjson::kParseErrorStringInvalidEncoding)
             throw JsonParseError(QStringLiteral("The file is not valid UTF-8 text."));
         throw JsonParseError(QStringLiteral("The file is not valid JSON (%1 at byte %2).")
                                  .arg(QString::fromUtf8(rapidjson::GetParseError_En(code)))
-                                 .arg(document.GetErrorOffset()));
+                                 .arg(result.Offset()));
     }
     return document;
 }

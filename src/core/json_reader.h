@@ -19,8 +19,9 @@ public:
 // Deepest nesting of objects and lists that a document may have.
 inline constexpr int kMaxJsonDepth = 256;
 
-// Parses `bytes` as one JSON text. Throws JsonParseError for bad UTF-8, malformed JSON,
-// or nesting deeper than kMaxJsonDepth.
+// Parses `bytes` as one JSON text. Numbers are converted exactly; integers keep an integer
+// type while they fit 64 bits. Throws JsonParseError for bad UTF-8, malformed JSON, a number
+// beyond the range of doubles, or nesting deeper than kMaxJsonDepth.
 rapidjson::Document parseJson(QByteArrayView bytes);
 
 // A JSON string's text (UTF-8 decoded).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 using namespace formloom;
@@ -48,4 +49,53 @@ TEST(JsonMember, NullCountsAsAbsentAndRepeatedKeysKeepTheLast)
     EXPECT_EQ(jsonMember(doc, "missing"), nullptr);
     ASSERT_NE(jsonMember(doc, "b"), nullptr);
     EXPECT_EQ(jsonMember(doc, "b")->GetInt(), 2);
+}
+
+TEST(ParseJson, NumbersKeepTheirTypeAndReadExactly)
+{
+    // 'i': an integer that fits int64, 'u': one that fits only uint64, 'd': a double.
+    const std::string manyZeros = "0." + std::string(400, '0') + "15679666861567966686";
+    const struct { std::string json; char kind; double value; } cases[] = {
+        {"5", 'i', 5},
+        {"-0", 'i', 0},
+        {"-9223372036854775808", 'i', -9223372036854775808.0},
+        {"18446744073709551615", 'u', 18446744073709551615.0},
+        {"18446744073709551616", 'd', 18446744073709551616.0},
+        {"-9223372036854775809", 'd', -9223372036854775809.0},
+        {"5.0", 'd', 5.0},
+        {"1e2", 'd', 100.0},
+        {"1e-7", 'd', 1e-7},
+        {"0.1", 'd', 0.1},
+        {"2.220446049250313e-16", 'd', 2.220446049250313e-16},
+        {"0.184467440737095516159", 'd', 0.184467440737095516159},
+        {"8.98846567431158e307", 'd', 8.98846567431158e307},
+        {"4.9e-324", 'd', 4.9e-324},
+        {"1.7976931348623157e308", 'd', 1.7976931348623157e308},
+        {"0." + std::string(300, '0') + "12", 'd', 1.2e-301},
+        // Below the smallest double: zero.
+        {"0e100", 'd', 0.0},
+        {"1e-400", 'd', 0.0},
+        {"128.74836467836484838364836483643636483648e-336", 'd', 0.0},
+        {manyZeros, 'd', 0.0},
+    };
+    for (const auto& c : cases) {
+        const auto doc = parseJson(QByteArrayView(c.json.data(), static_cast<qsizetype>(c.json.size())));
+        ASSERT_TRUE(doc.IsNumber()) << c.json;
+        EXPECT_EQ(doc.IsInt64(), c.kind == 'i') << c.json;
+        EXPECT_EQ(doc.IsUint64(), c.kind == 'u' || (c.kind == 'i' && doc.GetInt64() >= 0)) << c.json;
+        EXPECT_EQ(doc.IsDouble(), c.kind == 'd') << c.json;
+        EXPECT_EQ(doc.GetDouble(), c.value) << c.json;
+    }
+    EXPECT_TRUE(std::signbit(parseJson(QByteArrayView("-1e-400")).GetDouble()));
+    EXPECT_TRUE(parseJson(QByteArrayView("[4294967295]"))[0].IsUint());
+
+    for (const char* tooBig : {"1e309", "1.8e308", "-2e308", "[1, 1e99999]", "0.000001e400"}) {
+        try {
+            parseJson(QByteArrayView(tooBig));
+            ADD_FAILURE() << "accepted " << tooBig;
+        } catch (const JsonParseError& error) {
+            EXPECT_TRUE(error.message().startsWith(QLatin1String("The file is not valid JSON (Number too big")))
+                << error.what();
+        }
+    }
 }
