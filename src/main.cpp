@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <type_traits>
 
 using formloom::platform::Engine;
 
