@@ -52,8 +52,10 @@ void Engine::attachView(EngineView* view)
 
 void Engine::setRootWidget(QWidget* root)
 {
-    if (!view_)
+    if (!view_) {
+        delete root; // nowhere to show it, and nobody else owns it
         return;
+    }
     view_->setRoot(root);
     scheduleFrame();
 }

@@ -46,7 +46,7 @@ public:
     // The engine's view, or nullptr when it has none (yet or any more).
     EngineView* view() const;
     // Shows `root` as the application's view; the view owns it from then on (a root given
-    // before this one is deleted). A frame follows.
+    // before this one is deleted; without a view `root` is deleted). A frame follows.
     void setRootWidget(QWidget* root);
     // The application's view, or nullptr before the entry point has set one.
     QWidget* rootWidget() const;
