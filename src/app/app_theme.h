@@ -1,0 +1,65 @@
+#pragma once
+// Everything a window's screens share about the look of one brightness: the colour scheme
+// and the colours and shapes of pages, cards, dialogs, bars, tooltips, snack bars,
+// dividers and text fields.
+#include "app/color_scheme.h"
+
+#include <QColor>
+#include <QMargins>
+#include <QPalette>
+
+namespace formloom {
+
+struct AppTheme {
+    ColorScheme scheme;
+    bool compactDensity = true;
+
+    // Press feedback: no ink splash, only these overlays.
+    QColor highlightColor;
+    QColor hoverColor;
+    QColor focusColor;
+
+    QColor pageBackground;
+    QColor cardBackground;
+    QColor dialogBackground;
+    int dialogCornerRadius = 12;
+
+    QColor appBarBackground;
+    int appBarElevation = 0;
+    int appBarScrolledElevation = 1;
+
+    struct Tooltip {
+        QColor background;
+        int cornerRadius = 6;
+        QMargins padding{10, 6, 10, 6};
+        QColor text{Qt::white};
+        double textSize = 12.5;
+        int waitMs = 350;
+        int showMs = 4000;
+    } tooltip;
+
+    struct SnackBar {
+        bool floating = true;
+        QColor background;
+        QColor text{Qt::white};
+        QColor action;
+        int cornerRadius = 8;
+    } snackBar;
+
+    QColor divider;
+
+    struct TextField {
+        bool dense = true;
+        int borderWidth = 1;
+        int cornerRadius = 4;
+    } textField;
+
+    Brightness brightness() const { return scheme.brightness; }
+    // The widget palette of this theme.
+    QPalette palette() const;
+};
+
+// `from` blended towards `to` by `t` (0 gives `from`, 1 gives `to`), role by role.
+QPalette blendPalettes(const QPalette& from, const QPalette& to, double t);
+
+} // namespace formloom

@@ -1,0 +1,156 @@
+#include "app/lumecarta_one_formloom_app.h"
+
+#include "platform/desktop/desktop_color_scheme.h"
+#include "platform/settings/settings_store.h"
+#include "screens/placeholder_screen.h"
+
+#include <QLocale>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <exception>
+
+namespace formloom {
+
+LumecartaOneFormloomApp::LumecartaOneFormloomApp(bool isDataViewer, std::optional<QString> initialPath,
+                                                 std::shared_ptr<platform::SettingsStore> settings,
+                                                 std::shared_ptr<platform::DesktopColorScheme> desktop,
+                                                 QWidget* parent)
+    : QWidget(parent),
+      isDataViewer_(isDataViewer),
+      initialPath_(std::move(initialPath)),
+      settings_(std::move(settings)),
+      desktop_(std::move(desktop)),
+      themePreferences_(*settings_)
+{
+    setWindowTitle(title());
+    // Set on this window's root only: the locale and the palette reach its widgets and no
+    // other window's.
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    themeAnimation_ = new QVariantAnimation(this);
+    themeAnimation_->setDuration(kThemeAnimationMs);
+    themeAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
+    themeAnimation_->setStartValue(0.0);
+    themeAnimation_->setEndValue(1.0);
+    connect(themeAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        setPalette(blendPalettes(animationFrom_, animationTo_, value.toDouble()));
+    });
+    connect(themeAnimation_, &QVariantAnimation::finished, this, [this]() { setPalette(animationTo_); });
+
+    loadTheme();
+    applyTheme(false);
+    if (desktop_) {
+        desktop_->setChangeListener([this]() {
+            if (preference_ == AppThemePreference::system)
+                applyTheme(true);
+        });
+    }
+    buildHome();
+}
+
+LumecartaOneFormloomApp::~LumecartaOneFormloomApp()
+{
+    if (desktop_)
+        desktop_->setChangeListener({});
+}
+
+QString LumecartaOneFormloomApp::title() const
+{
+    return isDataViewer_ ? kDataViewerTitle : kFormloomTitle;
+}
+
+void LumecartaOneFormloomApp::loadTheme()
+{
+    // Read once, when the window starts: later changes in other windows do not reach it.
+    try {
+        preference_ = themePreferences_.load();
+    } catch (const std::exception&) {
+        // An unreadable store leaves the preference at system.
+    }
+}
+
+void LumecartaOneFormloomApp::setTheme(AppThemePreference preference)
+{
+    if (preference == preference_)
+        return;
+    preference_ = preference;
+    applyTheme(true);
+    try {
+        themePreferences_.save(preference);
+    } catch (const std::exception&) {
+        // Not shown: the choice stays in effect for this window.
+    }
+}
+
+Brightness LumecartaOneFormloomApp::brightnessInEffect() const
+{
+    switch (preference_.value()) {
+    case AppThemePreference::light:
+        return Brightness::light;
+    case AppThemePreference::dark:
+        return Brightness::dark;
+    case AppThemePreference::system:
+        break;
+    }
+    return desktop_ && desktop_->prefersDark().value_or(false) ? Brightness::dark : Brightness::light;
+}
+
+void LumecartaOneFormloomApp::applyTheme(bool animate)
+{
+    const Brightness brightness = brightnessInEffect();
+    if (animate && brightness == theme_.brightness())
+        return;
+    theme_ = buildTheme(brightness);
+    themeAnimation_->stop();
+    animationFrom_ = palette();
+    animationTo_ = theme_.palette();
+    if (animate)
+        themeAnimation_->start();
+    else
+        setPalette(animationTo_);
+}
+
+AppTheme LumecartaOneFormloomApp::buildTheme(Brightness brightness)
+{
+    const bool light = brightness == Brightness::light;
+    AppTheme t;
+    t.scheme = ColorScheme::fromSeed(kSeedColor, brightness);
+    const ColorScheme& s = t.scheme;
+    auto withAlpha = [](QColor color, double opacity) {
+        color.setAlphaF(static_cast<float>(opacity));
+        return color;
+    };
+    t.highlightColor = withAlpha(s.primary, 0.06);
+    t.hoverColor = withAlpha(s.onSurface, 0.04);
+    t.focusColor = withAlpha(s.primary, 0.10);
+    t.pageBackground = light ? QColor(0xFFF4F6F8) : QColor(0xFF111513);
+    t.cardBackground = light ? s.surface : QColor(0xFF1A201D);
+    t.dialogBackground = t.cardBackground;
+    t.appBarBackground = light ? s.surface : QColor(0xFF161B18);
+    t.tooltip.background = light ? QColor(0xFF262B27) : QColor(0xFF2A322D);
+    t.snackBar.background = light ? QColor(0xFF262B27) : QColor(0xFF262E29);
+    t.snackBar.action = s.inversePrimary.isValid() ? s.inversePrimary : s.onPrimary;
+    t.divider = s.outlineVariant;
+    return t;
+}
+
+void LumecartaOneFormloomApp::buildHome()
+{
+    // The home shell and the Data Viewer screen take these places as they land.
+    if (isDataViewer_) {
+        const bool package = initialPath_ && !initialPath_->isEmpty();
+        home_ = new PlaceholderScreen(QStringLiteral("Data Viewer"),
+                                      package ? QStringLiteral("Package: %1").arg(*initialPath_) : QStringLiteral("No package"),
+                                      this);
+    } else {
+        home_ = new PlaceholderScreen(QStringLiteral("Main window"), QString(), this);
+    }
+    layout()->addWidget(home_);
+}
+
+} // namespace formloom
