@@ -8,6 +8,8 @@
 #include <QMargins>
 #include <QPalette>
 
+class QWidget;
+
 namespace formloom {
 
 struct AppTheme {
@@ -55,6 +57,10 @@ struct AppTheme {
     } textField;
 
     Brightness brightness() const { return scheme.brightness; }
+
+    // The theme in effect for `widget`: its window root's, or the light theme when the
+    // widget stands outside an application root (as in a test).
+    static const AppTheme& of(const QWidget* widget);
     // The widget palette of this theme.
     QPalette palette() const;
 };

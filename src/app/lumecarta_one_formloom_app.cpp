@@ -115,6 +115,16 @@ void LumecartaOneFormloomApp::applyTheme(bool animate)
         setPalette(animationTo_);
 }
 
+const AppTheme& AppTheme::of(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (const auto* root = dynamic_cast<const LumecartaOneFormloomApp*>(w))
+            return root->theme();
+    }
+    static const AppTheme fallback = LumecartaOneFormloomApp::buildTheme(Brightness::light);
+    return fallback;
+}
+
 AppTheme LumecartaOneFormloomApp::buildTheme(Brightness brightness)
 {
     const bool light = brightness == Brightness::light;

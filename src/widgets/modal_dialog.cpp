@@ -1,0 +1,177 @@
+#include "widgets/modal_dialog.h"
+
+#include "app/app_theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace formloom {
+
+ModalDialog::ModalDialog(QWidget* screen, const QString& title, bool dismissible)
+    : QWidget(screen), screen_(screen), card_(new QWidget(this)), dismissible_(dismissible)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    hide();
+    const AppTheme& theme = AppTheme::of(screen);
+
+    cardLayout_ = new QVBoxLayout(card_);
+    cardLayout_->setContentsMargins(24, 22, 24, 16);
+    cardLayout_->setSpacing(14);
+    title_ = new QLabel(title, card_);
+    QFont titleFont = title_->font();
+    titleFont.setPixelSize(20);
+    titleFont.setWeight(QFont::DemiBold);
+    title_->setFont(titleFont);
+    title_->setWordWrap(true);
+    cardLayout_->addWidget(title_);
+    message_ = new QLabel(card_);
+    message_->setWordWrap(true);
+    message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont messageFont = message_->font();
+    messageFont.setPixelSize(14);
+    message_->setFont(messageFont);
+    message_->hide();
+    cardLayout_->addWidget(message_);
+    buttons_ = new QHBoxLayout();
+    buttons_->addStretch(1);
+    buttons_->setSpacing(8);
+    cardLayout_->addLayout(buttons_);
+
+    QPalette palette = card_->palette();
+    palette.setColor(QPalette::Window, theme.dialogBackground);
+    card_->setPalette(palette);
+    card_->setFixedWidth(420);
+    screen->installEventFilter(this);
+}
+
+void ModalDialog::setMessage(const QString& message)
+{
+    message_->setText(message);
+    message_->setVisible(!message.isEmpty());
+}
+
+void ModalDialog::setContent(QWidget* content)
+{
+    if (content_ != nullptr)
+        content_->deleteLater();
+    content_ = content;
+    content_->setParent(card_);
+    cardLayout_->insertWidget(2, content_);
+}
+
+QPushButton* ModalDialog::addButton(const QString& text, std::function<void()> onClick, bool primary, bool keepOpen)
+{
+    auto* button = new QPushButton(text, card_);
+    button->setAutoDefault(primary);
+    button->setDefault(primary);
+    connect(button, &QPushButton::clicked, this, [this, onClick = std::move(onClick), keepOpen] {
+        if (onClick)
+            onClick();
+        if (!keepOpen)
+            closeDialog();
+    });
+    buttons_->addWidget(button);
+    return button;
+}
+
+void ModalDialog::setCardWidth(int width)
+{
+    card_->setFixedWidth(width);
+}
+
+void ModalDialog::open()
+{
+    place();
+    show();
+    raise();
+    setFocus(Qt::PopupFocusReason);
+}
+
+void ModalDialog::closeDialog()
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    hide();
+    if (screen_ != nullptr)
+        screen_->removeEventFilter(this);
+    auto onClosed = std::move(onClosed_);
+    deleteLater();
+    if (onClosed)
+        onClosed();
+}
+
+QString ModalDialog::title() const
+{
+    return title_->text();
+}
+
+QString ModalDialog::message() const
+{
+    return message_->text();
+}
+
+ModalDialog* ModalDialog::showMessage(QWidget* screen, const QString& title, const QString& message)
+{
+    auto* dialog = new ModalDialog(screen, title, true);
+    dialog->setMessage(message);
+    dialog->addButton(QStringLiteral("Close"), {}, true);
+    dialog->open();
+    return dialog;
+}
+
+void ModalDialog::place()
+{
+    if (screen_ == nullptr)
+        return;
+    setGeometry(screen_->rect());
+    card_->adjustSize();
+    const QSize size = card_->sizeHint().expandedTo(QSize(card_->width(), 0));
+    card_->setGeometry((width() - card_->width()) / 2, std::max(16, (height() - size.height()) / 2), card_->width(),
+                       size.height());
+}
+
+bool ModalDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == screen_ && event->type() == QEvent::Resize && isVisible())
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ModalDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        if (dismissible_)
+            closeDialog();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ModalDialog::mousePressEvent(QMouseEvent* event)
+{
+    if (dismissible_ && !card_->geometry().contains(event->position().toPoint()))
+        closeDialog();
+    event->accept();
+}
+
+void ModalDialog::paintEvent(QPaintEvent*)
+{
+    const AppTheme& theme = AppTheme::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), QColor(0, 0, 0, 0x8A));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme.dialogBackground);
+    painter.drawRoundedRect(card_->geometry(), theme.dialogCornerRadius, theme.dialogCornerRadius);
+}
+
+} // namespace formloom

@@ -1,0 +1,69 @@
+#pragma once
+// An in-window modal dialog: a scrim over the whole screen with a card holding a title, a
+// message or other content and a row of buttons. A dismissible dialog closes on Escape and
+// on a click outside the card; a non-dismissible one only through its own buttons.
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace formloom {
+
+class ModalDialog : public QWidget {
+    Q_OBJECT
+public:
+    // A dialog over `screen` (it covers the screen's whole area). Not shown until open().
+    ModalDialog(QWidget* screen, const QString& title, bool dismissible);
+
+    // Sets the message text under the title.
+    void setMessage(const QString& message);
+    // Puts `content` under the title (in place of a message); the dialog takes it over.
+    void setContent(QWidget* content);
+    // Adds a button at the right end of the button row; a click runs `onClick` (after which
+    // the dialog closes unless `keepOpen`). `primary` draws it as the main action.
+    QPushButton* addButton(const QString& text, std::function<void()> onClick = {}, bool primary = false,
+                           bool keepOpen = false);
+    // Width of the card in logical pixels (default 420).
+    void setCardWidth(int width);
+
+    // Shows the dialog on top of everything else on the screen and gives it focus.
+    void open();
+    // Closes and deletes the dialog, then runs the closed callback.
+    void closeDialog();
+    // Runs when the dialog has closed, by any way.
+    void setOnClosed(std::function<void()> onClosed) { onClosed_ = std::move(onClosed); }
+
+    QString title() const;
+    QString message() const;
+    bool isDismissible() const { return dismissible_; }
+
+    // A dismissible dialog with `message` and one "Close" button.
+    static ModalDialog* showMessage(QWidget* screen, const QString& title, const QString& message);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void place();
+
+    QWidget* screen_;
+    QWidget* card_;
+    QVBoxLayout* cardLayout_;
+    QLabel* title_;
+    QLabel* message_;
+    QWidget* content_ = nullptr;
+    QHBoxLayout* buttons_;
+    bool dismissible_;
+    bool closing_ = false;
+    std::function<void()> onClosed_;
+};
+
+} // namespace formloom

@@ -1,0 +1,70 @@
+#include "widgets/modal_dialog.h"
+#include "widgets/snack_bar.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace formloom;
+
+namespace {
+
+QPushButton* buttonNamed(QWidget* root, const QString& text)
+{
+    for (auto* button : root->findChildren<QPushButton*>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ModalDialog, DismissibleClosesOnEscapeAndOutsideClickNonDismissibleDoesNot)
+{
+    QWidget screen;
+    screen.resize(800, 600);
+    screen.show();
+
+    int closed = 0;
+    QPointer<ModalDialog> dialog = ModalDialog::showMessage(&screen, QStringLiteral("Unable to open template"),
+                                                            QStringLiteral("The file is gone."));
+    dialog->setOnClosed([&] { ++closed; });
+    EXPECT_EQ(dialog->title(), QStringLiteral("Unable to open template"));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_EQ(closed, 1);
+
+    QPointer<ModalDialog> fixed = new ModalDialog(&screen, QStringLiteral("Working"), false);
+    fixed->addButton(QStringLiteral("Done"));
+    fixed->open();
+    QTest::keyClick(fixed, Qt::Key_Escape);
+    QTest::mouseClick(fixed, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(fixed);
+    EXPECT_TRUE(fixed->isVisible());
+    buttonNamed(fixed, QStringLiteral("Done"))->click();
+    EXPECT_FALSE(fixed->isVisible());
+
+    QPointer<ModalDialog> outside = ModalDialog::showMessage(&screen, QStringLiteral("T"), QStringLiteral("M"));
+    bool closedOutside = false;
+    outside->setOnClosed([&] { closedOutside = true; });
+    QTest::mouseClick(outside, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(closedOutside);
+}
+
+TEST(SnackBarHost, ANewMessageReplacesTheShownOne)
+{
+    QWidget screen;
+    screen.resize(800, 600);
+    screen.show();
+    SnackBarHost snackBar(&screen);
+    snackBar.showMessage(QStringLiteral("Conversion complete."));
+    snackBar.showMessage(QStringLiteral("Template saved."), 50);
+    EXPECT_EQ(snackBar.currentMessage(), QStringLiteral("Template saved."));
+    EXPECT_LT(snackBar.geometry().bottom(), screen.height());
+    for (int i = 0; i < 200 && snackBar.isShowingMessage(); ++i)
+        QTest::qWait(10);
+    EXPECT_FALSE(snackBar.isShowingMessage());
+    EXPECT_TRUE(snackBar.currentMessage().isEmpty());
+}
