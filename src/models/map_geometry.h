@@ -7,7 +7,8 @@
 // that this form cannot reproduce exactly (an unknown type, a position that is not a
 // list of two numbers, a third ordinate, extra keys) is kept as the JSON value it was
 // read from and written back unchanged; the typed view then holds the valid positions
-// only, so every consumer reads the same flat arrays either way.
+// only (lists whose first two entries are numbers), so every consumer reads the same flat
+// arrays either way. A geometry never changes once made; copies share the kept value.
 #include "core/json_writer.h"
 
 #include <rapidjson/document.h>
@@ -49,6 +50,7 @@ public:
     // {"type", "coordinates"}. Throws JsonWriteError for a number that is not finite.
     void toJson(JsonWriter& out) const;
 
+    // The type; Other for a type text that is none of the six (compared exactly).
     Type type() const { return type_; }
     // "Point", "MultiPoint", …; empty for Other.
     static std::string_view typeName(Type type);
@@ -60,11 +62,13 @@ public:
 
     // Every valid position, x then y.
     std::span<const double> coordinates() const { return xy_; }
+    // The number of valid positions.
     std::size_t positionCount() const { return xy_.size() / 2; }
 
     // Parts: one for Point, MultiPoint and LineString (zero when the coordinates read
     // were of the wrong shape); one per line or ring otherwise.
     std::size_t partCount() const { return singlePart_ ? 1 : partCount_; }
+    // The index of the first position of a part, and the index just past its last.
     std::size_t partBegin(std::size_t part) const { return part == 0 ? 0 : partEnd(part - 1); }
     std::size_t partEnd(std::size_t part) const { return singlePart_ ? positionCount() : ends_[part]; }
     // The positions of one part, x then y.
@@ -76,6 +80,7 @@ public:
 
     // Polygons: one for Polygon (all its rings), one per entry for MultiPolygon, none otherwise.
     std::size_t polygonCount() const;
+    // The index of the first ring (part) of a polygon, its outer ring, and the index just past its last.
     std::size_t polygonPartBegin(std::size_t polygon) const
     {
         return polygon == 0 ? 0 : polygonPartEnd(polygon - 1);
