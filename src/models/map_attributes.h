@@ -1,0 +1,91 @@
+#pragma once
+// The attribute values of one map feature, in the order of their names.
+//
+// The names sit in a list shared by every feature that has the same names (usually all
+// features of a layer), so a feature holds only its values.
+#include "core/json_writer.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <rapidjson/document.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace formloom {
+
+// Nothing (null), a boolean, an integer, a floating-point number or a text.
+using MapAttributeValue = std::variant<std::monostate, bool, std::int64_t, double, QString>;
+
+// Writes one attribute value. Throws JsonWriteError for a number that is not finite.
+void writeAttributeValue(JsonWriter& out, const MapAttributeValue& value);
+
+// An immutable list of distinct attribute names, shared by the features that have them.
+class MapAttributeNames {
+public:
+    MapAttributeNames() = default;
+    // Throws std::invalid_argument when a name repeats.
+    explicit MapAttributeNames(std::vector<QString> names);
+
+    std::size_t size() const { return names_ ? names_->size() : 0; }
+    const QString& operator[](std::size_t index) const { return (*names_)[index]; }
+    // The position of `name`, or -1 when absent.
+    std::ptrdiff_t indexOf(QStringView name) const;
+    // Whether both hold the very same list.
+    bool sharesWith(const MapAttributeNames& other) const { return names_ == other.names_; }
+
+private:
+    std::shared_ptr<const std::vector<QString>> names_;
+};
+
+// Hands consecutive JSON objects with the same keys one shared name list. One per reader;
+// not thread-safe.
+class AttributeNamePool {
+public:
+    // The names of the JSON object's keys in order, repeated keys once (first position).
+    MapAttributeNames namesOf(const rapidjson::Value& object);
+
+private:
+    MapAttributeNames last_;
+    std::vector<std::string> lastKeys_;
+};
+
+class MapAttributes {
+public:
+    MapAttributes() = default;
+    // `values[i]` belongs to `names[i]`. Throws std::invalid_argument when the counts differ.
+    MapAttributes(MapAttributeNames names, std::vector<MapAttributeValue> values);
+
+    // Sets `name` to `value`: replaces the value in place when the name is present, else
+    // appends the pair (giving this map a name list of its own).
+    void set(const QString& name, MapAttributeValue value);
+
+    // The value of `name`, or nullptr when absent.
+    const MapAttributeValue* find(QStringView name) const;
+
+    std::size_t size() const { return values_.size(); }
+    bool empty() const { return values_.empty(); }
+    const MapAttributeNames& names() const { return names_; }
+    const QString& name(std::size_t index) const { return names_[index]; }
+    const MapAttributeValue& value(std::size_t index) const { return values_[index]; }
+
+    // Writes the map in order. Throws JsonWriteError for a number that is not finite.
+    void toJson(JsonWriter& out) const;
+
+    // Reads a JSON object; an empty map for any other value. A repeated key keeps its first
+    // position and its last value. Lists and objects become their text (jsonValueText), and
+    // an integer beyond the 64-bit signed range a floating-point number. With `pool`,
+    // objects with the same keys share one name list.
+    static MapAttributes fromJson(const rapidjson::Value& object, AttributeNamePool* pool = nullptr);
+
+private:
+    MapAttributeNames names_;
+    std::vector<MapAttributeValue> values_;
+};
+
+} // namespace formloom
