@@ -484,3 +484,23 @@ TEST(LiveConditionalPreviewScreen, PhoneStaysLightInTheDarkThemeAndGrabs)
         EXPECT_LT(lineEditOf(*screen, "site_name")->palette().color(QPalette::Text).lightness(), 80);
     }
 }
+
+TEST(LiveConditionalPreviewScreen, ThemeChangeRedrawsTheBarAndLeavesThePhoneLight)
+{
+    auto settings = std::make_shared<platform::InMemorySettingsStore>();
+    settings->setString(QStringLiteral("app_theme_preference"), QStringLiteral("light"));
+    LumecartaOneFormloomApp root(false, std::nullopt, settings, nullptr);
+    FormloomController controller;
+    loadSiteSurvey(controller);
+    auto* screen = new LiveConditionalPreviewScreen(controller, {}, {}, &root);
+    root.layout()->addWidget(screen);
+    QToolButton* home = appBarButton(*screen, "homeButton");
+    const QImage lightIcon = home->icon().pixmap(24).toImage();
+    const QColor phoneText = lineEditOf(*screen, "site_name")->palette().color(QPalette::Text);
+
+    root.setTheme(AppThemePreference::dark);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root.palette().color(QPalette::Window) == root.theme().pageBackground; },
+                                2000));
+    EXPECT_NE(home->icon().pixmap(24).toImage(), lightIcon);
+    EXPECT_EQ(lineEditOf(*screen, "site_name")->palette().color(QPalette::Text), phoneText);
+}
