@@ -1,5 +1,6 @@
 #include "screens/live_preview/interactive_field.h"
 
+#include "controllers/live_preview_session.h"
 #include "screens/live_preview/live_preview_icons.h"
 #include "screens/live_preview/preview_style.h"
 
@@ -248,7 +249,7 @@ void InteractiveField::showState(const PreviewFieldState& state, const QString& 
     if (box_ == nullptr)
         return;  // video: the button alone
 
-    const QString label = state.required ? field.label + QStringLiteral(" *") : field.label;
+    const QString label = LivePreviewSession::controlLabel(field, state);
     if (label_->text() != label)
         label_->setText(label);
     if (helper_->text() != field.helperText) {
@@ -283,9 +284,10 @@ void InteractiveField::showState(const PreviewFieldState& state, const QString& 
         }
     } else if (photoValue_ != nullptr) {
         const QString text = value.isEmpty() ? QStringLiteral("No test photo captured") : value;
-        if (photoValue_->text() != text)
+        if (photoValue_->text() != text) {
             photoValue_->setText(text);
-        setTextColor(photoValue_, value.isEmpty() ? theme_->scheme.onSurfaceVariant : theme_->scheme.onSurface);
+            setTextColor(photoValue_, value.isEmpty() ? theme_->scheme.onSurfaceVariant : theme_->scheme.onSurface);
+        }
     }
 }
 

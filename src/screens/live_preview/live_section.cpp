@@ -56,14 +56,16 @@ void LiveSection::showStates(const PreviewFieldStateMap& states, const LivePrevi
     for (InteractiveField* widget : fields_) {
         const TemplateFieldModel& field = *widget->field();
         const PreviewFieldState* state = states.value(field.id);
-        PreviewFieldState own;
+        std::optional<PreviewFieldState> own;
         if (state == nullptr) {
-            own.visible = field.visible;
-            own.readOnly = field.readOnly;
-            own.enabled = !field.readOnly;
-            own.required = field.isRequired;
-            own.options = field.options;
-            state = &own;
+            // Not evaluated: the field as its own properties describe it.
+            own.emplace();
+            own->visible = field.visible;
+            own->readOnly = field.readOnly;
+            own->enabled = !field.readOnly;
+            own->required = field.isRequired;
+            own->options = field.options;
+            state = &*own;
         }
         anyVisible = anyVisible || state->visible;
         if (widget->isHidden() == state->visible)
