@@ -1,0 +1,28 @@
+#include "screens/live_preview/preview_style.h"
+
+#include <QWidget>
+
+namespace formloom::live_preview {
+
+void setPixelFont(QWidget* widget, double size, QFont::Weight weight)
+{
+    QFont font = widget->font();
+    font.setPixelSize(static_cast<int>(size + 0.5));
+    font.setWeight(weight);
+    widget->setFont(font);
+}
+
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
+QColor faded(QColor color, double opacity)
+{
+    color.setAlphaF(static_cast<float>(opacity));
+    return color;
+}
+
+} // namespace formloom::live_preview
