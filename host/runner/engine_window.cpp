@@ -1,22 +1,39 @@
 #include "host/runner/engine_window.h"
 
 #include "host/runner/platform_plugins.h"
+#include "host/runner/screen_geometry.h"
+#include "host/runner/window_bounds.h"
 #include "platform/widgets/engine/engine_view_controller.h"
 #include "platform/widgets/windows/multi_window_service.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QMessageBox>
 #include <QPointer>
-#include <QTimer>
-#include <QVBoxLayout>
 
 namespace formloom::host {
 
-EngineWindow::EngineWindow(platform::EngineProject project, platform::MultiWindowService& windows)
-    : QWidget(nullptr, Qt::Window), project_(std::move(project)), windows_(windows)
+namespace {
+
+const QString kDataViewerOpenMessage = QStringLiteral(
+    "The Data Viewer is still open.\n\nPlease close the Data Viewer before exiting Lumecarta One - Formloom.");
+
+void showInformation(QWidget* owner, const QString& text, const QString& caption)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, owner);
+    box.show();
+    box.raise();
+    box.activateWindow();
+    box.exec();
+}
+
+} // namespace
+
+EngineWindow::EngineWindow(platform::EngineProject project, platform::MultiWindowService& windows,
+                           platform::RegistryStore& registry, platform::DesktopColorScheme* colorScheme)
+    : Win32Window(registry, colorScheme), project_(std::move(project)), windows_(windows),
+      messageBox_(&showInformation)
+{
 }
 
 EngineWindow::~EngineWindow()
@@ -24,29 +41,25 @@ EngineWindow::~EngineWindow()
     OnDestroy();
 }
 
-bool EngineWindow::Create(const QString& title, const QSize& size)
-{
-    OnDestroy();
-    setWindowTitle(title);
-    resize(size);
-    return OnCreate();
-}
-
 bool EngineWindow::OnCreate()
 {
-    controller_ = std::make_unique<platform::EngineViewController>(width(), height(), project_);
+    if (!Win32Window::OnCreate())
+        return false;
+    const QRect client = ClientRect();
+    controller_ = std::make_unique<platform::EngineViewController>(client.width(), client.height(), project_);
     if (!controller_->engine() || !controller_->view()) {
         controller_.reset();
         return false;
     }
     RegisterPlatformPlugins(*controller_->engine(), windows_);
     InstallWindowCreatedCallback(windows_);
-    layout()->addWidget(controller_->view());
+    AttachContentWindow(controller_->view());
     QPointer<EngineWindow> self(this);
     controller_->engine()->runOnNextFrame([self]() {
         if (self)
-            self->show();
+            self->Show();
     });
+    // A frame is asked for even if the first one came before the callback was in place.
     controller_->forceRedraw();
     return true;
 }
@@ -54,18 +67,41 @@ bool EngineWindow::OnCreate()
 void EngineWindow::OnDestroy()
 {
     controller_.reset();
+    Win32Window::OnDestroy();
 }
 
 void EngineWindow::closeEvent(QCloseEvent* event)
 {
-    event->accept();
-    // Later, so an application that closes its own window is not torn down while its code
-    // is still on the stack.
-    QTimer::singleShot(0, this, [this]() {
-        OnDestroy();
-        if (quitWhenDestroyed_)
-            QCoreApplication::exit(0);
-    });
+    if (windowTitle() == kMainWindowTitle) {
+        if (FindDataViewerWindow(this)) {
+            messageBox_(this, kDataViewerOpenMessage, kMainWindowTitle);
+            event->ignore();
+            return;
+        }
+        SaveBounds();
+    }
+    Win32Window::closeEvent(event);
+}
+
+void EngineWindow::SaveBounds()
+{
+    // A minimised or maximised window would replace the size the user chose.
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
+        return;
+    SaveWindowBounds(registry(), DeviceRect(*this));
+}
+
+QWidget* FindDataViewerWindow(const QWidget* closing)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == closing)
+            continue;
+        const QVariant windowClass = window->property(platform::MultiWindowService::kWindowClassProperty);
+        if (windowClass.typeId() == QMetaType::QString &&
+            windowClass.toString() == platform::MultiWindowService::kWindowClassName)
+            return window;
+    }
+    return nullptr;
 }
 
 } // namespace formloom::host

@@ -1,12 +1,13 @@
 #pragma once
-// The program's main window: it owns the engine and view of the main window's application
-// and appears once that engine has produced its first frame.
+// The program's main window: it owns the engine and view of the main window's
+// application, appears once that engine has produced its first frame, refuses to close
+// while a Data Viewer window is open, and stores its bounds when it closes.
+#include "host/runner/win32_window.h"
 #include "platform/engine/engine_project.h"
 
-#include <QSize>
 #include <QString>
-#include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace formloom::platform {
@@ -16,32 +17,48 @@ class MultiWindowService;
 
 namespace formloom::host {
 
-class EngineWindow : public QWidget {
+// The main window's caption, also the caption of its messages.
+inline const QString kMainWindowTitle = QStringLiteral("Lumecarta One - Formloom");
+
+// Shows an information message with one OK button, owned by `owner`, in front of the
+// other windows, and returns once it is dismissed.
+using MessageBoxFunction = std::function<void(QWidget* owner, const QString& text, const QString& caption)>;
+
+class EngineWindow : public Win32Window {
 public:
-    // The project is copied; `windows` must outlive the window.
-    EngineWindow(platform::EngineProject project, platform::MultiWindowService& windows);
+    // The project is copied; `windows`, `registry` and `colorScheme` must outlive the window.
+    EngineWindow(platform::EngineProject project, platform::MultiWindowService& windows,
+                 platform::RegistryStore& registry, platform::DesktopColorScheme* colorScheme = nullptr);
     ~EngineWindow() override;
 
-    // Creates the window, titled `title`, of `size`, with its engine and view, the plugins on
-    // the engine and the multi-window service's window-created callback; the window stays
-    // hidden until the engine's first frame. False when the engine cannot be created.
-    bool Create(const QString& title, const QSize& size);
-    // Whether destroying the window ends the event loop with exit code 0.
-    void SetQuitWhenDestroyed(bool quit) { quitWhenDestroyed_ = quit; }
     // The engine and view, or nullptr before Create and after the window is destroyed.
     platform::EngineViewController* controller() const { return controller_.get(); }
+    // Replaces the box that shows the message of a refused close.
+    void SetMessageBox(MessageBoxFunction messageBox) { messageBox_ = std::move(messageBox); }
 
 protected:
+    // Builds the engine and its view, puts the plugins on the engine and the multi-window
+    // service's window-created callback in place, and shows the window at the engine's
+    // first frame. False when the engine cannot be created.
+    bool OnCreate() override;
+    // Destroys the engine and its view.
+    void OnDestroy() override;
+    // A window captioned kMainWindowTitle refuses to close while another window of the
+    // multi-window service is open, telling the user so; otherwise it stores its bounds
+    // (unless minimised or maximised) and closes.
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    bool OnCreate();
-    void OnDestroy();
+    void SaveBounds();
 
     platform::EngineProject project_;
     platform::MultiWindowService& windows_;
     std::unique_ptr<platform::EngineViewController> controller_;
-    bool quitWhenDestroyed_ = false;
+    MessageBoxFunction messageBox_;
 };
+
+// The open top-level window other than `closing` that carries the multi-window service's
+// window class, or nullptr when there is none.
+QWidget* FindDataViewerWindow(const QWidget* closing);
 
 } // namespace formloom::host

@@ -1,7 +1,13 @@
 // LumecartaOneFormloom: builds the engine project from the program's "data" folder, opens
-// the main window and runs until that window is gone.
-#include "host/runner/engine_window.h"
+// the main window and runs until that window is gone. Exit code 1 when the window or its
+// engine cannot be created, else 0.
+//
+// The program writes to the standard streams it inherits from whoever started it; there
+// is no console of its own to open.
+#include "host/runner/main_window.h"
 #include "host/runner/utils.h"
+#include "platform/desktop/desktop_color_scheme.h"
+#include "platform/registry/registry_store.h"
 #include "platform/widgets/windows/multi_window_service.h"
 
 #include <QApplication>
@@ -11,8 +17,12 @@ int main(int argc, char** argv)
     using namespace formloom;
     // Taken before the toolkit removes the options it knows from argv.
     std::vector<std::string> arguments = host::CommandLineArgumentsAsUtf8(argc, argv);
+    [[maybe_unused]] const host::ComScope comScope;
 
     QApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Lumecarta One"));
+    QCoreApplication::setApplicationName(QStringLiteral("LumecartaOneFormloom"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0+1"));
     // The main window's destruction ends the program, whatever other windows are open.
     QApplication::setQuitOnLastWindowClosed(false);
     // One control style for every window; each window's theme sets its own palette.
@@ -23,10 +33,11 @@ int main(int argc, char** argv)
     project.arguments = std::move(arguments);
 
     platform::MultiWindowService windows(project);
-    host::EngineWindow window(project, windows);
-    if (!window.Create(QStringLiteral("Lumecarta One - Formloom"), QSize(1440, 900)))
+    platform::RegistryStore registry;
+    platform::PortalColorScheme colorScheme;
+    const std::unique_ptr<host::EngineWindow> window = host::OpenMainWindow(project, windows, registry, &colorScheme);
+    if (!window)
         return 1;
-    window.SetQuitWhenDestroyed(true);
     application.exec();
     return 0;
 }

@@ -8,10 +8,14 @@ class MultiWindowService;
 
 namespace formloom::host {
 
-// Registers the platform plugins on `engine`: the multi-window service's native part.
+// Registers the platform plugins on `engine`, in this order: deep-link handling, the
+// multi-window service's native part, URL launching.
 void RegisterPlatformPlugins(platform::Engine& engine, platform::MultiWindowService& windows);
 
-// Makes `windows` register the same plugins on the engine of every window it creates.
+// What `windows` runs for every window it creates: the same plugins on that window's engine.
+void OnWindowCreated(platform::EngineViewController& controller, platform::MultiWindowService& windows);
+
+// Makes `windows` call OnWindowCreated for every window it creates from now on.
 void InstallWindowCreatedCallback(platform::MultiWindowService& windows);
 
 } // namespace formloom::host

@@ -1,6 +1,7 @@
 #include "app/lumecarta_one_formloom_app.h"
 #include "platform/desktop/desktop_color_scheme.h"
 #include "platform/settings/settings_store.h"
+#include "support/fake_desktop.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,7 +17,7 @@ using formloom::AppTheme;
 using formloom::AppThemePreference;
 using formloom::Brightness;
 using formloom::LumecartaOneFormloomApp;
-using formloom::platform::DesktopColorScheme;
+using formloom::test::FakeDesktop;
 using formloom::platform::InMemorySettingsStore;
 using formloom::platform::SettingsStore;
 using formloom::platform::SettingsWriteError;
@@ -47,21 +48,6 @@ public:
     InMemorySettingsStore inner;
     bool failReads = false;
     std::function<void(const QString&)> onWrite;
-};
-
-class FakeDesktop final : public DesktopColorScheme {
-public:
-    std::optional<bool> prefersDark() const override { return dark; }
-    void setChangeListener(std::function<void()> l) override { listener = std::move(l); }
-    void change(std::optional<bool> now)
-    {
-        dark = now;
-        if (listener)
-            listener();
-    }
-
-    std::optional<bool> dark;
-    std::function<void()> listener;
 };
 
 std::unique_ptr<LumecartaOneFormloomApp> makeApp(std::shared_ptr<SettingsStore> store,

@@ -35,8 +35,10 @@ bool Engine::run()
 PluginRegistrar& Engine::registrarForPlugin(const QString& name)
 {
     auto& registrar = registrars_[name];
-    if (!registrar)
+    if (!registrar) {
         registrar = std::make_unique<PluginRegistrar>(*this, name);
+        pluginNames_.push_back(name);
+    }
     return *registrar;
 }
 

@@ -42,6 +42,8 @@ public:
     TextureRegistrar& textureRegistrar() { return textures_; }
     // The registrar for the plugin registered under `name`, made on the first request.
     PluginRegistrar& registrarForPlugin(const QString& name);
+    // The names registrars were asked for, in the order of each name's first request.
+    const std::vector<QString>& pluginNames() const { return pluginNames_; }
 
     // The engine's view, or nullptr when it has none (yet or any more).
     EngineView* view() const;
@@ -87,6 +89,7 @@ private:
     BinaryMessenger messenger_;
     TextureRegistrar textures_;
     std::map<QString, std::unique_ptr<PluginRegistrar>> registrars_;
+    std::vector<QString> pluginNames_;
 };
 
 } // namespace formloom::platform
