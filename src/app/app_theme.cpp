@@ -26,7 +26,7 @@ constexpr QPalette::ColorGroup kGroups[] = {QPalette::Active, QPalette::Inactive
 
 QColor withOpacity(QColor color, double opacity)
 {
-    color.setAlphaF(static_cast<float>(opacity));
+    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
     return color;
 }
 

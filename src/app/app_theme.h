@@ -74,7 +74,7 @@ inline constexpr QPalette::ColorRole primary = QPalette::Link;
 inline constexpr QPalette::ColorRole error = QPalette::BrightText;
 } // namespace text_role
 
-// `color` with its alpha set to `opacity` (0 to 1).
+// `color` at `opacity` (0 to 1) times its own alpha.
 QColor withOpacity(QColor color, double opacity);
 
 // `from` blended towards `to` by `t` (0 gives `from`, 1 gives `to`), role by role.

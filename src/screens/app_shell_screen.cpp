@@ -76,6 +76,7 @@ QWidget* AppShellScreen::buildModeView(AppMode mode)
             toHome,
             {},
             [this] { openDataViewerWindow(); },
+            *desktop_,
         };
         if (controller_.templateModel())
             inputs.onPreview = [this] { setMode(AppMode::preview); };

@@ -9,6 +9,7 @@ class QWidget;
 
 namespace formloom {
 
+class DesktopServices;
 class FormloomController;
 
 // What the designer receives.
@@ -21,6 +22,8 @@ struct DesignerViewInputs {
     // Absent when the controller held no template as the designer was built.
     std::function<void()> onPreview;
     std::function<void()> onOpenMapViewer;
+    // The file dialogs and web pages of the window.
+    DesktopServices& desktop;
 };
 
 // What the live preview receives.

@@ -122,12 +122,6 @@ QFont shellFont(const QWidget* widget, double pixels, QFont::Weight weight, doub
     return font;
 }
 
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-    return color;
-}
-
 // ---- HoverGrowth ----
 
 HoverGrowth::HoverGrowth(QWidget* owner, std::function<void()> onStep) : animation_(new QVariantAnimation(owner))

@@ -1,6 +1,7 @@
 #pragma once
 // Building blocks of the home view: its colours (following the window's theme, also while
 // the theme change animates), fonts, the hover growth, and small painted views.
+#include "app/app_theme.h"
 #include "app/color_scheme.h"
 #include "screens/app_shell_icons.h"
 
@@ -31,9 +32,6 @@ struct ShellColors {
 // `widget`'s font.
 QFont shellFont(const QWidget* widget, double pixels, QFont::Weight weight = QFont::Normal,
                 double letterSpacing = 0.0);
-
-// `color` at `opacity` times its own alpha.
-QColor withOpacity(QColor color, double opacity);
 
 // A hover value running from 0 to 1 over 70 ms with an ease-out cubic curve, and back when
 // the pointer leaves; the owner is repainted on every step.

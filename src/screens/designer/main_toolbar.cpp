@@ -3,13 +3,13 @@
 #include "app/app_theme.h"
 #include "controllers/formloom_controller.h"
 #include "widgets/app_button.h"
+#include "widgets/desktop_scroll_behavior.h"
 #include "widgets/divider.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScroller>
 #include <QWheelEvent>
 
 namespace formloom {
@@ -23,12 +23,10 @@ MainToolbar::MainToolbar(FormloomController& controller, Actions actions, QWidge
     layout->addWidget(row_);
 
     row_->setFrameShape(QFrame::NoFrame);
-    row_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    row_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    applyDesktopScrollBehavior(row_);
     row_->setWidgetResizable(true);
     row_->viewport()->setAutoFillBackground(false);
     row_->viewport()->installEventFilter(this);
-    QScroller::grabGesture(row_->viewport(), QScroller::TouchGesture);
 
     auto* content = new QWidget();
     auto* buttons = new QHBoxLayout(content);
