@@ -33,6 +33,8 @@ TEST(DesignerInShell, DesignModeShowsTheDesignerOnTheShellsControllerWithItsCall
     auto* designer = dynamic_cast<FormloomHomeScreen*>(shell->modeView());
     ASSERT_NE(designer, nullptr);
     EXPECT_EQ(&designer->controller(), &shell->controller());
+    EXPECT_EQ(designer->geometry(), shell->rect());
+    EXPECT_TRUE(designer->isVisible());
     EXPECT_FALSE(designer->menuBar()->previewButton()->isEnabled());
     EXPECT_EQ(designer->themePreference(), AppThemePreference::light);
 
