@@ -112,6 +112,14 @@ TEST(AppShellScreen, HomeScreenGrabsInBothThemes)
             EXPECT_LT(colorDistance(image.pixelColor(195, 895), t.pageBackground), 24) << theme.toStdString();
         }
     }
+    // The smallest and the largest layouts of the table.
+    for (const QSize size : {QSize(1000, 600), QSize(2000, 1200)}) {
+        MainWindow window(storeWithEntries(4), QStringLiteral("light"), size);
+        ASSERT_TRUE(window.loaded());
+        grabTo(*window.app, QStringLiteral("home_light_%1x%2.png").arg(size.width()).arg(size.height()));
+        QWidget* sidebar = window.shell->findChild<QWidget*>(QStringLiteral("sidebar"));
+        EXPECT_EQ(sidebar->width(), size.width() == 1000 ? 194 : 232);
+    }
 }
 
 namespace {
