@@ -257,6 +257,14 @@ public:
 
     bool isHovered() const { return hover_.isHovered(); }
 
+    // The texts of all cards: on a narrow card every card's text shrinks alike, so that
+    // the widest of them fits and the three cards still match.
+    void setFitTexts(const QStringList& titles, const QStringList& descriptionLines)
+    {
+        fitTitles_ = titles;
+        fitDescriptions_ = descriptionLines;
+    }
+
 protected:
     void mouseMoveEvent(QMouseEvent* event) override
     {
@@ -299,11 +307,12 @@ protected:
         constexpr double pad = 18;
         paintShellIcon(p, icon_, QRectF(pad, pad, 40, 40), colors.primary);
 
-        const QFont descriptionFont = shellFont(this, 12);
-        const double lineStep = 12 * 1.38;
         const QStringList lines = description_.split(QLatin1Char('\n'));
+        const QFont descriptionFont = fittedFont(shellFont(this, 12), fitDescriptions_, w - 2 * pad);
+        const double lineStep = 12 * 1.38;
         const double descriptionTop = h - 16 - lines.size() * lineStep;
-        const QFont titleFont = shellFont(this, 17.5, hover_.isHovered() ? QFont::Bold : QFont::DemiBold);
+        const QFont titleFont = fittedFont(shellFont(this, 17.5, hover_.isHovered() ? QFont::Bold : QFont::DemiBold),
+                                           fitTitles_, w - 2 * pad);
         const double titleHeight = QFontMetricsF(titleFont).height();
         p.setFont(titleFont);
         p.setPen(emphasised_ ? colors.onPrimaryContainer : colors.onSurface);
@@ -344,6 +353,8 @@ private:
     HoverGrowth hover_;
     QRectF body_;
     double growthMargin_ = 0;
+    QStringList fitTitles_;
+    QStringList fitDescriptions_;
     QImage glow_;
     QColor glowColor_;
     QSizeF glowSize_;
@@ -370,6 +381,15 @@ public:
         cards_[2] = new ActionCard(ShellIcon::foldedMap, QStringLiteral("Map Viewer"),
                                    QStringLiteral("Open the Map Viewer\nto explore your data"), false,
                                    [s] { s->openDataViewerWindow(); }, this);
+        const QStringList titles = {QStringLiteral("New Template"), QStringLiteral("Open Template"),
+                                    QStringLiteral("Map Viewer")};
+        const QStringList descriptions = {
+            QStringLiteral("Create a new template"), QStringLiteral("from scratch"),
+            QStringLiteral("Open an existing"),      QStringLiteral(".kvf template file"),
+            QStringLiteral("Open the Map Viewer"),   QStringLiteral("to explore your data"),
+        };
+        for (ActionCard* card : cards_)
+            card->setFitTexts(titles, descriptions);
         recent_ = new RecentPanel(shell, this);
         info_ = new InfoPanel(shell, this);
     }

@@ -518,6 +518,7 @@ InfoPanel::InfoPanel(AppShellScreen& shell, QWidget* parent) : PanelFrame(Fill::
     };
     auto addText = [&](const QString& text, double pixels, double lineHeight, TextBlock::Tone tone) {
         auto* block = new TextBlock(text, pixels, lineHeight, tone, content);
+        block->setShrinkToFit(true);
         layout->addWidget(block);
         return block;
     };

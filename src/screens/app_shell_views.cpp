@@ -1,7 +1,7 @@
 #include "screens/app_shell_views.h"
 
 #include "screens/formloom_home_screen.h"
-#include "screens/placeholder_screen.h"
+#include "screens/live_conditional_preview_screen.h"
 
 #include <QPointer>
 
@@ -27,10 +27,9 @@ QWidget* buildDesignerView(const DesignerViewInputs& inputs, QWidget* parent)
     return screen;
 }
 
-// The live preview takes this place as it lands; until then it names itself.
-QWidget* buildPreviewView(const PreviewViewInputs&, QWidget* parent)
+QWidget* buildPreviewView(const PreviewViewInputs& inputs, QWidget* parent)
 {
-    return new PlaceholderScreen(QStringLiteral("Live Preview"), QString(), parent);
+    return new LiveConditionalPreviewScreen(inputs.controller, inputs.onHome, inputs.onBackToDesign, parent);
 }
 
 } // namespace formloom

@@ -122,6 +122,19 @@ QFont shellFont(const QWidget* widget, double pixels, QFont::Weight weight, doub
     return font;
 }
 
+QFont fittedFont(const QFont& font, const QStringList& lines, double width, double minimumScale)
+{
+    double widest = 0;
+    const QFontMetricsF metrics(font);
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    if (widest <= width || widest <= 0)
+        return font;
+    QFont smaller = font;
+    smaller.setPointSizeF(font.pointSizeF() * std::max(minimumScale, width / widest));
+    return smaller;
+}
+
 // ---- HoverGrowth ----
 
 HoverGrowth::HoverGrowth(QWidget* owner, std::function<void()> onStep) : animation_(new QVariantAnimation(owner))
@@ -243,7 +256,7 @@ void TextBlock::paintEvent(QPaintEvent*)
     }
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const QFont f = font();
+    const QFont f = shrinkToFit_ ? fittedFont(font(), lines_, width()) : font();
     p.setFont(f);
     p.setPen(color);
     const QFontMetricsF metrics(f);

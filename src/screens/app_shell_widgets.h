@@ -33,6 +33,10 @@ struct ShellColors {
 QFont shellFont(const QWidget* widget, double pixels, QFont::Weight weight = QFont::Normal,
                 double letterSpacing = 0.0);
 
+// `font` made smaller, down to `minimumScale` of its size, until every one of `lines` fits in
+// `width`; narrow windows then show the whole text rather than cut it.
+QFont fittedFont(const QFont& font, const QStringList& lines, double width, double minimumScale = 0.75);
+
 // A hover value running from 0 to 1 over 70 ms with an ease-out cubic curve, and back when
 // the pointer leaves; the owner is repainted on every step.
 class HoverGrowth {
@@ -83,6 +87,8 @@ public:
     // Sets the weight and letter spacing of the font.
     void setWeight(QFont::Weight weight, double letterSpacing = 0.0);
     void setAlignment(Qt::Alignment alignment) { alignment_ = alignment; }
+    // Lets the text shrink a little to fit the width before it is cut.
+    void setShrinkToFit(bool shrink) { shrinkToFit_ = shrink; }
     QString text() const { return lines_.join(QLatin1Char('\n')); }
     // Replaces the text; lines are split at line breaks.
     void setText(const QString& text);
@@ -104,6 +110,7 @@ private:
     QFont::Weight weight_ = QFont::Normal;
     double letterSpacing_ = 0.0;
     Qt::Alignment alignment_ = Qt::AlignLeft;
+    bool shrinkToFit_ = false;
 };
 
 // A rounded push button with an optional icon: filled in the primary colour or outlined.

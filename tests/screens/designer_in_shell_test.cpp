@@ -5,11 +5,13 @@
 #include "screens/app_shell_screen.h"
 #include "screens/designer/top_menu_bar.h"
 #include "screens/formloom_home_screen.h"
+#include "screens/live_conditional_preview_screen.h"
 #include "widgets/app_button.h"
 #include "widgets/desktop_services.h"
 #include "widgets/menu_panel.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -60,4 +62,15 @@ TEST(DesignerInShell, DesignModeShowsTheDesignerOnTheShellsControllerWithItsCall
     EXPECT_EQ(designer->themePreference(), AppThemePreference::dark);
     QTest::mouseClick(designer->menuBar()->previewButton(), Qt::LeftButton);
     EXPECT_EQ(shell->mode(), AppMode::preview);
+
+    // The preview works on the same controller and leads back to the designer.
+    auto* preview = dynamic_cast<LiveConditionalPreviewScreen*>(shell->modeView());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    auto* back = preview->findChild<QAbstractButton*>(QStringLiteral("backToDesignButton"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->text(), QStringLiteral("Back to Design"));
+    back->click();
+    EXPECT_EQ(shell->mode(), AppMode::design);
+    EXPECT_NE(dynamic_cast<FormloomHomeScreen*>(shell->modeView()), nullptr);
 }

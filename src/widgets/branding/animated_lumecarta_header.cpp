@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,21 @@ QColor withAlpha(QColor color, double opacity)
     return color;
 }
 
+// The globe's box: its size, shorter side, radius and centre.
+struct GlobeBox {
+    explicit GlobeBox(const QSizeF& box)
+        : w(box.width()), h(box.height()), side(std::min(w, h)), r(side / 2.0), centre(w / 2.0, h / 2.0)
+    {
+    }
+    double w, h, side, r;
+    QPointF centre;
+};
+
+QPen graticulePen()
+{
+    return QPen(withAlpha(QColor(0xFF76B82A), 0.52), 0.45);
+}
+
 QColor transparent(QColor color)
 {
     color.setAlpha(0);
@@ -144,15 +160,19 @@ std::span<const std::span<const QPointF>> RotatingGlobePainter::continents()
 
 void RotatingGlobePainter::paint(QPainter& painter, const QSizeF& box) const
 {
-    const double w = box.width();
-    const double h = box.height();
-    const double side = std::min(w, h);
-    const double r = side / 2.0;
-    const QPointF centre(w / 2.0, h / 2.0);
+    paintUnderlay(painter, box);
+    paintMoving(painter, box);
+    paintOverlay(painter, box);
+}
+
+void RotatingGlobePainter::paintUnderlay(QPainter& painter, const QSizeF& box)
+{
+    const GlobeBox g(box);
+    const double w = g.w, h = g.h, side = g.side, r = g.r;
+    const QPointF centre = g.centre;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-
     QRadialGradient ocean(centre - QPointF(0.35 * w / 2.0, 0.35 * h / 2.0), 1.1 * side);
     ocean.setColorAt(0.0, QColor(0xFF16582D));
     ocean.setColorAt(0.58, QColor(0xFF06341D));
@@ -163,12 +183,27 @@ void RotatingGlobePainter::paint(QPainter& painter, const QSizeF& box) const
     QPainterPath clip;
     clip.addEllipse(QRectF(0, 0, w, h));
     painter.setClipPath(clip, Qt::IntersectClip);
-
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withAlpha(QColor(0xFF76B82A), 0.52), 0.45));
+    painter.setPen(graticulePen());
     for (const double v : {-0.55, -0.28, 0.0, 0.28, 0.55})
         painter.drawEllipse(QPointF(centre.x(), centre.y() + v * r), r * std::sqrt(std::max(1.0 - v * v, 0.0)),
                             0.15 * r);
+    painter.restore();
+}
+
+void RotatingGlobePainter::paintMoving(QPainter& painter, const QSizeF& box) const
+{
+    const GlobeBox g(box);
+    const double w = g.w, h = g.h, r = g.r;
+    const QPointF centre = g.centre;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addEllipse(QRectF(0, 0, w, h));
+    painter.setClipPath(clip, Qt::IntersectClip);
+
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(graticulePen());
     for (int i = -3; i <= 5; ++i) {
         const double d = meridianX(i, phase_, w) - centre.x();
         const double q = std::min((d / r) * (d / r), 1.0);
@@ -185,12 +220,30 @@ void RotatingGlobePainter::paint(QPainter& painter, const QSizeF& box) const
     for (int copy = -1; copy <= 1; ++copy) {
         const QTransform place = continentTransform(phase_, box, copy);
         for (const std::span<const QPointF> outline : kContinents) {
-            for (size_t i = 0; i < outline.size(); ++i)
+            double left = w;
+            double right = 0;
+            for (size_t i = 0; i < outline.size(); ++i) {
                 corners[i] = place.map(QPointF(outline[i].x() * w, outline[i].y() * h));
+                left = std::min(left, corners[i].x());
+                right = std::max(right, corners[i].x());
+            }
+            // Most of the copies lie wholly beside the globe at any moment.
+            if (right < 0 || left > w)
+                continue;
             painter.drawPolygon(corners.data(), static_cast<int>(outline.size()));
         }
     }
+    painter.restore();
+}
 
+void RotatingGlobePainter::paintOverlay(QPainter& painter, const QSizeF& box)
+{
+    const GlobeBox g(box);
+    const double w = g.w, h = g.h, side = g.side, r = g.r;
+    const QPointF centre = g.centre;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
     QRadialGradient rim(centre, r);
     const QColor shade = withAlpha(QColor(0xFF00170C), 0.58);
     rim.setColorAt(0.6, transparent(shade));
@@ -349,21 +402,49 @@ QRect AnimatedLumecartaMark::globeArea() const
     return canvasTransform(QSizeF(size())).mapRect(kGlobeRect).toAlignedRect();
 }
 
+void AnimatedLumecartaMark::prepareGlobeLayers(const QTransform& canvas, qreal ratio)
+{
+    const QRect area = globeArea();
+    const QSize pixels = (QSizeF(area.size()) * ratio).toSize();
+    if (underlay_.size() == pixels && underlay_.devicePixelRatio() == ratio)
+        return;
+    auto layer = [&](const std::function<void(QPainter&)>& paint) {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.scale(ratio, ratio);
+        p.translate(-QPointF(area.topLeft()));
+        p.setTransform(canvas, true);
+        p.translate(kGlobeRect.topLeft());
+        paint(p);
+        p.end();
+        image.setDevicePixelRatio(ratio);
+        return image;
+    };
+    underlay_ = layer([](QPainter& p) { RotatingGlobePainter::paintUnderlay(p, kGlobeRect.size()); });
+    overlay_ = layer([](QPainter& p) { RotatingGlobePainter::paintOverlay(p, kGlobeRect.size()); });
+}
+
 void AnimatedLumecartaMark::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QTransform canvas = canvasTransform(QSizeF(size()));
+    const qreal ratio = devicePixelRatioF();
     const QRect globe = globeArea();
     if (event->rect().intersects(globe)) {
+        // Only the meridians and the continents are drawn per frame; the rest of the
+        // globe comes from its still layers.
+        prepareGlobeLayers(canvas, ratio);
+        p.drawImage(globe.topLeft(), underlay_);
         p.setTransform(canvas);
         p.translate(kGlobeRect.topLeft());
-        RotatingGlobePainter(phase()).paint(p, kGlobeRect.size());
+        RotatingGlobePainter(phase()).paintMoving(p, kGlobeRect.size());
         p.resetTransform();
+        p.drawImage(globe.topLeft(), overlay_);
     }
 
     const QRectF area = canvas.mapRect(QRectF(0, 0, kCanvasSize, kCanvasSize));
-    const qreal ratio = devicePixelRatioF();
     const QSize pixels = (area.size() * ratio).toSize();
     const Brightness brightness = AppTheme::of(this).brightness();
     if (ring_.size() != pixels || ringBrightness_ != brightness) {

@@ -25,8 +25,15 @@ class RotatingGlobePainter {
 public:
     explicit RotatingGlobePainter(double phase) : phase_(phase) {}
 
-    // Paints the globe filling `box`, clipped to the circle inscribed in it.
+    // Paints the globe filling `box`, clipped to the circle inscribed in it: the underlay,
+    // the moving parts and the overlay, in that order.
     void paint(QPainter& painter, const QSizeF& box) const;
+    // The parts that never move: the ocean and the parallels.
+    static void paintUnderlay(QPainter& painter, const QSizeF& box);
+    // The parts that move with the phase: the meridians and the continents.
+    void paintMoving(QPainter& painter, const QSizeF& box) const;
+    // The rim shade and the highlight over everything.
+    static void paintOverlay(QPainter& painter, const QSizeF& box);
     // Whether a painter of `other`'s phase would draw something else.
     bool shouldRepaint(const RotatingGlobePainter& other) const { return other.phase_ != phase_; }
 
@@ -105,6 +112,8 @@ protected:
 private:
     // The globe's square in widget pixels, rounded out.
     QRect globeArea() const;
+    // Draws the globe's still layers again when the size has changed.
+    void prepareGlobeLayers(const QTransform& canvas, qreal ratio);
     void tick();
     void updateFrameInterval();
 
@@ -112,6 +121,9 @@ private:
     QElapsedTimer clock_;
     qint64 elapsedBeforeMs_ = 0;
     bool started_ = false;
+    // The globe's still layers, drawn once per size.
+    QImage underlay_;
+    QImage overlay_;
     // The ring, drawn once per size and brightness.
     QImage ring_;
     Brightness ringBrightness_ = Brightness::light;
