@@ -47,9 +47,10 @@ QFuture<std::invoke_result_t<Work&>> runOnNamedWorker(QString debugName, Work wo
 }
 
 // Runs `work` on a named worker; when the worker cannot be started or fails for any
-// reason, runs `fallback` instead on the thread of `context`, which must run an event
-// loop. The future holds the result of whichever ran last, or the fallback's exception;
-// it is cancelled when `context` is destroyed before a needed fallback has run.
+// reason, runs `fallback` instead on the thread of `context`. The future holds the result
+// of whichever ran last, or the fallback's exception, and finishes through the event loop
+// of `context`'s thread (so that thread must not block waiting for it); it is cancelled
+// when `context` is destroyed first.
 template <typename Work, typename Fallback>
 QFuture<std::invoke_result_t<Work&>> runOnWorkerWithFallback(QString debugName, Work work, QObject* context,
                                                              Fallback fallback)

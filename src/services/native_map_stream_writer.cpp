@@ -119,20 +119,37 @@ FeatureSize featureSize(const MapGeometry& geometry)
     return size;
 }
 
-// Bytes and points of a layer's features, without the layer record.
+// Where the layer's features stand before feature `feature`: bytes and points so far.
+struct Checkpoint {
+    std::size_t feature = 0;
+    std::size_t bytes = 0;
+    std::size_t points = 0;
+};
+
+// Features between two checkpoints; a slice of a large layer starts at a checkpoint.
+constexpr std::size_t kCheckpointSpacing = 1024;
+
+// Bytes and points of a layer's features, without the layer record, and checkpoints from
+// the first feature to the end, so that a large layer can be cut into slices without a
+// second look at every feature.
 struct LayerSize {
     std::size_t bytes = 0;
     std::size_t points = 0;
+    std::vector<Checkpoint> checkpoints;
 };
 
 LayerSize featuresSize(const MapLayerSource& layer)
 {
     LayerSize size;
-    for (const MapFeaturePointer& feature : layer.features) {
-        const FeatureSize one = featureSize(feature->geometry());
+    size.checkpoints.reserve(layer.features.size() / kCheckpointSpacing + 2);
+    for (std::size_t i = 0; i < layer.features.size(); ++i) {
+        if (i % kCheckpointSpacing == 0)
+            size.checkpoints.push_back({i, size.bytes, size.points});
+        const FeatureSize one = featureSize(layer.features[i]->geometry());
         size.bytes += one.bytes;
         size.points += one.points;
     }
+    size.checkpoints.push_back({layer.features.size(), size.bytes, size.points});
     return size;
 }
 
@@ -208,6 +225,7 @@ void writeLayerFeatures(char* begin, char* end, const MapLayerSource& layer, con
         return;
     }
 
+    // Slices of about equal points, each from one checkpoint to a later one.
     struct Slice {
         std::size_t first = 0;
         std::size_t last = 0;
@@ -216,19 +234,15 @@ void writeLayerFeatures(char* begin, char* end, const MapLayerSource& layer, con
     };
     std::vector<Slice> plan;
     plan.reserve(slices);
-    Slice current{0, 0, begin, begin};
-    std::size_t pointsSoFar = 0;
-    for (std::size_t i = 0; i < features.size(); ++i) {
-        const FeatureSize one = featureSize(features[i]->geometry());
-        current.end += one.bytes;
-        pointsSoFar += one.points;
-        current.last = i + 1;
-        if (plan.size() + 1 < slices && pointsSoFar * slices >= (plan.size() + 1) * size.points) {
-            plan.push_back(current);
-            current = Slice{i + 1, i + 1, current.end, current.end};
+    const Checkpoint* from = &size.checkpoints.front();
+    for (const Checkpoint& checkpoint : size.checkpoints) {
+        const bool last = &checkpoint == &size.checkpoints.back();
+        const bool fullSlice = checkpoint.points * slices >= (plan.size() + 1) * size.points;
+        if (checkpoint.feature > from->feature && (last || (fullSlice && plan.size() + 1 < slices))) {
+            plan.push_back({from->feature, checkpoint.feature, begin + from->bytes, begin + checkpoint.bytes});
+            from = &checkpoint;
         }
     }
-    plan.push_back(current);
 
     std::vector<std::exception_ptr> failures(plan.size());
     auto writeSlice = [&](std::size_t k) {
@@ -255,7 +269,7 @@ void writeLayerFeatures(char* begin, char* end, const MapLayerSource& layer, con
         if (failure)
             std::rethrow_exception(failure);
     }
-    if (plan.back().end != end)
+    if (begin + size.bytes != end)
         throw std::logic_error("native map stream layer size mismatch");
 }
 

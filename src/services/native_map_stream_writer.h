@@ -37,13 +37,16 @@ public:
 
     // The byte stream of `layers`, in their own coordinates or, with `useWebMercator`, each
     // point through its layer's converter into normalised Web Mercator. Pure; runs on any
-    // thread. Throws std::bad_alloc when the stream does not fit in memory.
+    // thread, and writes a large layer in slices on a few short-lived helper threads of its
+    // own (the bytes do not depend on it). Throws std::bad_alloc when the stream does not
+    // fit in memory.
     static QByteArray packLayers(std::span<const MapLayerSource> layers, bool useWebMercator);
 
-    // Packs a copy of `layers` on a fresh worker thread named kWorkerName. When that worker
-    // cannot be started or fails, packs again on the thread of `context` (the caller's,
-    // which must run an event loop). The future holds the stream, or the exception of the
-    // second attempt; it is cancelled when `context` is destroyed before a needed retry.
+    // Packs `layers` (the caller's copy, handed over) on a fresh worker thread named
+    // kWorkerName. When that worker cannot be started or fails, packs again on the thread
+    // of `context`, the caller's. The future holds the stream, or the exception of the
+    // second attempt; it finishes through the event loop of `context`'s thread and is
+    // cancelled when `context` is destroyed first.
     static QFuture<QByteArray> packLayersOnWorker(std::vector<MapLayerSource> layers, bool useWebMercator,
                                                   QObject* context);
 
