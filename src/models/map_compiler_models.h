@@ -1,0 +1,139 @@
+#pragma once
+// The in-memory form of a compiled map layer and its features.
+//
+// Layers and features are compared by identity, never by content; each carries a serial
+// number from construction that caches and signatures key on. Features are immutable once
+// made and are held through shared pointers to const, so a layer's copy (for a background
+// worker) shares them without copying any geometry.
+#include "core/json_writer.h"
+#include "models/label_placement.h"
+#include "models/map_attributes.h"
+#include "models/map_geometry.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace formloom {
+
+// How a layer is drawn.
+struct MapLayerStyle {
+    QString strokeColor = QStringLiteral("#2563EB");
+    QString fillColor = QStringLiteral("#93C5FD");
+    double strokeWidth = 2.0;
+    double outlineWidth = 1.5;
+    double pointSize = 8.0;
+    double opacity = 1.0;
+    double fillOpacity = 0.65;
+    bool dashed = false;
+    QString lineStyle = QStringLiteral("solid");
+    QString pointShape = QStringLiteral("circle");
+
+    // Writes every field under its own name, in declaration order.
+    void toJson(JsonWriter& out) const;
+};
+
+// How a layer's features are labelled.
+struct MapLayerLabels {
+    bool enabled = false;
+    std::optional<QString> field;
+    double fontSize = 12.0;
+    QString textColor = QStringLiteral("#111827");
+    bool haloEnabled = true;
+    QString haloColor = QStringLiteral("#FFFFFF");
+    double haloWidth = 2.0;
+    double minimumZoom = 0.0;
+    double maximumZoom = 24.0;
+    double pointOffsetPixels = 8.0;
+
+    // Writes every field in declaration order, an absent field as null, with
+    // "placementSource": "formloom" before "pointOffsetPixels".
+    void toJson(JsonWriter& out) const;
+};
+
+// One feature: an id, its geometry and its attributes. Immutable; neither copied nor moved
+// (share it through MapFeaturePointer).
+class CompiledMapFeature {
+public:
+    CompiledMapFeature(std::int64_t id, MapGeometry geometry, MapAttributes attributes);
+    CompiledMapFeature(const CompiledMapFeature&) = delete;
+    CompiledMapFeature& operator=(const CompiledMapFeature&) = delete;
+
+    std::int64_t id() const { return id_; }
+    const MapGeometry& geometry() const { return geometry_; }
+    const MapAttributes& attributes() const { return attributes_; }
+    // Unique among all layers and features made by this process.
+    std::uint64_t serial() const { return serial_; }
+
+    // Where this feature's label goes for the layer's label settings; nothing unless the
+    // labels are enabled with a field (an empty field name counts) and the geometry has a place.
+    std::optional<LabelPlacement> labelPlacement(const MapLayerLabels& labels) const;
+
+    // Writes {"id", "geometry", "attributes"} and, when `labels` is given and yields a
+    // placement, "labelPlacement". Throws JsonWriteError for a number that is not finite.
+    void toJson(JsonWriter& out, const MapLayerLabels* labels = nullptr) const;
+
+private:
+    const std::int64_t id_;
+    const std::uint64_t serial_;
+    const MapGeometry geometry_;
+    const MapAttributes attributes_;
+};
+
+using MapFeaturePointer = std::shared_ptr<const CompiledMapFeature>;
+using MapFeatureList = std::vector<MapFeaturePointer>;
+
+// Makes a shareable feature.
+MapFeaturePointer makeMapFeature(std::int64_t id, MapGeometry geometry, MapAttributes attributes);
+
+// One map layer. A plain data class edited in place (name, visibility, style, labels);
+// a copy is a new layer with a serial of its own that shares the features.
+class MapLayerSource {
+public:
+    MapLayerSource(QString id, QString name, QString sourcePath, QString geometryType, MapFeatureList features,
+                   QStringList fields, std::vector<double> extent, std::optional<QString> crsWkt);
+    MapLayerSource(const MapLayerSource& other);
+    MapLayerSource& operator=(const MapLayerSource& other);
+    MapLayerSource(MapLayerSource&& other) noexcept;
+    MapLayerSource& operator=(MapLayerSource&& other) noexcept;
+
+    QString id;
+    QString name;
+    QString sourcePath;
+    QString geometryType;
+    MapFeatureList features;
+    std::optional<std::int64_t> totalFeatureCount;
+    QStringList fields;
+    std::vector<double> extent;
+    std::optional<QString> crsWkt;
+    bool visible = true;
+    MapLayerStyle style;
+    MapLayerLabels labels;
+
+    // Unique among all layers and features made by this process. It names the content: a copy
+    // or an assignment gives the target a new serial, a move carries the serial over (the
+    // moved-from layer gets a new one).
+    std::uint64_t serial() const { return serial_; }
+
+    // `totalFeatureCount` when set, else the number of features.
+    std::int64_t featureCount() const;
+
+    // Writes the layer's entry of a package manifest, naming `dataPath` as its data file.
+    // Throws JsonWriteError for an extent number that is not finite.
+    void manifestJson(JsonWriter& out, QStringView dataPath) const;
+
+    // The compact JSON text of the layer's data file, each feature with its label placement
+    // when the labels yield one. Throws JsonWriteError for a number that is not finite.
+    std::string featureJson() const;
+
+private:
+    std::uint64_t serial_;
+};
+
+} // namespace formloom

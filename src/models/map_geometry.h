@@ -1,0 +1,107 @@
+#pragma once
+// The shape of one map feature, typed, with all coordinates in one flat array.
+//
+// A geometry is one of the six GeoJSON types. Its valid positions (x, y) sit in one
+// contiguous array of doubles; parts (the lines of a multi-line, the rings of polygons)
+// are ranges of that array, and polygons are ranges of parts. Content read from outside
+// that this form cannot reproduce exactly (an unknown type, a position that is not a
+// list of two numbers, a third ordinate, extra keys) is kept as the compact JSON text it
+// was read from and written back unchanged; the typed view then holds the valid
+// positions only, so every consumer reads the same flat arrays either way.
+#include "core/json_writer.h"
+
+#include <rapidjson/document.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace formloom {
+
+class MapGeometry {
+public:
+    enum class Type : std::uint8_t { Point, MultiPoint, LineString, MultiLineString, Polygon, MultiPolygon, Other };
+
+    // One point.
+    static MapGeometry point(double x, double y);
+    // Positions as x, y pairs.
+    static MapGeometry multiPoint(std::vector<double> xy);
+    static MapGeometry lineString(std::vector<double> xy);
+    // `partEnds` holds, for each line or ring, the position index just past its end
+    // (ascending, the last equal to the position count). Throws std::invalid_argument
+    // when the ranges do not fit the positions.
+    static MapGeometry multiLineString(std::vector<double> xy, std::vector<std::uint32_t> partEnds);
+    static MapGeometry polygon(std::vector<double> xy, std::vector<std::uint32_t> partEnds);
+    // `polygonEnds` holds, for each polygon, the ring index just past its last ring.
+    static MapGeometry multiPolygon(std::vector<double> xy, std::vector<std::uint32_t> partEnds,
+                                    std::vector<std::uint32_t> polygonEnds);
+
+    // Reads a GeoJSON-like geometry map; never fails. Odd content is kept for writing
+    // back (see the file comment) and contributes only its valid positions.
+    static MapGeometry fromJson(const rapidjson::Value& value);
+
+    // Writes the geometry map: the kept text when there is one, else
+    // {"type", "coordinates"}. Throws JsonWriteError for a coordinate that is not finite.
+    void toJson(JsonWriter& out) const;
+
+    Type type() const { return type_; }
+    // "Point", "MultiPoint", …; empty for Other.
+    static std::string_view typeName(Type type);
+
+    // Whether the geometry carries content of its own that the typed form cannot hold.
+    bool hasPassThrough() const { return passThrough_ != nullptr; }
+    // The compact JSON text kept for writing back, or nullptr.
+    const std::string* passThroughJson() const { return passThrough_.get(); }
+
+    // Every valid position, x then y.
+    std::span<const double> coordinates() const { return xy_; }
+    std::size_t positionCount() const { return xy_.size() / 2; }
+
+    // Parts: one for Point, MultiPoint and LineString (zero when the coordinates read
+    // were of the wrong shape); one per line or ring otherwise.
+    std::size_t partCount() const { return singlePart_ ? 1 : partEnds_.size(); }
+    std::size_t partBegin(std::size_t part) const { return part == 0 ? 0 : partEnd(part - 1); }
+    std::size_t partEnd(std::size_t part) const { return singlePart_ ? positionCount() : partEnds_[part]; }
+    // The positions of one part, x then y.
+    std::span<const double> part(std::size_t index) const
+    {
+        const std::size_t begin = partBegin(index);
+        return std::span<const double>(xy_).subspan(2 * begin, 2 * (partEnd(index) - begin));
+    }
+
+    // Polygons: one for Polygon (all its rings), one per entry for MultiPolygon, none otherwise.
+    std::size_t polygonCount() const;
+    std::size_t polygonPartBegin(std::size_t polygon) const
+    {
+        return polygon == 0 ? 0 : polygonPartEnd(polygon - 1);
+    }
+    std::size_t polygonPartEnd(std::size_t polygon) const
+    {
+        return type_ == Type::Polygon ? partCount() : polygonEnds_[polygon];
+    }
+
+private:
+    friend class MapGeometryReader;
+
+    MapGeometry() = default;
+    void validate() const;
+    void writeTypedCoordinates(JsonWriter& out) const;
+    void writePart(JsonWriter& out, std::size_t part) const;
+
+    Type type_ = Type::Other;
+    bool singlePart_ = false;
+    std::vector<double> xy_;
+    std::vector<std::uint32_t> partEnds_;
+    std::vector<std::uint32_t> polygonEnds_;
+    std::shared_ptr<const std::string> passThrough_;
+};
+
+// Writes any JSON value with `out`, an object's repeated keys folded into one as a decoded
+// map holds them (first position, last value).
+void writeDecodedJson(JsonWriter& out, const rapidjson::Value& value);
+
+} // namespace formloom

@@ -1,0 +1,140 @@
+#include "models/map_geometry.h"
+
+#include "support/map_geometry_support.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <stdexcept>
+
+using namespace formloom;
+using formloom::test::geometryFromText;
+using formloom::test::geometryText;
+
+namespace {
+
+// The typed view in a short text: "[2,0]" gives the positions of each part, "P[4,3|1]"
+// the positions of each ring, polygon by polygon.
+std::string shape(const MapGeometry& g)
+{
+    std::string out;
+    if (g.type() == MapGeometry::Type::Polygon || g.type() == MapGeometry::Type::MultiPolygon) {
+        for (std::size_t p = 0; p < g.polygonCount(); ++p) {
+            out += p ? "|" : "";
+            for (std::size_t k = g.polygonPartBegin(p); k < g.polygonPartEnd(p); ++k)
+                out += (k > g.polygonPartBegin(p) ? "," : "") + std::to_string(g.part(k).size() / 2);
+        }
+        return "P[" + out + "]";
+    }
+    for (std::size_t k = 0; k < g.partCount(); ++k)
+        out += (k ? "," : "") + std::to_string(g.part(k).size() / 2);
+    return "[" + out + "]";
+}
+
+} // namespace
+
+TEST(MapGeometry, PlainGeometryIsTypedAndWritesBackByteForByte)
+{
+    const struct {
+        const char* json;
+        MapGeometry::Type type;
+        const char* shape;
+    } cases[] = {
+        {R"({"type":"Point","coordinates":[1.5,-2.25]})", MapGeometry::Type::Point, "[1]"},
+        {R"({"type":"MultiPoint","coordinates":[[1.0,2.0],[3.0,4.0]]})", MapGeometry::Type::MultiPoint, "[2]"},
+        {R"({"type":"LineString","coordinates":[]})", MapGeometry::Type::LineString, "[0]"},
+        {R"({"type":"LineString","coordinates":[[0.0,0.0],[1e-7,1e+21]]})", MapGeometry::Type::LineString, "[2]"},
+        {R"({"type":"MultiLineString","coordinates":[[[0.0,0.0],[1.0,1.0]],[],[[2.0,2.0]]]})",
+         MapGeometry::Type::MultiLineString, "[2,0,1]"},
+        {R"({"type":"Polygon","coordinates":[[[0.0,0.0],[4.0,0.0],[4.0,4.0],[0.0,0.0]],[[1.0,1.0],[2.0,1.0],[1.0,2.0]]]})",
+         MapGeometry::Type::Polygon, "P[4,3]"},
+        {R"({"type":"MultiPolygon","coordinates":[[[[0.0,0.0],[1.0,0.0],[0.0,1.0]]],[],[[[5.0,5.0]],[]]]})",
+         MapGeometry::Type::MultiPolygon, "P[3||1,0]"},
+        {R"({"type":"MultiPolygon","coordinates":[]})", MapGeometry::Type::MultiPolygon, "P[]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const MapGeometry g = geometryFromText(c.json);
+        EXPECT_FALSE(g.hasPassThrough());
+        EXPECT_EQ(g.type(), c.type);
+        EXPECT_EQ(shape(g), c.shape);
+        EXPECT_EQ(geometryText(g), c.json);
+    }
+}
+
+TEST(MapGeometry, FlatArraysHoldEveryPositionInOrder)
+{
+    const MapGeometry g = geometryFromText(
+        R"({"type":"MultiPolygon","coordinates":[[[[0,1],[2,3],[4,5]]],[[[6,7],[8,9],[10,11]],[[12,13],[14,15],[16,17]]]]})");
+    const std::vector<double> expected{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+    EXPECT_EQ(std::vector<double>(g.coordinates().begin(), g.coordinates().end()), expected);
+    ASSERT_EQ(g.polygonCount(), 2u);
+    EXPECT_EQ(g.polygonPartBegin(1), 1u);
+    EXPECT_EQ(g.polygonPartEnd(1), 3u);
+    EXPECT_EQ(g.part(2)[0], 12.0);
+}
+
+TEST(MapGeometry, WholeNumberCoordinatesAreStoredAsFloatingPoint)
+{
+    // Integer coordinates that a double holds exactly are ordinary positions; they are
+    // written back in floating-point form like every compiled coordinate.
+    const MapGeometry g = geometryFromText(R"({"type":"Point","coordinates":[5,-7]})");
+    EXPECT_FALSE(g.hasPassThrough());
+    EXPECT_EQ(geometryText(g), R"({"type":"Point","coordinates":[5.0,-7.0]})");
+}
+
+TEST(MapGeometry, OddContentIsKeptAndOnlyValidPositionsReachTheTypedView)
+{
+    const struct {
+        const char* json;
+        const char* written; // nullptr: the input itself
+        MapGeometry::Type type;
+        const char* shape;
+    } cases[] = {
+        {R"({"type":"GeometryCollection","geometries":[{"type":"Point","coordinates":[1,2]}]})", nullptr,
+         MapGeometry::Type::Other, "[]"},
+        {R"({"type":"point","coordinates":[1,2]})", nullptr, MapGeometry::Type::Other, "[]"},
+        {R"({"coordinates":[1.0,2.0],"type":"Point"})", nullptr, MapGeometry::Type::Point, "[1]"},
+        {R"({"type":"Point","coordinates":[1.0,2.0],"bbox":[1,2,1,2]})", nullptr, MapGeometry::Type::Point, "[1]"},
+        {R"({"type":"LineString","coordinates":[[0,0,5],[1,1,6.5]]})", nullptr, MapGeometry::Type::LineString, "[2]"},
+        {R"({"type":"LineString","coordinates":[[0,0],["a","b"],[1],null,[2,2]]})", nullptr,
+         MapGeometry::Type::LineString, "[2]"},
+        {R"({"type":"Point","coordinates":"here"})", nullptr, MapGeometry::Type::Point, "[]"},
+        {R"({"type":"LineString","coordinates":{"x":1}})", nullptr, MapGeometry::Type::LineString, "[]"},
+        {R"({"type":"LineString"})", nullptr, MapGeometry::Type::LineString, "[]"},
+        {R"({"type":"MultiLineString","coordinates":[[[0,0],[1,1]],7,[[2,2],[3,3]]]})", nullptr,
+         MapGeometry::Type::MultiLineString, "[2,0,2]"},
+        {R"({"type":"MultiPolygon","coordinates":[[[[0,0],[1,0],[0,1]]],"x",[[[5,5],[6,5],[5,6]],3]]})", nullptr,
+         MapGeometry::Type::MultiPolygon, "P[3||3,0]"},
+        {R"({"type":"Point","coordinates":[9007199254740993,0]})", nullptr, MapGeometry::Type::Point, "[1]"},
+        // A repeated key holds its first place and its last value, as a decoded map does.
+        {R"({"type":"Point","type":"LineString","coordinates":[[0,0],[1,1]]})",
+         R"({"type":"LineString","coordinates":[[0,0],[1,1]]})", MapGeometry::Type::LineString, "[2]"},
+        {R"([1,2])", nullptr, MapGeometry::Type::Other, "[]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const MapGeometry g = geometryFromText(c.json);
+        EXPECT_TRUE(g.hasPassThrough());
+        EXPECT_EQ(g.type(), c.type);
+        EXPECT_EQ(shape(g), c.shape);
+        EXPECT_EQ(geometryText(g), c.written ? c.written : c.json);
+    }
+}
+
+TEST(MapGeometry, ConstructorsRefuseRangesThatDoNotFitThePositions)
+{
+    EXPECT_THROW(MapGeometry::lineString({1.0, 2.0, 3.0}), std::invalid_argument);
+    EXPECT_THROW(MapGeometry::multiLineString({0, 0, 1, 1}, {1}), std::invalid_argument);
+    EXPECT_THROW(MapGeometry::polygon({0, 0, 1, 1, 2, 2}, {2, 1, 3}), std::invalid_argument);
+    EXPECT_THROW(MapGeometry::multiPolygon({0, 0, 1, 1}, {1, 2}, {1}), std::invalid_argument);
+    EXPECT_NO_THROW(MapGeometry::multiPolygon({0, 0, 1, 1}, {1, 2}, {0, 2}));
+    EXPECT_NO_THROW(MapGeometry::multiLineString({}, {}));
+}
+
+TEST(MapGeometry, NonFiniteCoordinatesFailTheWrite)
+{
+    const MapGeometry g = MapGeometry::lineString({0.0, 0.0, std::numeric_limits<double>::quiet_NaN(), 1.0});
+    JsonWriter out;
+    EXPECT_THROW(g.toJson(out), JsonWriteError);
+}
