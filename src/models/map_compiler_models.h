@@ -96,6 +96,8 @@ MapFeaturePointer makeMapFeature(std::int64_t id, MapGeometry geometry, MapAttri
 // a copy is a new layer with a serial of its own that shares the features.
 class MapLayerSource {
 public:
+    // The remaining fields start at their defaults: no total feature count, visible, and a
+    // style and labels of the layer's own with their default values.
     MapLayerSource(QString id, QString name, QString sourcePath, QString geometryType, MapFeatureList features,
                    QStringList fields, std::vector<double> extent, std::optional<QString> crsWkt);
     MapLayerSource(const MapLayerSource& other);
