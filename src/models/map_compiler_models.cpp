@@ -26,19 +26,19 @@ void writeOptionalText(JsonWriter& out, const std::optional<QString>& text)
         out.null();
 }
 
-// At least the length of a feature's JSON text, for the usual attribute texts (few escapes):
-// a number takes at most 24 characters, a position 52, a UTF-16 unit 3 bytes of UTF-8.
+// At least the length of a feature's JSON text for usual content (few escapes, no odd
+// geometry kept as read): a number takes at most 24 characters, a position 52, a UTF-16
+// unit 3 bytes of UTF-8.
 std::size_t jsonSizeBound(const CompiledMapFeature& feature)
 {
     constexpr std::size_t kNumber = 24;
     const MapGeometry& geometry = feature.geometry();
     std::size_t bound = 160 + geometry.positionCount() * (2 * kNumber + 4) + geometry.partCount() * 4 +
                         geometry.polygonCount() * 4;
-    if (const std::string* kept = geometry.passThroughJson())
-        bound += kept->size();
-    for (const MapAttributes::Entry& entry : feature.attributes()) {
-        bound += 3 * std::size_t(entry.name.size()) + 8;
-        const auto* text = std::get_if<QString>(&entry.value);
+    const MapAttributes& attributes = feature.attributes();
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        bound += 3 * std::size_t(attributes.name(i).size()) + 8;
+        const auto* text = std::get_if<QString>(&attributes.value(i));
         bound += text != nullptr ? 3 * std::size_t(text->size()) + 2 : kNumber;
     }
     return bound;

@@ -149,30 +149,38 @@ DbfData readDbf(std::span<const std::uint8_t> bytes, DbfTextEncoding encoding)
 
     DbfData data;
     data.fieldNames.reserve(static_cast<qsizetype>(fields.size()));
-    bool repeatedName = false;
+    // Every row shares one list of the distinct names; a repeated name keeps its first place
+    // and takes the value of its last column.
+    std::vector<QString> distinct;
+    std::vector<std::size_t> slotOfField;
+    slotOfField.reserve(fields.size());
     for (const DbfField& field : fields) {
-        repeatedName = repeatedName || data.fieldNames.contains(field.name);
         data.fieldNames.push_back(field.name);
+        const auto known = std::find(distinct.begin(), distinct.end(), field.name);
+        slotOfField.push_back(static_cast<std::size_t>(known - distinct.begin()));
+        if (known == distinct.end())
+            distinct.push_back(field.name);
     }
+    const std::size_t slots = distinct.size();
+    const MapAttributeNames names(std::move(distinct));
 
     const std::size_t count = std::min(recordCount, (bytes.size() - headerLength) / recordLength);
     data.rows.reserve(count);
     FieldDecoder decoder(encoding);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* record = bytes.data() + headerLength + i * recordLength;
-        MapAttributes& row = data.rows.emplace_back();
-        if (record[0] == kDeletedFlag)
+        if (record[0] == kDeletedFlag) {
+            data.rows.emplace_back();
             continue;
-        row.reserve(fields.size());
-        const std::uint8_t* value = record + 1;
-        for (const DbfField& field : fields) {
-            const QStringView text = trimWhiteSpaceView(decoder.decode(value, std::size_t(field.length)));
-            value += field.length;
-            if (repeatedName)
-                row.set(field.name, parseDbfValue(text, field));
-            else
-                row.append(field.name, parseDbfValue(text, field));
         }
+        std::vector<MapAttributeValue> values(slots);
+        const std::uint8_t* value = record + 1;
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            const QStringView text = trimWhiteSpaceView(decoder.decode(value, std::size_t(fields[f].length)));
+            value += fields[f].length;
+            values[slotOfField[f]] = parseDbfValue(text, fields[f]);
+        }
+        data.rows.emplace_back(names, std::move(values));
     }
     return data;
 }

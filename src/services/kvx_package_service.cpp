@@ -5,6 +5,7 @@
 #include "core/json_reader.h"
 #include "core/json_writer.h"
 #include "core/parallel_for.h"
+#include "services/display_simplification.h"
 #include "services/shapefile_compiler_service.h"
 #include "services/zip_archive.h"
 
@@ -227,27 +228,46 @@ QStringList fieldNames(const rapidjson::Value& entry)
 MapFeatureList readFeatures(const rapidjson::Value& data, const std::optional<QString>& crsWkt,
                             const std::vector<double>& extent, KvxGeometry geometry, int layerNumber)
 {
-    MapFeatureList features;
     const rapidjson::Value* list = jsonMember(data, "features");
     if (list == nullptr || !list->IsArray())
-        return features;
-    features.reserve(list->Size());
-    AttributeNamePool names;
+        return {};
+
+    // First, in order, which entries make features and with which ids, so a bad id fails
+    // the read where it stands; then the features are built side by side.
+    struct Pending {
+        const rapidjson::Value* feature;
+        const rapidjson::Value* geometry;
+        std::int64_t id;
+    };
+    std::vector<Pending> pending;
+    pending.reserve(list->Size());
     const ReadPlace place{layerNumber, "features"};
     for (const rapidjson::Value& feature : list->GetArray()) {
         const rapidjson::Value* shape = jsonMember(feature, "geometry");
         if (shape == nullptr || !shape->IsObject())
             continue;
-        const std::int64_t id = integerOr(feature, "id", place).value_or(std::int64_t(features.size()) + 1);
-        MapGeometry read = MapGeometry::fromJson(*shape);
-        (void)crsWkt;
-        (void)extent;
-        (void)geometry;
-        const rapidjson::Value* attributes = jsonMember(feature, "attributes");
-        features.push_back(makeMapFeature(id, std::move(read),
-                                          attributes != nullptr ? MapAttributes::fromJson(*attributes, &names)
-                                                                : MapAttributes()));
+        const std::int64_t id = integerOr(feature, "id", place).value_or(std::int64_t(pending.size()) + 1);
+        pending.push_back({&feature, shape, id});
     }
+
+    const bool simplify = geometry == KvxGeometry::DisplaySimplified;
+    const double tolerance = simplify ? viewerTolerance(crsWkt, extent) : 0.0;
+    MapFeatureList features(pending.size());
+    constexpr std::size_t kFeaturesPerRun = 2048;
+    const std::size_t runs = (pending.size() + kFeaturesPerRun - 1) / kFeaturesPerRun;
+    parallelFor(runs, [&](std::size_t run) {
+        AttributeNamePool names;
+        const std::size_t end = std::min(pending.size(), (run + 1) * kFeaturesPerRun);
+        for (std::size_t i = run * kFeaturesPerRun; i < end; ++i) {
+            MapGeometry shape = MapGeometry::fromJson(*pending[i].geometry);
+            if (simplify)
+                shape = simplifyGeometryForViewer(std::move(shape), tolerance);
+            const rapidjson::Value* attributes = jsonMember(*pending[i].feature, "attributes");
+            features[i] = makeMapFeature(pending[i].id, std::move(shape),
+                                         attributes != nullptr ? MapAttributes::fromJson(*attributes, &names)
+                                                               : MapAttributes());
+        }
+    });
     return features;
 }
 
