@@ -2,28 +2,28 @@
 // vertices (1,000,000 vertices, UTM coordinates, four attribute columns) and on the largest
 // real set in the fixture cache; and the same conversion by GDAL's ogr2ogr to GeoJSON as the
 // reference. Each step reports its wall time ("Time", real time) and the peak resident memory
-// of the process while it ran ("peak_MiB", with "base_MiB" resident before it); ogr2ogr
-// reports its own peak.
+// of the process while it ran ("peak_MiB", with "base_MiB" resident before it); for ogr2ogr
+// its own peak.
 #include "core/atomic_file.h"
 #include "core/date_time.h"
 #include "services/kvx_package_service.h"
 #include "services/shapefile_compiler_service.h"
+#include "support/shapefile_bytes.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -72,62 +72,7 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------
-// The generated set, written once per run with plain byte writes.
-
-class Bytes {
-public:
-    void bigI32(std::int32_t v)
-    {
-        const auto u = static_cast<std::uint32_t>(v);
-        for (int shift = 24; shift >= 0; shift -= 8)
-            data.push_back(static_cast<char>((u >> shift) & 0xFF));
-    }
-    void littleI32(std::int32_t v)
-    {
-        const auto u = static_cast<std::uint32_t>(v);
-        for (int shift = 0; shift <= 24; shift += 8)
-            data.push_back(static_cast<char>((u >> shift) & 0xFF));
-    }
-    void littleU16(std::uint16_t v)
-    {
-        data.push_back(static_cast<char>(v & 0xFF));
-        data.push_back(static_cast<char>(v >> 8));
-    }
-    void littleF64(double v)
-    {
-        const auto u = std::bit_cast<std::uint64_t>(v);
-        for (int shift = 0; shift <= 56; shift += 8)
-            data.push_back(static_cast<char>((u >> shift) & 0xFF));
-    }
-    void text(const std::string& s, std::size_t width)
-    {
-        std::string padded = s.substr(0, width);
-        padded.resize(width, ' ');
-        data += padded;
-    }
-    void rightAligned(const std::string& s, std::size_t width)
-    {
-        data += std::string(width > s.size() ? width - s.size() : 0, ' ') + s.substr(0, width);
-    }
-
-    QByteArray bytes() const { return QByteArray(data.data(), static_cast<qsizetype>(data.size())); }
-
-    std::string data;
-};
-
-void shpHeader(Bytes& out, std::int32_t lengthWords, const double box[4])
-{
-    out.bigI32(9994);
-    for (int i = 0; i < 5; ++i)
-        out.bigI32(0);
-    out.bigI32(lengthWords);
-    out.littleI32(1000);
-    out.littleI32(3);
-    for (int i = 0; i < 4; ++i)
-        out.littleF64(box[i]);
-    for (int i = 0; i < 4; ++i)
-        out.littleF64(0.0);
-}
+// The generated set, written once per run.
 
 const QString& generatedSet()
 {
@@ -136,99 +81,36 @@ const QString& generatedSet()
         std::mt19937_64 random(20240501);
         std::uniform_real_distribution<double> start(0.0, 1.0);
         std::uniform_real_distribution<double> step(1.0, 50.0);
-        std::vector<double> xy;
-        xy.reserve(2 * std::size_t(kFeatures) * kVerticesPerFeature);
-        double box[4] = {1e300, 1e300, -1e300, -1e300};
+        std::uniform_real_distribution<double> length(10.0, 5000.0);
+        std::vector<test::Part> lines;
+        lines.reserve(kFeatures);
+        std::vector<double> box = {1e300, 1e300, -1e300, -1e300};
         for (int f = 0; f < kFeatures; ++f) {
             double x = 300000.0 + 400000.0 * start(random);
             double y = 4000000.0 + 1000000.0 * start(random);
+            test::Part& line = lines.emplace_back();
             for (int v = 0; v < kVerticesPerFeature; ++v) {
                 x += step(random);
                 y += step(random) - 25.0;
-                xy.push_back(x);
-                xy.push_back(y);
-                box[0] = std::min(box[0], x);
-                box[1] = std::min(box[1], y);
-                box[2] = std::max(box[2], x);
-                box[3] = std::max(box[3], y);
+                line.emplace_back(x, y);
+                box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
             }
         }
-
-        const int contentWords = (4 + 32 + 4 + 4 + 4 + 16 * kVerticesPerFeature) / 2;
-        Bytes shp;
-        Bytes shx;
-        shp.data.reserve(100 + std::size_t(kFeatures) * (8 + 2 * contentWords));
-        shpHeader(shp, 50 + kFeatures * (4 + contentWords), box);
-        shpHeader(shx, 50 + kFeatures * 4, box);
-        for (int f = 0; f < kFeatures; ++f) {
-            shx.bigI32(static_cast<std::int32_t>(shp.data.size() / 2));
-            shx.bigI32(contentWords);
-            shp.bigI32(f + 1);
-            shp.bigI32(contentWords);
-            shp.littleI32(3);
-            const double* points = xy.data() + 2 * std::size_t(f) * kVerticesPerFeature;
-            double fbox[4] = {1e300, 1e300, -1e300, -1e300};
-            for (int v = 0; v < kVerticesPerFeature; ++v) {
-                fbox[0] = std::min(fbox[0], points[2 * v]);
-                fbox[1] = std::min(fbox[1], points[2 * v + 1]);
-                fbox[2] = std::max(fbox[2], points[2 * v]);
-                fbox[3] = std::max(fbox[3], points[2 * v + 1]);
-            }
-            for (double b : fbox)
-                shp.littleF64(b);
-            shp.littleI32(1);
-            shp.littleI32(kVerticesPerFeature);
-            shp.littleI32(0);
-            for (int i = 0; i < 2 * kVerticesPerFeature; ++i)
-                shp.littleF64(points[i]);
-        }
-
-        struct Column {
-            const char* name;
-            char type;
-            int length;
-            int decimals;
-        };
-        const Column columns[] = {{"ID", 'N', 10, 0}, {"NAME", 'C', 24, 0}, {"LENGTH", 'N', 18, 6}, {"SURVEYED", 'D', 8, 0}};
-        int recordLength = 1;
-        for (const Column& c : columns)
-            recordLength += c.length;
-        Bytes dbf;
-        dbf.data += char(0x03);
-        dbf.data += char(124);
-        dbf.data += char(5);
-        dbf.data += char(1);
-        dbf.littleI32(kFeatures);
-        dbf.littleU16(static_cast<std::uint16_t>(32 + 32 * std::size(columns) + 1));
-        dbf.littleU16(static_cast<std::uint16_t>(recordLength));
-        dbf.data.append(20, '\0');
-        for (const Column& c : columns) {
-            std::string name(c.name);
-            name.resize(11, '\0');
-            dbf.data += name;
-            dbf.data += c.type;
-            dbf.data.append(4, '\0');
-            dbf.data += static_cast<char>(c.length);
-            dbf.data += static_cast<char>(c.decimals);
-            dbf.data.append(14, '\0');
-        }
-        dbf.data += char(0x0D);
-        std::uniform_real_distribution<double> length(10.0, 5000.0);
+        test::ShpBytes shp(3, box);
+        test::DbfBytes dbf;
+        dbf.field("ID", 'N', 10).field("NAME", 'C', 24).field("LENGTH", 'N', 18, 6).field("SURVEYED", 'D', 8);
         char number[64];
+        char date[16];
         for (int f = 0; f < kFeatures; ++f) {
-            dbf.data += ' ';
-            dbf.rightAligned(std::to_string(f + 1), 10);
-            dbf.text("Road segment " + std::to_string(f + 1), 24);
-            std::snprintf(number, sizeof number, "%.6f", length(random));
-            dbf.rightAligned(number, 18);
-            std::snprintf(number, sizeof number, "2024%02d%02d", 1 + f % 12, 1 + f % 28);
-            dbf.text(number, 8);
+            shp.record(test::partsContent(3, {lines[std::size_t(f)]}));
+            std::snprintf(number, sizeof number, "%18.6f", length(random));
+            std::snprintf(date, sizeof date, "2024%02d%02d", 1 + f % 12, 1 + f % 28);
+            dbf.record({std::to_string(f + 1), "Road segment " + std::to_string(f + 1), number, date});
         }
-        dbf.data += char(0x1A);
 
         const QString base = folder.filePath(QStringLiteral("generated_roads"));
         writeFileAtomically(base + QStringLiteral(".shp"), shp.bytes());
-        writeFileAtomically(base + QStringLiteral(".shx"), shx.bytes());
+        writeFileAtomically(base + QStringLiteral(".shx"), shp.indexBytes());
         writeFileAtomically(base + QStringLiteral(".dbf"), dbf.bytes());
         writeFileAtomically(base + QStringLiteral(".prj"),
                             QByteArrayLiteral("PROJCS[\"WGS_1984_UTM_Zone_33N\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\","
@@ -353,10 +235,12 @@ void readBenchmark(benchmark::State& state, KvxGeometry geometry)
         return;
     setLabel(state, *shp);
     const QString package = packageFor(*shp);
-    {
+    static QSet<QString> written;
+    if (!written.contains(package)) {
         std::vector<MapLayerSource> layers;
         layers.push_back(ShapefileCompilerService().compileInWorker(*shp));
         KvxPackageService().writePackage(layers, package, QStringLiteral("bench"), kCreatedAt);
+        written.insert(package);
     }
     const PeakMemory peak;
     std::size_t vertices = 0;
@@ -381,8 +265,25 @@ void BM_ReadFull(benchmark::State& state)
     readBenchmark(state, KvxGeometry::Full);
 }
 
-// ogr2ogr -f GeoJSON on the same set, its wall time measured here and its peak memory
-// reported by the kernel for the child.
+// The peak resident memory of a running child once it runs `name`: its own high-water
+// mark, which the kernel's child usage cannot give (that counts the memory of this process
+// at the fork). Nothing before the child has started `name`.
+std::optional<double> childPeakMiB(pid_t child, const char* name)
+{
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    std::string line;
+    bool running = false;
+    while (std::getline(status, line)) {
+        if (line.rfind("Name:", 0) == 0)
+            running = line.find(name) != std::string::npos;
+        else if (running && line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return std::nullopt;
+}
+
+// ogr2ogr -f GeoJSON on the same set: its wall time measured here, its peak memory read from
+// the kernel every millisecond while it runs.
 void BM_Ogr2ogrGeoJson(benchmark::State& state)
 {
     const std::optional<QString> shp = setFor(state, int(state.range(0)));
@@ -411,13 +312,15 @@ void BM_Ogr2ogrGeoJson(benchmark::State& state)
             _exit(127);
         }
         int status = 0;
-        rusage usage{};
-        wait4(child, &status, 0, &usage);
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (const std::optional<double> peak = childPeakMiB(child, "ogr2ogr"))
+                peakMiB = std::max(peakMiB, *peak);
+            usleep(1000);
+        }
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("ogr2ogr failed");
             return;
         }
-        peakMiB = std::max(peakMiB, double(usage.ru_maxrss) / 1024.0);
     }
     state.counters["peak_MiB"] = peakMiB;
     state.counters["geojson_MiB"] = double(QFileInfo(out).size()) / (1024.0 * 1024.0);
