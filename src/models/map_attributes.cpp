@@ -1,6 +1,12 @@
 #include "models/map_attributes.h"
 
 #include "core/json_reader.h"
+#include "models/decoded_json.h"
+
+#include <QSet>
+
+#include <stdexcept>
+#include <string_view>
 
 namespace formloom {
 
@@ -28,6 +34,18 @@ MapAttributeValue valueFromJson(const rapidjson::Value& value)
     return jsonValueText(value);
 }
 
+// The names of an object's distinct keys.
+MapAttributeNames namesOfKeys(const rapidjson::Value& object, const std::vector<DecodedMember>& members)
+{
+    std::vector<QString> names;
+    names.reserve(members.size());
+    for (const DecodedMember& member : members) {
+        const std::string_view key = jsonKey(object.MemberBegin()[member.nameIndex].name);
+        names.push_back(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
+    }
+    return MapAttributeNames(std::move(names));
+}
+
 } // namespace
 
 void writeAttributeValue(JsonWriter& out, const MapAttributeValue& value)
@@ -49,74 +67,117 @@ void writeAttributeValue(JsonWriter& out, const MapAttributeValue& value)
         value);
 }
 
-const QString& AttributeNamePool::intern(std::string_view utf8)
+MapAttributeNames::MapAttributeNames(std::vector<QString> names)
 {
-    auto found = names_.find(utf8);
-    if (found == names_.end()) {
-        found = names_.emplace(std::string(utf8), QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())))
-                    .first;
-    }
-    return found->second;
-}
-
-void MapAttributes::set(QString name, MapAttributeValue value)
-{
-    for (Entry& entry : entries_) {
-        if (entry.name == name) {
-            entry.value = std::move(value);
-            return;
+    if (names.size() <= 32) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                if (names[i] == names[j])
+                    throw std::invalid_argument("attribute names must be distinct");
+            }
+        }
+    } else {
+        QSet<QString> seen;
+        seen.reserve(static_cast<qsizetype>(names.size()));
+        for (const QString& name : names) {
+            if (seen.contains(name))
+                throw std::invalid_argument("attribute names must be distinct");
+            seen.insert(name);
         }
     }
-    append(std::move(name), std::move(value));
+    names_ = std::make_shared<const std::vector<QString>>(std::move(names));
+}
+
+std::ptrdiff_t MapAttributeNames::indexOf(QStringView name) const
+{
+    for (std::size_t i = 0; i < size(); ++i) {
+        if ((*names_)[i] == name)
+            return static_cast<std::ptrdiff_t>(i);
+    }
+    return -1;
+}
+
+MapAttributeNames AttributeNamePool::namesOf(const rapidjson::Value& object)
+{
+    if (!object.IsObject())
+        return {};
+    const auto members = object.GetObject();
+    bool same = members.MemberCount() == lastKeys_.size();
+    for (rapidjson::SizeType i = 0; same && i < members.MemberCount(); ++i)
+        same = jsonKey(members.begin()[i].name) == lastKeys_[i];
+    if (same)
+        return last_;
+    const std::vector<DecodedMember> decoded = decodedMembers(object);
+    last_ = namesOfKeys(object, decoded);
+    lastKeys_.clear();
+    for (const DecodedMember& member : decoded)
+        lastKeys_.emplace_back(jsonKey(members.begin()[member.nameIndex].name));
+    return last_;
+}
+
+MapAttributes::MapAttributes(MapAttributeNames names, std::vector<MapAttributeValue> values)
+    : names_(std::move(names)), values_(std::move(values))
+{
+    if (names_.size() != values_.size())
+        throw std::invalid_argument("attribute names and values must pair up");
+}
+
+void MapAttributes::set(const QString& name, MapAttributeValue value)
+{
+    const std::ptrdiff_t index = names_.indexOf(name);
+    if (index >= 0) {
+        values_[static_cast<std::size_t>(index)] = std::move(value);
+        return;
+    }
+    std::vector<QString> names;
+    names.reserve(names_.size() + 1);
+    for (std::size_t i = 0; i < names_.size(); ++i)
+        names.push_back(names_[i]);
+    names.push_back(name);
+    names_ = MapAttributeNames(std::move(names));
+    values_.push_back(std::move(value));
 }
 
 const MapAttributeValue* MapAttributes::find(QStringView name) const
 {
-    for (const Entry& entry : entries_) {
-        if (entry.name == name)
-            return &entry.value;
-    }
-    return nullptr;
+    const std::ptrdiff_t index = names_.indexOf(name);
+    return index < 0 ? nullptr : &values_[static_cast<std::size_t>(index)];
 }
 
 void MapAttributes::toJson(JsonWriter& out) const
 {
     out.beginObject();
-    for (const Entry& entry : entries_) {
-        out.key(entry.name);
-        writeAttributeValue(out, entry.value);
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        out.key(names_[i]);
+        writeAttributeValue(out, values_[i]);
     }
     out.endObject();
 }
 
-MapAttributes MapAttributes::fromJson(const rapidjson::Value& object, AttributeNamePool* names)
+MapAttributes MapAttributes::fromJson(const rapidjson::Value& object, AttributeNamePool* pool)
 {
-    MapAttributes attributes;
     if (!object.IsObject())
-        return attributes;
-    const rapidjson::SizeType count = object.MemberCount();
-    attributes.reserve(count);
-    // Small objects look for a repeated key by a scan; large ones through an index.
-    constexpr rapidjson::SizeType kScanLimit = 32;
-    std::unordered_map<std::string_view, std::size_t> index;
-    if (count > kScanLimit)
-        index.reserve(count);
-    for (const auto& member : object.GetObject()) {
-        const std::string_view key(member.name.GetString(), member.name.GetStringLength());
-        QString name = names != nullptr ? names->intern(key)
-                                        : QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
-        MapAttributeValue value = valueFromJson(member.value);
-        if (count <= kScanLimit) {
-            attributes.set(std::move(name), std::move(value));
-            continue;
+        return {};
+    const auto members = object.GetObject().begin();
+    std::vector<MapAttributeValue> values;
+    MapAttributeNames names;
+    if (pool != nullptr) {
+        names = pool->namesOf(object);
+        // As many names as members: no key repeats, so the values come in member order.
+        if (names.size() == object.MemberCount()) {
+            values.reserve(names.size());
+            for (rapidjson::SizeType i = 0; i < object.MemberCount(); ++i)
+                values.push_back(valueFromJson(members[i].value));
+            return MapAttributes(std::move(names), std::move(values));
         }
-        const auto [slot, added] = index.emplace(key, attributes.size());
-        if (added)
-            attributes.append(std::move(name), std::move(value));
-        else
-            attributes.entries_[slot->second].value = std::move(value);
     }
-    return attributes;
+    const std::vector<DecodedMember> decoded = decodedMembers(object);
+    if (pool == nullptr)
+        names = namesOfKeys(object, decoded);
+    values.reserve(decoded.size());
+    for (const DecodedMember& member : decoded)
+        values.push_back(valueFromJson(members[member.valueIndex].value));
+    return MapAttributes(std::move(names), std::move(values));
 }
 
 } // namespace formloom

@@ -1,5 +1,8 @@
 #pragma once
-// The attribute values of one map feature, in the order they were added.
+// The attribute values of one map feature, in the order of their names.
+//
+// The names sit in a list shared by every feature that has the same names (usually all
+// features of a layer), so a feature holds only its values.
 #include "core/json_writer.h"
 
 #include <QString>
@@ -9,9 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -23,55 +25,67 @@ using MapAttributeValue = std::variant<std::monostate, bool, std::int64_t, doubl
 // Writes one attribute value. Throws JsonWriteError for a number that is not finite.
 void writeAttributeValue(JsonWriter& out, const MapAttributeValue& value);
 
-// Hands out one shared copy of each attribute name, so the many features of a layer do
-// not each hold their own copies of the same names. Not thread-safe; one per reader.
-class AttributeNamePool {
+// An immutable list of distinct attribute names, shared by the features that have them.
+class MapAttributeNames {
 public:
-    // The pooled name for UTF-8 bytes.
-    const QString& intern(std::string_view utf8);
+    MapAttributeNames() = default;
+    // Throws std::invalid_argument when a name repeats.
+    explicit MapAttributeNames(std::vector<QString> names);
+
+    std::size_t size() const { return names_ ? names_->size() : 0; }
+    const QString& operator[](std::size_t index) const { return (*names_)[index]; }
+    // The position of `name`, or -1 when absent.
+    std::ptrdiff_t indexOf(QStringView name) const;
+    // Whether both hold the very same list.
+    bool sharesWith(const MapAttributeNames& other) const { return names_ == other.names_; }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-    };
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> names_;
+    std::shared_ptr<const std::vector<QString>> names_;
+};
+
+// Hands consecutive JSON objects with the same keys one shared name list. One per reader;
+// not thread-safe.
+class AttributeNamePool {
+public:
+    // The names of the JSON object's keys in order, repeated keys once (first position).
+    MapAttributeNames namesOf(const rapidjson::Value& object);
+
+private:
+    MapAttributeNames last_;
+    std::vector<std::string> lastKeys_;
 };
 
 class MapAttributes {
 public:
-    struct Entry {
-        QString name;
-        MapAttributeValue value;
-    };
+    MapAttributes() = default;
+    // `values[i]` belongs to `names[i]`. Throws std::invalid_argument when the counts differ.
+    MapAttributes(MapAttributeNames names, std::vector<MapAttributeValue> values);
 
-    // Sets `name` to `value`: replaces the value in place when the name is present,
-    // else appends the pair.
-    void set(QString name, MapAttributeValue value);
-    // Appends a pair whose name the caller knows to be new.
-    void append(QString name, MapAttributeValue value) { entries_.push_back({std::move(name), std::move(value)}); }
-    void reserve(std::size_t count) { entries_.reserve(count); }
+    // Sets `name` to `value`: replaces the value in place when the name is present, else
+    // appends the pair (giving this map a name list of its own).
+    void set(const QString& name, MapAttributeValue value);
 
     // The value of `name`, or nullptr when absent.
     const MapAttributeValue* find(QStringView name) const;
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    const Entry& operator[](std::size_t index) const { return entries_[index]; }
-    auto begin() const { return entries_.begin(); }
-    auto end() const { return entries_.end(); }
+    std::size_t size() const { return values_.size(); }
+    bool empty() const { return values_.empty(); }
+    const MapAttributeNames& names() const { return names_; }
+    const QString& name(std::size_t index) const { return names_[index]; }
+    const MapAttributeValue& value(std::size_t index) const { return values_[index]; }
 
-    // Writes the map in insertion order. Throws JsonWriteError for a number that is not finite.
+    // Writes the map in order. Throws JsonWriteError for a number that is not finite.
     void toJson(JsonWriter& out) const;
 
     // Reads a JSON object; an empty map for any other value. A repeated key keeps its first
     // position and its last value. Lists and objects become their text (jsonValueText), and
-    // an integer beyond the 64-bit signed range a floating-point number. Names are shared
-    // through `names` when given.
-    static MapAttributes fromJson(const rapidjson::Value& object, AttributeNamePool* names = nullptr);
+    // an integer beyond the 64-bit signed range a floating-point number. With `pool`,
+    // objects with the same keys share one name list.
+    static MapAttributes fromJson(const rapidjson::Value& object, AttributeNamePool* pool = nullptr);
 
 private:
-    std::vector<Entry> entries_;
+    MapAttributeNames names_;
+    std::vector<MapAttributeValue> values_;
 };
 
 } // namespace formloom

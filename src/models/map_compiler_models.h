@@ -96,6 +96,8 @@ MapFeaturePointer makeMapFeature(std::int64_t id, MapGeometry geometry, MapAttri
 // a copy is a new layer with a serial of its own that shares the features.
 class MapLayerSource {
 public:
+    // The remaining fields start at their defaults: no total feature count, visible, and a
+    // style and labels of the layer's own with their default values.
     MapLayerSource(QString id, QString name, QString sourcePath, QString geometryType, MapFeatureList features,
                    QStringList fields, std::vector<double> extent, std::optional<QString> crsWkt);
     MapLayerSource(const MapLayerSource& other);
@@ -131,6 +133,10 @@ public:
     // The compact JSON text of the layer's data file, each feature with its label placement
     // when the labels yield one. Throws JsonWriteError for a number that is not finite.
     std::string featureJson() const;
+
+    // The same text in pieces that join to it: the head, the features in up to `groups`
+    // runs written on that many threads at once, and the closing brackets.
+    std::vector<std::string> featureJsonPieces(std::size_t groups) const;
 
 private:
     std::uint64_t serial_;

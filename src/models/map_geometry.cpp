@@ -1,10 +1,11 @@
 #include "models/map_geometry.h"
 
 #include "core/json_reader.h"
+#include "models/decoded_json.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
-#include <unordered_map>
 
 namespace formloom {
 
@@ -37,87 +38,23 @@ bool fitsDoubleExactly(const rapidjson::Value& number)
     return value >= -kLimit && value <= kLimit;
 }
 
-bool sameKey(const rapidjson::Value& a, const rapidjson::Value& b)
+// About the pool bytes a copy of the value takes.
+std::size_t treeBytes(const rapidjson::Value& value)
 {
-    return a.GetStringLength() == b.GetStringLength() &&
-           std::string_view(a.GetString(), a.GetStringLength()) == std::string_view(b.GetString(), b.GetStringLength());
-}
-
-void writeDecodedObject(JsonWriter& out, const rapidjson::Value& object)
-{
-    const auto members = object.GetObject();
-    const rapidjson::SizeType count = members.MemberCount();
-    out.beginObject();
-    if (count <= 32) {
-        for (rapidjson::SizeType i = 0; i < count; ++i) {
-            const auto& name = members.begin()[i].name;
-            bool seenBefore = false;
-            for (rapidjson::SizeType j = 0; j < i && !seenBefore; ++j)
-                seenBefore = sameKey(members.begin()[j].name, name);
-            if (seenBefore)
-                continue;
-            rapidjson::SizeType last = i;
-            for (rapidjson::SizeType j = i + 1; j < count; ++j) {
-                if (sameKey(members.begin()[j].name, name))
-                    last = j;
-            }
-            out.key(std::string_view(name.GetString(), name.GetStringLength()));
-            writeDecodedJson(out, members.begin()[last].value);
-        }
-    } else {
-        std::unordered_map<std::string_view, rapidjson::SizeType> lastIndex;
-        lastIndex.reserve(count);
-        for (rapidjson::SizeType i = 0; i < count; ++i) {
-            const auto& name = members.begin()[i].name;
-            lastIndex[std::string_view(name.GetString(), name.GetStringLength())] = i;
-        }
-        std::unordered_map<std::string_view, bool> written;
-        for (rapidjson::SizeType i = 0; i < count; ++i) {
-            const auto& name = members.begin()[i].name;
-            const std::string_view key(name.GetString(), name.GetStringLength());
-            if (!written.emplace(key, true).second)
-                continue;
-            out.key(key);
-            writeDecodedJson(out, members.begin()[lastIndex[key]].value);
-        }
+    std::size_t bytes = sizeof(rapidjson::Value);
+    if (value.IsString()) {
+        bytes += value.GetStringLength() + 1;
+    } else if (value.IsArray()) {
+        for (const auto& element : value.GetArray())
+            bytes += treeBytes(element);
+    } else if (value.IsObject()) {
+        for (const auto& member : value.GetObject())
+            bytes += treeBytes(member.name) + treeBytes(member.value);
     }
-    out.endObject();
+    return bytes;
 }
 
 } // namespace
-
-void writeDecodedJson(JsonWriter& out, const rapidjson::Value& value)
-{
-    switch (value.GetType()) {
-    case rapidjson::kNullType:
-        out.null();
-        return;
-    case rapidjson::kFalseType:
-        out.boolean(false);
-        return;
-    case rapidjson::kTrueType:
-        out.boolean(true);
-        return;
-    case rapidjson::kStringType:
-        out.stringUtf8(std::string_view(value.GetString(), value.GetStringLength()));
-        return;
-    case rapidjson::kNumberType:
-        if (value.IsInt64())
-            out.integer(value.GetInt64());
-        else
-            out.number(value.GetDouble());
-        return;
-    case rapidjson::kArrayType:
-        out.beginArray();
-        for (const auto& element : value.GetArray())
-            writeDecodedJson(out, element);
-        out.endArray();
-        return;
-    case rapidjson::kObjectType:
-        writeDecodedObject(out, value);
-        return;
-    }
-}
 
 // Fills the typed form of a geometry from its JSON value, noting whether that form
 // reproduces the value exactly.
@@ -149,22 +86,25 @@ public:
             if (!isList(coordinates))
                 return;
             reserve(countNested(*coordinates, 1));
-            g_.partEnds_.reserve(coordinates->Size());
+            g_.ends_.reserve(coordinates->Size());
             addParts(*coordinates);
             return;
-        case MapGeometry::Type::MultiPolygon:
+        case MapGeometry::Type::MultiPolygon: {
             if (!isList(coordinates))
                 return;
             reserve(countNested(*coordinates, 2));
-            g_.polygonEnds_.reserve(coordinates->Size());
+            std::vector<std::uint32_t> polygonEnds;
+            polygonEnds.reserve(coordinates->Size());
             for (const auto& polygon : coordinates->GetArray()) {
                 if (polygon.IsArray())
                     addParts(polygon);
                 else
                     exact = false;
-                g_.polygonEnds_.push_back(static_cast<std::uint32_t>(g_.partEnds_.size()));
+                polygonEnds.push_back(g_.partCount_);
             }
+            g_.ends_.insert(g_.ends_.end(), polygonEnds.begin(), polygonEnds.end());
             return;
+        }
         case MapGeometry::Type::Other:
             exact = false;
             return;
@@ -226,11 +166,23 @@ private:
                 addPositions(part);
             else
                 exact = false;
-            g_.partEnds_.push_back(static_cast<std::uint32_t>(g_.positionCount()));
+            g_.ends_.push_back(static_cast<std::uint32_t>(g_.positionCount()));
+            ++g_.partCount_;
         }
     }
 
     MapGeometry& g_;
+};
+
+// A decoded copy of the value read, in a memory pool of its own sized to it.
+struct MapGeometry::PassThrough {
+    explicit PassThrough(const rapidjson::Value& source)
+        : allocator(std::clamp<std::size_t>(treeBytes(source), 256, 64 * 1024)), value(decodedCopy(source, allocator))
+    {
+    }
+
+    rapidjson::MemoryPoolAllocator<> allocator;
+    rapidjson::Value value;
 };
 
 MapGeometry MapGeometry::point(double x, double y)
@@ -264,7 +216,8 @@ MapGeometry MapGeometry::multiLineString(std::vector<double> xy, std::vector<std
     MapGeometry g;
     g.type_ = Type::MultiLineString;
     g.xy_ = std::move(xy);
-    g.partEnds_ = std::move(partEnds);
+    g.partCount_ = static_cast<std::uint32_t>(partEnds.size());
+    g.ends_ = std::move(partEnds);
     g.validate();
     return g;
 }
@@ -282,8 +235,9 @@ MapGeometry MapGeometry::multiPolygon(std::vector<double> xy, std::vector<std::u
     MapGeometry g;
     g.type_ = Type::MultiPolygon;
     g.xy_ = std::move(xy);
-    g.partEnds_ = std::move(partEnds);
-    g.polygonEnds_ = std::move(polygonEnds);
+    g.partCount_ = static_cast<std::uint32_t>(partEnds.size());
+    g.ends_ = std::move(partEnds);
+    g.ends_.insert(g.ends_.end(), polygonEnds.begin(), polygonEnds.end());
     g.validate();
     return g;
 }
@@ -296,7 +250,9 @@ void MapGeometry::validate() const
         throw std::invalid_argument("geometry holds too many positions");
     if (singlePart_)
         return;
-    auto checkEnds = [](const std::vector<std::uint32_t>& ends, std::size_t total, const char* what) {
+    if (ends_.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::invalid_argument("geometry holds too many parts");
+    auto checkEnds = [](std::span<const std::uint32_t> ends, std::size_t total, const char* what) {
         std::uint32_t previous = 0;
         for (std::uint32_t end : ends) {
             if (end < previous)
@@ -306,9 +262,10 @@ void MapGeometry::validate() const
         if (previous != total)
             throw std::invalid_argument(what);
     };
-    checkEnds(partEnds_, positionCount(), "geometry part ends must ascend to the position count");
+    const std::span<const std::uint32_t> ends(ends_);
+    checkEnds(ends.first(partCount_), positionCount(), "geometry part ends must ascend to the position count");
     if (type_ == Type::MultiPolygon)
-        checkEnds(polygonEnds_, partEnds_.size(), "geometry polygon ends must ascend to the ring count");
+        checkEnds(ends.subspan(partCount_), partCount_, "geometry polygon ends must ascend to the ring count");
 }
 
 MapGeometry MapGeometry::fromJson(const rapidjson::Value& value)
@@ -317,17 +274,11 @@ MapGeometry MapGeometry::fromJson(const rapidjson::Value& value)
     g.type_ = typeFromText(jsonMember(value, "type"));
     MapGeometryReader reader(g);
     reader.read(jsonMember(value, "coordinates"));
-    auto keyIs = [](const rapidjson::Value& name, std::string_view wanted) {
-        return std::string_view(name.GetString(), name.GetStringLength()) == wanted;
-    };
     const bool plainShape = value.IsObject() && value.MemberCount() == 2 &&
-                            keyIs(value.MemberBegin()[0].name, "type") &&
-                            keyIs(value.MemberBegin()[1].name, "coordinates");
-    if (!reader.exact || !plainShape) {
-        JsonWriter text;
-        writeDecodedJson(text, value);
-        g.passThrough_ = std::make_shared<const std::string>(text.takeText());
-    }
+                            jsonKey(value.MemberBegin()[0].name) == "type" &&
+                            jsonKey(value.MemberBegin()[1].name) == "coordinates";
+    if (!reader.exact || !plainShape)
+        g.passThrough_ = std::make_shared<const PassThrough>(value);
     return g;
 }
 
@@ -340,7 +291,7 @@ std::size_t MapGeometry::polygonCount() const
 {
     if (type_ == Type::Polygon)
         return 1;
-    return type_ == Type::MultiPolygon ? polygonEnds_.size() : 0;
+    return type_ == Type::MultiPolygon ? ends_.size() - partCount_ : 0;
 }
 
 void MapGeometry::writePart(JsonWriter& out, std::size_t index) const
@@ -391,14 +342,15 @@ void MapGeometry::writeTypedCoordinates(JsonWriter& out) const
     }
 }
 
+const rapidjson::Value* MapGeometry::passThroughJson() const
+{
+    return passThrough_ ? &passThrough_->value : nullptr;
+}
+
 void MapGeometry::toJson(JsonWriter& out) const
 {
     if (passThrough_) {
-        // The kept text is this program's own compact output, so it parses back exactly.
-        rapidjson::Document document;
-        document.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag>(passThrough_->data(),
-                                                                                           passThrough_->size());
-        writeDecodedJson(out, document);
+        writeDecodedJson(out, passThrough_->value);
         return;
     }
     out.beginObject();

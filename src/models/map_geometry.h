@@ -5,9 +5,10 @@
 // contiguous array of doubles; parts (the lines of a multi-line, the rings of polygons)
 // are ranges of that array, and polygons are ranges of parts. Content read from outside
 // that this form cannot reproduce exactly (an unknown type, a position that is not a
-// list of two numbers, a third ordinate, extra keys) is kept as the compact JSON text it
-// was read from and written back unchanged; the typed view then holds the valid
-// positions only, so every consumer reads the same flat arrays either way.
+// list of two numbers, a third ordinate, extra keys) is kept as the JSON value it was
+// read from and written back unchanged; the typed view then holds the valid positions
+// only (lists whose first two entries are numbers), so every consumer reads the same flat
+// arrays either way. A geometry never changes once made; copies share the kept value.
 #include "core/json_writer.h"
 
 #include <rapidjson/document.h>
@@ -41,31 +42,35 @@ public:
                                     std::vector<std::uint32_t> polygonEnds);
 
     // Reads a GeoJSON-like geometry map; never fails. Odd content is kept for writing
-    // back (see the file comment) and contributes only its valid positions.
+    // back (see the file comment, repeated keys folded as a decoded map holds them) and
+    // contributes only its valid positions.
     static MapGeometry fromJson(const rapidjson::Value& value);
 
-    // Writes the geometry map: the kept text when there is one, else
-    // {"type", "coordinates"}. Throws JsonWriteError for a coordinate that is not finite.
+    // Writes the geometry map: the kept value when there is one, else
+    // {"type", "coordinates"}. Throws JsonWriteError for a number that is not finite.
     void toJson(JsonWriter& out) const;
 
+    // The type; Other for a type text that is none of the six (compared exactly).
     Type type() const { return type_; }
     // "Point", "MultiPoint", …; empty for Other.
     static std::string_view typeName(Type type);
 
     // Whether the geometry carries content of its own that the typed form cannot hold.
     bool hasPassThrough() const { return passThrough_ != nullptr; }
-    // The compact JSON text kept for writing back, or nullptr.
-    const std::string* passThroughJson() const { return passThrough_.get(); }
+    // The JSON value kept for writing back, or nullptr.
+    const rapidjson::Value* passThroughJson() const;
 
     // Every valid position, x then y.
     std::span<const double> coordinates() const { return xy_; }
+    // The number of valid positions.
     std::size_t positionCount() const { return xy_.size() / 2; }
 
     // Parts: one for Point, MultiPoint and LineString (zero when the coordinates read
     // were of the wrong shape); one per line or ring otherwise.
-    std::size_t partCount() const { return singlePart_ ? 1 : partEnds_.size(); }
+    std::size_t partCount() const { return singlePart_ ? 1 : partCount_; }
+    // The index of the first position of a part, and the index just past its last.
     std::size_t partBegin(std::size_t part) const { return part == 0 ? 0 : partEnd(part - 1); }
-    std::size_t partEnd(std::size_t part) const { return singlePart_ ? positionCount() : partEnds_[part]; }
+    std::size_t partEnd(std::size_t part) const { return singlePart_ ? positionCount() : ends_[part]; }
     // The positions of one part, x then y.
     std::span<const double> part(std::size_t index) const
     {
@@ -75,13 +80,14 @@ public:
 
     // Polygons: one for Polygon (all its rings), one per entry for MultiPolygon, none otherwise.
     std::size_t polygonCount() const;
+    // The index of the first ring (part) of a polygon, its outer ring, and the index just past its last.
     std::size_t polygonPartBegin(std::size_t polygon) const
     {
         return polygon == 0 ? 0 : polygonPartEnd(polygon - 1);
     }
     std::size_t polygonPartEnd(std::size_t polygon) const
     {
-        return type_ == Type::Polygon ? partCount() : polygonEnds_[polygon];
+        return type_ == Type::Polygon ? partCount() : ends_[partCount_ + polygon];
     }
 
 private:
@@ -94,14 +100,12 @@ private:
 
     Type type_ = Type::Other;
     bool singlePart_ = false;
+    std::uint32_t partCount_ = 0;
     std::vector<double> xy_;
-    std::vector<std::uint32_t> partEnds_;
-    std::vector<std::uint32_t> polygonEnds_;
-    std::shared_ptr<const std::string> passThrough_;
+    // The end of each part (a position index), then of each polygon (a part index).
+    std::vector<std::uint32_t> ends_;
+    struct PassThrough;
+    std::shared_ptr<const PassThrough> passThrough_;
 };
-
-// Writes any JSON value with `out`, an object's repeated keys folded into one as a decoded
-// map holds them (first position, last value).
-void writeDecodedJson(JsonWriter& out, const rapidjson::Value& value);
 
 } // namespace formloom

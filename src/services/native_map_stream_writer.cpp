@@ -1,7 +1,9 @@
 #include "services/native_map_stream_writer.h"
 
+#include "core/background_worker.h"
+#include "core/json_reader.h"
+#include "core/parallel_for.h"
 #include "core/text_util.h"
-#include "services/background_worker.h"
 #include "services/map_projection.h"
 #include "services/native_binary_writer.h"
 
@@ -13,8 +15,6 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace formloom {
@@ -88,17 +88,11 @@ QString geometryTypeText(const MapGeometry& geometry)
         const std::string_view name = MapGeometry::typeName(geometry.type());
         return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
     }
-    const std::string* kept = geometry.passThroughJson();
-    if (kept == nullptr)
+    const rapidjson::Value* kept = geometry.passThroughJson();
+    const rapidjson::Value* type = kept != nullptr ? jsonMember(*kept, "type") : nullptr;
+    if (type == nullptr || !type->IsString())
         return {};
-    rapidjson::Document document;
-    document.Parse<rapidjson::kParseIterativeFlag>(kept->data(), kept->size());
-    if (document.HasParseError() || !document.IsObject())
-        return {};
-    const auto type = document.FindMember("type");
-    if (type == document.MemberEnd() || !type->value.IsString())
-        return {};
-    return QString::fromUtf8(type->value.GetString(), static_cast<qsizetype>(type->value.GetStringLength()));
+    return QString::fromUtf8(type->GetString(), static_cast<qsizetype>(type->GetStringLength()));
 }
 
 // Bytes and points of one feature's record with its parts.
@@ -204,22 +198,23 @@ void writeFeatures(char* begin, char* end, std::span<const MapFeaturePointer> fe
 // conversion to Web Mercator (and, for large streams, the first touch of fresh memory)
 // is worth spreading over a few threads.
 constexpr std::size_t kPointsPerSlice = 1 << 16;
-constexpr unsigned kMaxSlices = 8;
+constexpr std::size_t kMaxSlices = 8;
 
-unsigned sliceCount(std::size_t points)
+std::size_t sliceCount(std::size_t points)
 {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<unsigned>(std::min<std::size_t>({cores, kMaxSlices, std::max<std::size_t>(1, points / kPointsPerSlice)}));
+    return std::min<std::size_t>({processorCount(), kMaxSlices, std::max<std::size_t>(1, points / kPointsPerSlice)});
 }
 
 // Writes a layer's features into exactly [begin, end), in slices of about equal points on
-// helper threads when the layer is large. Each slice owns its own range of the buffer, so
+// parallel threads when the layer is large. Each slice owns its own range of the buffer, so
 // the bytes are the same however many threads write them.
 void writeLayerFeatures(char* begin, char* end, const MapLayerSource& layer, const LayerSize& size,
                         const FeatureContext& context)
 {
+    if (begin + size.bytes != end)
+        throw std::logic_error("native map stream layer size mismatch");
     const std::span<const MapFeaturePointer> features(layer.features);
-    const unsigned slices = sliceCount(size.points);
+    const std::size_t slices = sliceCount(size.points);
     if (slices <= 1) {
         writeFeatures(begin, end, features, context);
         return;
@@ -244,33 +239,13 @@ void writeLayerFeatures(char* begin, char* end, const MapLayerSource& layer, con
         }
     }
 
-    std::vector<std::exception_ptr> failures(plan.size());
-    auto writeSlice = [&](std::size_t k) {
-        try {
+    parallelFor(
+        plan.size(),
+        [&](std::size_t k) {
             const Slice& slice = plan[k];
             writeFeatures(slice.begin, slice.end, features.subspan(slice.first, slice.last - slice.first), context);
-        } catch (...) {
-            failures[k] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(plan.size());
-    for (std::size_t k = 1; k < plan.size(); ++k) {
-        try {
-            helpers.emplace_back(writeSlice, k);
-        } catch (const std::system_error&) {
-            writeSlice(k);  // no thread to be had: this one writes the slice itself
-        }
-    }
-    writeSlice(0);
-    for (std::thread& helper : helpers)
-        helper.join();
-    for (const std::exception_ptr& failure : failures) {
-        if (failure)
-            std::rethrow_exception(failure);
-    }
-    if (begin + size.bytes != end)
-        throw std::logic_error("native map stream layer size mismatch");
+        },
+        plan.size());
 }
 
 // std::min and std::max keep whichever operand a NaN comparison favours; these keep NaN.
@@ -445,7 +420,7 @@ QFuture<QByteArray> NativeMapStreamWriter::packLayersOnWorker(std::vector<MapLay
     // own layers stay free to be edited meanwhile.
     auto snapshot = std::make_shared<const std::vector<MapLayerSource>>(std::move(layers));
     auto pack = [snapshot, useWebMercator] { return packLayers(*snapshot, useWebMercator); };
-    return runOnWorkerWithFallback(QString::fromLatin1(kWorkerName), pack, context, pack);
+    return runOnWorkerWithRetry(pack, QString::fromLatin1(kWorkerName), context, pack);
 }
 
 } // namespace formloom

@@ -44,11 +44,9 @@ TEST(MapLayerModel, DefaultStyleAndLabelsWriteTheirJsonForms)
 
 TEST(MapLayerModel, FeatureWritesLabelPlacementOnlyWhenTheLabelsYieldOne)
 {
-    MapAttributes attributes;
-    attributes.append(QStringLiteral("name"), QStringLiteral("Main"));
-    attributes.append(QStringLiteral("lanes"), std::int64_t(2));
-    const MapFeaturePointer point =
-        makeMapFeature(7, geometryFromText(R"({"type":"Point","coordinates":[5,7]})"), std::move(attributes));
+    const MapAttributeNames names({QStringLiteral("name"), QStringLiteral("lanes")});
+    const MapFeaturePointer point = makeMapFeature(7, geometryFromText(R"({"type":"Point","coordinates":[5,7]})"),
+                                                   MapAttributes(names, {QStringLiteral("Main"), std::int64_t(2)}));
     const MapFeaturePointer odd = makeMapFeature(8, geometryFromText(R"({"type":"Curve"})"), {});
 
     const std::string plain = R"({"id":7,"geometry":{"type":"Point","coordinates":[5.0,7.0]},)"
@@ -107,8 +105,8 @@ TEST(MapLayerModel, SerialsNameEachObjectAndCopiesShareFeatures)
 TEST(MapLayerModel, ManifestEntryAndDataFileHaveTheirKeysInOrder)
 {
     MapAttributes attributes;
-    attributes.append(QStringLiteral("name"), QStringLiteral("A1"));
-    attributes.append(QStringLiteral("lanes"), std::monostate{});
+    attributes.set(QStringLiteral("name"), QStringLiteral("A1"));
+    attributes.set(QStringLiteral("lanes"), std::monostate{});
     MapLayerSource layer = sampleLayer({makeMapFeature(
         3, geometryFromText(R"({"type":"LineString","coordinates":[[0,0],[10,0]]})"), std::move(attributes))});
     layer.visible = false;
@@ -142,11 +140,23 @@ TEST(MapAttributes, KeepInsertionOrderAndReplaceInPlace)
     ASSERT_NE(attributes.find(u"a"), nullptr);
     EXPECT_EQ(std::get<double>(*attributes.find(u"a")), 1.5);
     EXPECT_EQ(attributes.find(u"c"), nullptr);
+
+    // A shared name list is copied, not changed, when one map gains a name.
+    const MapAttributeNames names({QStringLiteral("a")});
+    const MapAttributes first(names, {std::int64_t(1)});
+    MapAttributes second(names, {std::int64_t(2)});
+    second.set(QStringLiteral("z"), false);
+    EXPECT_EQ(jsonText(first), R"({"a":1})");
+    EXPECT_EQ(jsonText(second), R"({"a":2,"z":false})");
+
+    EXPECT_THROW(MapAttributeNames({QStringLiteral("a"), QStringLiteral("a")}), std::invalid_argument);
+    EXPECT_THROW(MapAttributes(names, {}), std::invalid_argument);
 }
 
 TEST(MapAttributes, ReadFromJsonAsADecodedMap)
 {
-    // Small objects and large ones (looked up through an index) fold repeated keys alike.
+    // Small objects and large ones (looked up through an index) fold repeated keys alike,
+    // with and without a pool.
     for (int padding : {0, 40}) {
         std::string json = R"({"n":1,"big":9223372036854775808,"d":2.0,"t":"Ünï","b":false,"z":null,)"
                            R"("list":[1,"a"],"obj":{"k":true},"n":5)";
@@ -157,18 +167,23 @@ TEST(MapAttributes, ReadFromJsonAsADecodedMap)
             expected += ",\"p" + std::to_string(i) + "\":" + std::to_string(i);
         }
         const rapidjson::Document document = parseJson(QByteArray::fromStdString(json + "}"));
+        AttributeNamePool pool;
         EXPECT_EQ(jsonText(MapAttributes::fromJson(document)), expected + "}");
+        EXPECT_EQ(jsonText(MapAttributes::fromJson(document, &pool)), expected + "}");
     }
     EXPECT_TRUE(MapAttributes::fromJson(rapidjson::Value(3)).empty());
 }
 
-TEST(MapAttributes, NamePoolSharesOneCopyOfEachName)
+TEST(MapAttributes, PoolSharesOneNameListAmongObjectsWithTheSameKeys)
 {
     AttributeNamePool pool;
-    const rapidjson::Document first = parseJson(R"({"name":"a","kind":1})");
-    const rapidjson::Document second = parseJson(R"({"kind":2,"name":"b"})");
-    const MapAttributes a = MapAttributes::fromJson(first, &pool);
-    const MapAttributes b = MapAttributes::fromJson(second, &pool);
-    EXPECT_EQ(a[0].name.constData(), b[1].name.constData());
-    EXPECT_EQ(a[1].name.constData(), b[0].name.constData());
+    const rapidjson::Document documents = parseJson(
+        R"([{"name":"a","kind":1},{"name":"b","kind":2},{"kind":3,"name":"c"},{"kind":4,"name":"d"}])");
+    std::vector<MapAttributes> read;
+    for (const auto& object : documents.GetArray())
+        read.push_back(MapAttributes::fromJson(object, &pool));
+    EXPECT_TRUE(read[0].names().sharesWith(read[1].names()));
+    EXPECT_FALSE(read[1].names().sharesWith(read[2].names()));
+    EXPECT_TRUE(read[2].names().sharesWith(read[3].names()));
+    EXPECT_EQ(jsonText(read[3]), R"({"kind":4,"name":"d"})");
 }

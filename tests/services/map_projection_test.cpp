@@ -40,8 +40,7 @@ MapLayerSource layerWith(std::vector<double> extent, std::optional<QString> wkt)
                           std::move(extent), std::move(wkt));
 }
 
-// Zone detection written with regular expressions, straight from the rules, to check the
-// hand-written scanners against.
+// Zone detection written with regular expressions, to check the hand-written scanners against.
 class RegexDetector {
 public:
     std::optional<UtmDefinition> detect(const QString& text) const

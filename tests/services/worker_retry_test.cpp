@@ -1,5 +1,6 @@
-// Packing on a named worker thread, and the retry on the caller's thread when the worker fails.
-#include "services/background_worker.h"
+// Work on a named worker thread with a retry on the caller's thread when the worker fails,
+// and packing the native map stream that way.
+#include "core/background_worker.h"
 #include "services/native_map_stream_writer.h"
 
 #include "support/map_layer_support.h"
@@ -10,7 +11,10 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <pthread.h>
+
 #include <stdexcept>
+#include <string>
 
 using namespace formloom;
 using formloom::test::featureFromJson;
@@ -49,35 +53,36 @@ std::vector<MapLayerSource> someLayers()
 
 using BackgroundWorker = EventLoopTest;
 
-TEST_F(BackgroundWorker, RunsOnAThreadOfItsNameAndFallsBackToTheCallersThread)
+TEST_F(BackgroundWorker, RunsOnAThreadOfItsNameAndRetriesOnTheCallersThread)
 {
     QThread* const caller = QThread::currentThread();
 
-    QFuture<QString> named = runOnWorkerWithFallback(
-        QStringLiteral("Lumecarta test worker"),
+    QFuture<std::string> named = runOnWorkerWithRetry(
         [caller] {
             if (QThread::currentThread() == caller)
                 throw std::logic_error("ran on the caller's thread");
-            return QThread::currentThread()->objectName();
+            char name[16] = {};
+            pthread_getname_np(pthread_self(), name, sizeof name);
+            return std::string(name);
         },
-        &app_, [] { return QStringLiteral("fallback"); });
+        QStringLiteral("packer test"), &app_, [] { return std::string("retry"); });
     waitFor(named);
-    EXPECT_EQ(named.result(), QStringLiteral("Lumecarta test worker"));
+    EXPECT_EQ(named.result(), "packer test");
 
-    QThread* fallbackThread = nullptr;
-    QFuture<int> retried = runOnWorkerWithFallback(
-        QStringLiteral("failing"), []() -> int { throw std::runtime_error("worker failed"); }, &app_,
-        [&fallbackThread] {
-            fallbackThread = QThread::currentThread();
+    QThread* retryThread = nullptr;
+    QFuture<int> retried = runOnWorkerWithRetry(
+        []() -> int { throw std::runtime_error("worker failed"); }, QStringLiteral("failing"), &app_,
+        [&retryThread] {
+            retryThread = QThread::currentThread();
             return 42;
         });
     waitFor(retried);
     EXPECT_EQ(retried.result(), 42);
-    EXPECT_EQ(fallbackThread, caller);
+    EXPECT_EQ(retryThread, caller);
 
     // A retry that fails too hands its own failure on.
-    QFuture<int> failed = runOnWorkerWithFallback(
-        QStringLiteral("failing"), []() -> int { throw std::runtime_error("worker failed"); }, &app_,
+    QFuture<int> failed = runOnWorkerWithRetry(
+        []() -> int { throw std::runtime_error("worker failed"); }, QStringLiteral("failing"), &app_,
         []() -> int { throw std::runtime_error("retry failed"); });
     waitFor(failed);
     try {

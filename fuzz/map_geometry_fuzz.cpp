@@ -1,0 +1,71 @@
+// Geometry and attribute values from outside JSON: reading, writing back, label placement
+// and display simplification must neither crash nor change what they write back.
+#include "core/json_reader.h"
+#include "core/json_writer.h"
+#include "models/label_placement.h"
+#include "models/map_attributes.h"
+#include "models/map_geometry.h"
+#include "services/display_simplification.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+using namespace formloom;
+
+namespace {
+
+std::string written(const MapGeometry& geometry)
+{
+    JsonWriter out;
+    geometry.toJson(out);
+    return out.takeText();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    // The first byte picks the tolerance, the rest is the JSON text.
+    constexpr double kTolerances[] = {0.0, 1e-5, 0.5, 2.0, -1.0, 1e300};
+    const double tolerance = kTolerances[data[0] % std::size(kTolerances)];
+    rapidjson::Document document;
+    try {
+        document = parseJson(QByteArrayView(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1)));
+    } catch (const JsonParseError&) {
+        return 0;
+    }
+
+    const MapGeometry geometry = MapGeometry::fromJson(document);
+    std::string first;
+    try {
+        first = written(geometry);
+    } catch (const JsonWriteError&) {
+        // A number beyond the double range reads as infinity, which has no JSON form.
+        return 0;
+    }
+    rapidjson::Document again = parseJson(QByteArrayView(first.data(), static_cast<qsizetype>(first.size())));
+    if (written(MapGeometry::fromJson(again)) != first)
+        std::abort();
+
+    try {
+        JsonWriter out;
+        if (const auto placement = placeLabel(geometry, 8.0))
+            placement->toJson(out);
+        MapAttributes::fromJson(document).toJson(out);
+        AttributeNamePool pool;
+        MapAttributes::fromJson(document, &pool).toJson(out);
+    } catch (const JsonWriteError&) {
+        // Coordinates near the largest doubles overflow into a centroid that cannot be written.
+    }
+
+    const MapGeometry simplified = simplifyGeometryForViewer(MapGeometry::fromJson(document), tolerance);
+    if (simplified.positionCount() > geometry.positionCount() + geometry.partCount())
+        std::abort();
+    try {
+        written(simplified);
+    } catch (const JsonWriteError&) {
+    }
+    return 0;
+}

@@ -1,0 +1,361 @@
+#include "services/display_simplification.h"
+
+#include "models/map_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+namespace formloom {
+
+namespace {
+
+using Type = MapGeometry::Type;
+
+// Scans of the whole line that the algorithm may spend before it keeps the rest whole;
+// ordinary shapes need a few dozen at most (one per level of splitting). The base lets
+// short lines run to the end whatever their shape.
+constexpr std::size_t kScansPerLine = 64;
+constexpr std::size_t kBaseWork = 1 << 16;
+
+// Positions stored as x, y pairs; every one is valid.
+struct FlatPositions {
+    static constexpr bool kAllValid = true;
+    std::span<const double> xy;
+
+    std::size_t size() const { return xy.size() / 2; }
+    bool valid(std::size_t) const { return true; }
+    double x(std::size_t i) const { return xy[2 * i]; }
+    double y(std::size_t i) const { return xy[2 * i + 1]; }
+};
+
+bool isJsonPosition(const rapidjson::Value& entry)
+{
+    return entry.IsArray() && entry.Size() >= 2 && entry[0].IsNumber() && entry[1].IsNumber();
+}
+
+// The entries of a JSON list, of which only positions take part.
+struct JsonPositions {
+    static constexpr bool kAllValid = false;
+    const rapidjson::Value& list;
+
+    std::size_t size() const { return list.Size(); }
+    bool valid(std::size_t i) const { return isJsonPosition(list[static_cast<rapidjson::SizeType>(i)]); }
+    double x(std::size_t i) const { return list[static_cast<rapidjson::SizeType>(i)][0].GetDouble(); }
+    double y(std::size_t i) const { return list[static_cast<rapidjson::SizeType>(i)][1].GetDouble(); }
+};
+
+// Marks in `keep` the entries that the simplification keeps. Returns false, leaving
+// `keep` untouched, when the list is to be copied whole.
+template <typename Positions>
+bool markKept(const Positions& p, double tolerance, std::vector<std::uint8_t>& keep)
+{
+    const std::size_t n = p.size();
+    if (n <= 2 || !(tolerance > 0.0) || !p.valid(0) || !p.valid(n - 1))
+        return false;
+    keep.assign(n, 0);
+    keep[0] = 1;
+    keep[n - 1] = 1;
+    const double tolerance2 = tolerance * tolerance;
+    std::size_t budget = kScansPerLine * n + kBaseWork;
+
+    std::vector<std::pair<std::size_t, std::size_t>> stack;
+    stack.reserve(64);
+    stack.emplace_back(0, n - 1);
+    while (!stack.empty()) {
+        const auto [s, e] = stack.back();
+        stack.pop_back();
+        const std::size_t interior = e - s - 1;
+        if (interior > budget) {
+            budget = 0;
+            for (std::size_t j = s + 1; j < e; ++j)
+                keep[j] = p.valid(j) ? 1 : 0;
+            continue;
+        }
+        budget -= interior;
+
+        const double ax = p.x(s), ay = p.y(s);
+        const double dx = p.x(e) - ax, dy = p.y(e) - ay;
+        const double h = dx * dx + dy * dy;
+        const bool degenerate = !(h > 1e-20);
+        std::size_t best = std::numeric_limits<std::size_t>::max();
+        double bestDistance = -std::numeric_limits<double>::infinity();
+        for (std::size_t j = s + 1; j < e; ++j) {
+            if constexpr (!Positions::kAllValid) {
+                if (!p.valid(j))
+                    continue;
+            }
+            const double px = p.x(j), py = p.y(j);
+            double qx = ax, qy = ay;
+            if (!degenerate) {
+                // std::max and std::min keep a NaN t as it is, and compile without branches.
+                const double t = std::min(std::max(((px - ax) * dx + (py - ay) * dy) / h, 0.0), 1.0);
+                qx = ax + t * dx;
+                qy = ay + t * dy;
+            }
+            const double distance = (px - qx) * (px - qx) + (py - qy) * (py - qy);
+            // Written to select without a branch: on a jagged line the comparison flips at
+            // random and a branch would be mispredicted half the time.
+            const bool farther = distance > bestDistance;
+            best = farther ? j : best;
+            bestDistance = farther ? distance : bestDistance;
+        }
+        if (best == std::numeric_limits<std::size_t>::max() || !(bestDistance > tolerance2))
+            continue;
+        keep[best] = 1;
+        // Spans without interior entries have nothing to examine.
+        if (best - s > 1)
+            stack.emplace_back(s, best);
+        if (e - best > 1)
+            stack.emplace_back(best, e);
+    }
+    return true;
+}
+
+// ---- Typed geometry ----
+
+// Simplifies every part of a line or polygon geometry into new flat arrays.
+MapGeometry simplifyTyped(const MapGeometry& geometry, double tolerance)
+{
+    const bool rings = geometry.type() == Type::Polygon || geometry.type() == Type::MultiPolygon;
+    const std::size_t parts = geometry.partCount();
+
+    // First pass: what each part keeps, so the result is allocated once at its size.
+    std::vector<std::uint8_t> keep(geometry.positionCount(), 1);
+    std::vector<std::uint8_t> partKeep;
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < parts; ++k) {
+        const std::span<const double> xy = geometry.part(k);
+        const std::size_t begin = geometry.partBegin(k);
+        std::size_t kept = xy.size() / 2;
+        if (markKept(FlatPositions{xy}, tolerance, partKeep)) {
+            kept = 0;
+            for (std::size_t i = 0; i < partKeep.size(); ++i) {
+                keep[begin + i] = partKeep[i];
+                kept += partKeep[i];
+            }
+        }
+        total += kept + (rings ? 1 : 0);
+    }
+
+    std::vector<double> out;
+    out.reserve(2 * total);
+    std::vector<std::uint32_t> partEnds;
+    partEnds.reserve(parts);
+    for (std::size_t k = 0; k < parts; ++k) {
+        const std::size_t partStart = out.size() / 2;
+        for (std::size_t i = geometry.partBegin(k); i < geometry.partEnd(k); ++i) {
+            if (keep[i]) {
+                out.push_back(geometry.coordinates()[2 * i]);
+                out.push_back(geometry.coordinates()[2 * i + 1]);
+            }
+        }
+        if (rings)
+            ensureClosedRing(out, partStart);
+        partEnds.push_back(static_cast<std::uint32_t>(out.size() / 2));
+    }
+
+    switch (geometry.type()) {
+    case Type::LineString:
+        return MapGeometry::lineString(std::move(out));
+    case Type::MultiLineString:
+        return MapGeometry::multiLineString(std::move(out), std::move(partEnds));
+    case Type::Polygon:
+        return MapGeometry::polygon(std::move(out), std::move(partEnds));
+    default: {
+        std::vector<std::uint32_t> polygonEnds;
+        polygonEnds.reserve(geometry.polygonCount());
+        for (std::size_t p = 0; p < geometry.polygonCount(); ++p)
+            polygonEnds.push_back(static_cast<std::uint32_t>(geometry.polygonPartEnd(p)));
+        return MapGeometry::multiPolygon(std::move(out), std::move(partEnds), std::move(polygonEnds));
+    }
+    }
+}
+
+// ---- Kept JSON content ----
+
+class JsonSimplifier {
+public:
+    JsonSimplifier(double tolerance, rapidjson::Document::AllocatorType& allocator)
+        : tolerance_(tolerance), allocator_(allocator)
+    {
+    }
+
+    // The coordinates of a geometry of `type` simplified; `coordinates` may be absent.
+    rapidjson::Value coordinates(Type type, const rapidjson::Value* coordinates)
+    {
+        if (coordinates == nullptr || !coordinates->IsArray())
+            return rapidjson::Value(rapidjson::kArrayType);
+        switch (type) {
+        case Type::LineString:
+            return line(*coordinates);
+        case Type::MultiLineString:
+            return eachEntry(*coordinates, [this](const rapidjson::Value& entry) { return line(entry); });
+        case Type::Polygon:
+            return rings(*coordinates);
+        default:
+            return eachEntry(*coordinates, [this](const rapidjson::Value& entry) { return rings(entry); });
+        }
+    }
+
+private:
+    template <typename Each>
+    rapidjson::Value eachEntry(const rapidjson::Value& list, Each&& each)
+    {
+        rapidjson::Value out(rapidjson::kArrayType);
+        out.Reserve(list.Size(), allocator_);
+        for (const auto& entry : list.GetArray())
+            out.PushBack(entry.IsArray() ? each(entry) : rapidjson::Value(rapidjson::kArrayType), allocator_);
+        return out;
+    }
+
+    rapidjson::Value rings(const rapidjson::Value& list)
+    {
+        return eachEntry(list, [this](const rapidjson::Value& ring) {
+            rapidjson::Value simplified = line(ring);
+            closeRing(simplified);
+            return simplified;
+        });
+    }
+
+    rapidjson::Value line(const rapidjson::Value& list)
+    {
+        if (!list.IsArray())
+            return rapidjson::Value(rapidjson::kArrayType);
+        const bool simplified = markKept(JsonPositions{list}, tolerance_, keep_);
+        rapidjson::Value out(rapidjson::kArrayType);
+        for (rapidjson::SizeType i = 0; i < list.Size(); ++i) {
+            if (!simplified || keep_[i])
+                out.PushBack(rapidjson::Value(list[i], allocator_), allocator_);
+        }
+        return out;
+    }
+
+    // Equal as decoded values compare: numbers by value, texts by content, and lists or
+    // maps never (they are distinct objects).
+    static bool sameEntry(const rapidjson::Value& a, const rapidjson::Value& b)
+    {
+        if (a.IsArray() || a.IsObject() || b.IsArray() || b.IsObject())
+            return false;
+        return a == b;
+    }
+
+    void closeRing(rapidjson::Value& ring)
+    {
+        const rapidjson::SizeType n = ring.Size();
+        if (n < 3)
+            return;
+        const rapidjson::Value& first = ring[0];
+        const rapidjson::Value& last = ring[n - 1];
+        if (first.IsArray() && last.IsArray() && first.Size() >= 2 && last.Size() >= 2 &&
+            sameEntry(first[0], last[0]) && sameEntry(first[1], last[1]))
+            return;
+        rapidjson::Value copy(first, allocator_);
+        ring.PushBack(copy, allocator_);
+    }
+
+    double tolerance_;
+    rapidjson::Document::AllocatorType& allocator_;
+    std::vector<std::uint8_t> keep_;
+};
+
+MapGeometry simplifyPassThrough(const MapGeometry& geometry, double tolerance)
+{
+    const rapidjson::Value& input = *geometry.passThroughJson();
+
+    rapidjson::Document output(rapidjson::kObjectType);
+    auto& allocator = output.GetAllocator();
+    JsonSimplifier simplifier(tolerance, allocator);
+    const rapidjson::Value* coordinates = nullptr;
+    for (const auto& member : input.GetObject()) {
+        if (std::string_view(member.name.GetString(), member.name.GetStringLength()) == "coordinates")
+            coordinates = &member.value;
+    }
+    rapidjson::Value simplified = simplifier.coordinates(geometry.type(), coordinates);
+    // The kept value has no repeated keys; the coordinates keep their place, or come last
+    // when the geometry had none.
+    for (const auto& member : input.GetObject()) {
+        rapidjson::Value name(member.name, allocator);
+        if (&member.value == coordinates)
+            output.AddMember(name, simplified, allocator);
+        else
+            output.AddMember(name, rapidjson::Value(member.value, allocator), allocator);
+    }
+    if (coordinates == nullptr)
+        output.AddMember("coordinates", simplified, allocator);
+    return MapGeometry::fromJson(output);
+}
+
+} // namespace
+
+double viewerTolerance(const std::optional<QString>& crsWkt, std::span<const double> extent)
+{
+    const QString upper = crsWkt ? crsWkt->toUpper() : QString();
+    if (upper.contains(QLatin1StringView("PROJCS")) &&
+        (upper.contains(QLatin1StringView("UNIT[\"METER\"")) || upper.contains(QLatin1StringView("UNIT['METER'")) ||
+         upper.contains(QLatin1StringView("UNIT[\"METRE\"")) || upper.contains(QLatin1StringView("UTM"))))
+        return 2.0;
+    constexpr double kUnknownUnits = 1e-5;
+    if (extent.size() != 4)
+        return kUnknownUnits;
+    const double width = std::fabs(extent[2] - extent[0]);
+    const double height = std::fabs(extent[3] - extent[1]);
+    if (std::isnan(width) || std::isnan(height))
+        return kUnknownUnits;
+    const double span = width > height ? width : height;
+    if (!(span > 0.0) || span > 360.0)
+        return kUnknownUnits;
+    const double tolerance = span / 450000.0;
+    return tolerance < 5e-6 ? 5e-6 : tolerance;
+}
+
+void viewerDouglasPeucker(std::span<const double> xy, double tolerance, std::vector<double>& out)
+{
+    std::vector<std::uint8_t> keep;
+    const bool simplified = markKept(FlatPositions{xy}, tolerance, keep);
+    for (std::size_t i = 0; 2 * i + 1 < xy.size(); ++i) {
+        if (!simplified || keep[i]) {
+            out.push_back(xy[2 * i]);
+            out.push_back(xy[2 * i + 1]);
+        }
+    }
+}
+
+void ensureClosedRing(std::vector<double>& xy, std::size_t ringBegin)
+{
+    const std::size_t positions = xy.size() / 2;
+    if (positions < ringBegin + 3)
+        return;
+    const double firstX = xy[2 * ringBegin], firstY = xy[2 * ringBegin + 1];
+    if (firstX == xy[xy.size() - 2] && firstY == xy[xy.size() - 1])
+        return;
+    xy.push_back(firstX);
+    xy.push_back(firstY);
+}
+
+MapGeometry simplifyGeometryForViewer(MapGeometry geometry, double tolerance)
+{
+    switch (geometry.type()) {
+    case Type::LineString:
+    case Type::MultiLineString:
+    case Type::Polygon:
+    case Type::MultiPolygon:
+        return geometry.hasPassThrough() ? simplifyPassThrough(geometry, tolerance)
+                                         : simplifyTyped(geometry, tolerance);
+    case Type::Point:
+    case Type::MultiPoint:
+    case Type::Other:
+        break;
+    }
+    return geometry;
+}
+
+MapGeometry simplifyGeometryForViewer(MapGeometry geometry, const std::optional<QString>& crsWkt,
+                                      std::span<const double> extent)
+{
+    return simplifyGeometryForViewer(std::move(geometry), viewerTolerance(crsWkt, extent));
+}
+
+} // namespace formloom

@@ -1,0 +1,43 @@
+#pragma once
+// Display simplification of line and polygon geometry read from a map package: the
+// Douglas-Peucker algorithm with a tolerance chosen from the layer's coordinate-system
+// text and extent, then re-closing of polygon rings. Points are never simplified.
+#include "models/map_geometry.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace formloom {
+
+// The tolerance in layer units: 2.0 for a projected text in metres or naming UTM; else,
+// for an extent of four numbers spanning (0, 360] units, 1/450000 of its larger side but
+// at least 5e-6; else 1e-5.
+double viewerTolerance(const std::optional<QString>& crsWkt, std::span<const double> extent);
+
+// Douglas-Peucker without recursion over x, y pairs: appends the kept positions, in order,
+// to `out`. Two positions or fewer, or a tolerance not above 0, keep everything. Of equally
+// distant positions the first is kept. The work per line is bounded: once it reaches 64
+// scans of the whole line (a shape that splits one position at a time), the spans not yet
+// examined are kept whole, so the result only ever holds more positions than the plain
+// algorithm, never fewer.
+void viewerDouglasPeucker(std::span<const double> xy, double tolerance, std::vector<double>& out);
+
+// Appends the first position of the ring that starts at position `ringBegin` of `xy` when
+// the ring has at least 3 positions and its last position differs from its first.
+void ensureClosedRing(std::vector<double>& xy, std::size_t ringBegin);
+
+// The geometry to display: lines simplified, polygon rings simplified and closed (also in
+// kept odd content, whose invalid entries follow the same rules); points and other types
+// come back as they are.
+MapGeometry simplifyGeometryForViewer(MapGeometry geometry, double tolerance);
+
+// The same with the tolerance taken from the layer's text and extent (viewerTolerance).
+// Callers simplifying a whole layer compute the tolerance once and use the other form.
+MapGeometry simplifyGeometryForViewer(MapGeometry geometry, const std::optional<QString>& crsWkt,
+                                      std::span<const double> extent);
+
+} // namespace formloom
