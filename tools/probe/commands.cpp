@@ -10,6 +10,7 @@ extern const ProbeCommand kKvfRoundtripCommand;
 extern const ProbeCommand kEvaluateCommand;
 extern const ProbeCommand kCompileCommand;
 extern const ProbeCommand kReadKvxCommand;
+extern const ProbeCommand kPackCommand;
 extern const ProbeCommand kReadLcn1Command;
 
 const ProbeCommand* const kCommands[] = {
@@ -17,6 +18,7 @@ const ProbeCommand* const kCommands[] = {
     &kEvaluateCommand,
     &kCompileCommand,
     &kReadKvxCommand,
+    &kPackCommand,
     &kReadLcn1Command,
 };
 const size_t kCommandCount = std::size(kCommands);
