@@ -25,51 +25,60 @@ void appendDouble(std::string& out, double value)
         return;
     }
 
-    // Shortest round-trip digits in scientific form: "d.ddde+XX".
+    // Shortest round-trip digits in scientific form: "d.ddde+XX". Laid out from a stack
+    // buffer: this runs for every coordinate of a map layer.
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    std::string_view sci(buffer, static_cast<size_t>(result.ptr - buffer));
-    const bool negative = sci.front() == '-';
-    if (negative)
-        sci.remove_prefix(1);
-    const size_t ePos = sci.find('e');
-    std::string digits;
-    for (char c : sci.substr(0, ePos))
-        if (c != '.')
-            digits += c;
-    int exponent = 0;
-    std::from_chars(sci.data() + ePos + 1 + (sci[ePos + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
-
-    if (negative)
+    const char* at = buffer;
+    const char* const end = result.ptr;
+    if (*at == '-') {
         out += '-';
+        ++at;
+    }
+    char digits[32];
+    size_t digitCount = 0;
+    for (; at < end && *at != 'e'; ++at) {
+        if (*at != '.')
+            digits[digitCount++] = *at;
+    }
+    ++at; // 'e'
+    const bool negativeExponent = *at == '-';
+    ++at; // sign
+    int exponentMagnitude = 0;
+    for (; at < end; ++at)
+        exponentMagnitude = exponentMagnitude * 10 + (*at - '0');
+    const int exponent = negativeExponent ? -exponentMagnitude : exponentMagnitude;
+
     const double magnitude = std::fabs(value);
     if (magnitude >= 1e-6 && magnitude < 1e21) {
         if (exponent >= 0) {
             const size_t intDigits = static_cast<size_t>(exponent) + 1;
-            if (digits.size() <= intDigits) {
-                out += digits;
-                out.append(intDigits - digits.size(), '0');
+            if (digitCount <= intDigits) {
+                out.append(digits, digitCount);
+                out.append(intDigits - digitCount, '0');
                 out += ".0";
             } else {
-                out.append(digits, 0, intDigits);
+                out.append(digits, intDigits);
                 out += '.';
-                out.append(digits, intDigits, std::string::npos);
+                out.append(digits + intDigits, digitCount - intDigits);
             }
         } else {
             out += "0.";
             out.append(static_cast<size_t>(-exponent - 1), '0');
-            out += digits;
+            out.append(digits, digitCount);
         }
         return;
     }
     out += digits[0];
-    if (digits.size() > 1) {
+    if (digitCount > 1) {
         out += '.';
-        out.append(digits, 1, std::string::npos);
+        out.append(digits + 1, digitCount - 1);
     }
     out += 'e';
-    out += exponent < 0 ? '-' : '+';
-    out += std::to_string(exponent < 0 ? -exponent : exponent);
+    out += negativeExponent ? '-' : '+';
+    char exponentText[8];
+    const auto exponentEnd = std::to_chars(exponentText, exponentText + sizeof exponentText, exponentMagnitude).ptr;
+    out.append(exponentText, static_cast<size_t>(exponentEnd - exponentText));
 }
 
 QString formatDouble(double value)

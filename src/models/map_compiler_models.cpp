@@ -1,5 +1,8 @@
 #include "models/map_compiler_models.h"
 
+#include "core/parallel_for.h"
+
+#include <algorithm>
 #include <atomic>
 
 namespace formloom {
@@ -21,6 +24,24 @@ void writeOptionalText(JsonWriter& out, const std::optional<QString>& text)
         out.string(*text);
     else
         out.null();
+}
+
+// At least the length of a feature's JSON text for usual content (few escapes, no odd
+// geometry kept as read): a number takes at most 24 characters, a position 52, a UTF-16
+// unit 3 bytes of UTF-8.
+std::size_t jsonSizeBound(const CompiledMapFeature& feature)
+{
+    constexpr std::size_t kNumber = 24;
+    const MapGeometry& geometry = feature.geometry();
+    std::size_t bound = 160 + geometry.positionCount() * (2 * kNumber + 4) + geometry.partCount() * 4 +
+                        geometry.polygonCount() * 4;
+    const MapAttributes& attributes = feature.attributes();
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        bound += 3 * std::size_t(attributes.name(i).size()) + 8;
+        const auto* text = std::get_if<QString>(&attributes.value(i));
+        bound += text != nullptr ? 3 * std::size_t(text->size()) + 2 : kNumber;
+    }
+    return bound;
 }
 
 void writeNumbers(JsonWriter& out, const std::vector<double>& numbers)
@@ -214,26 +235,61 @@ void MapLayerSource::manifestJson(JsonWriter& out, QStringView dataPath) const
 
 std::string MapLayerSource::featureJson() const
 {
-    std::size_t positions = 0;
-    for (const MapFeaturePointer& feature : features)
-        positions += feature->geometry().positionCount();
-    JsonWriter out;
-    // About 40 bytes per written position, and some for each feature's frame.
-    out.reserve(positions * 40 + features.size() * 64 + 256);
-    out.beginObject();
-    out.key("type").stringUtf8("OrvantisFeatureCollection");
-    out.key("layerId").string(id);
-    out.key("geometryType").string(geometryType);
-    out.key("crsWkt");
-    writeOptionalText(out, crsWkt);
-    out.key("extent");
-    writeNumbers(out, extent);
-    out.key("features").beginArray();
-    for (const MapFeaturePointer& feature : features)
-        feature->toJson(out, &labels);
-    out.endArray();
-    out.endObject();
-    return out.takeText();
+    const std::vector<std::string> pieces = featureJsonPieces(1);
+    std::size_t size = 0;
+    for (const std::string& piece : pieces)
+        size += piece.size();
+    std::string text;
+    text.reserve(size);
+    for (const std::string& piece : pieces)
+        text += piece;
+    return text;
+}
+
+std::vector<std::string> MapLayerSource::featureJsonPieces(std::size_t groups) const
+{
+    groups = std::clamp<std::size_t>(groups, 1, std::max<std::size_t>(1, features.size()));
+    std::vector<std::string> pieces(groups + 2);
+
+    JsonWriter head;
+    head.beginObject();
+    head.key("type").stringUtf8("OrvantisFeatureCollection");
+    head.key("layerId").string(id);
+    head.key("geometryType").string(geometryType);
+    head.key("crsWkt");
+    writeOptionalText(head, crsWkt);
+    head.key("extent");
+    writeNumbers(head, extent);
+    head.key("features");
+    pieces.front() = head.takeText();
+
+    // Each run is written as a list of its own; the first keeps the opening bracket, the
+    // others turn theirs into the separating comma, and none keeps its closing one.
+    parallelFor(
+        groups,
+        [&](std::size_t group) {
+            const std::size_t begin = features.size() * group / groups;
+            const std::size_t end = features.size() * (group + 1) / groups;
+            std::size_t bound = 16;
+            for (std::size_t i = begin; i < end; ++i)
+                bound += jsonSizeBound(*features[i]);
+            JsonWriter out;
+            // Room for the longest text the run can have, so the text never moves as it grows;
+            // pages of it that are never written cost no memory.
+            out.reserve(bound);
+            out.beginArray();
+            for (std::size_t i = begin; i < end; ++i)
+                features[i]->toJson(out, &labels);
+            out.endArray();
+            std::string text = out.takeText();
+            text.pop_back();
+            if (group > 0)
+                text.front() = ',';
+            pieces[group + 1] = std::move(text);
+        },
+        groups);
+    pieces.back() = "]}";
+    return pieces;
 }
 
 } // namespace formloom

@@ -134,6 +134,10 @@ public:
     // when the labels yield one. Throws JsonWriteError for a number that is not finite.
     std::string featureJson() const;
 
+    // The same text in pieces that join to it: the head, the features in up to `groups`
+    // runs written on that many threads at once, and the closing brackets.
+    std::vector<std::string> featureJsonPieces(std::size_t groups) const;
+
 private:
     std::uint64_t serial_;
 };

@@ -8,11 +8,17 @@ namespace formloom::probe {
 
 extern const ProbeCommand kKvfRoundtripCommand;
 extern const ProbeCommand kEvaluateCommand;
+extern const ProbeCommand kCompileCommand;
+extern const ProbeCommand kReadKvxCommand;
+extern const ProbeCommand kPackCommand;
 extern const ProbeCommand kReadLcn1Command;
 
 const ProbeCommand* const kCommands[] = {
     &kKvfRoundtripCommand,
     &kEvaluateCommand,
+    &kCompileCommand,
+    &kReadKvxCommand,
+    &kPackCommand,
     &kReadLcn1Command,
 };
 const size_t kCommandCount = std::size(kCommands);

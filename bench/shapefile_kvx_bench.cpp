@@ -1,0 +1,337 @@
+// Shapefile set → KVX package → layers again, on a generated set of 100,000 lines of 10
+// vertices (1,000,000 vertices, UTM coordinates, four attribute columns) and on the largest
+// real set in the fixture cache; and the same conversion by GDAL's ogr2ogr to GeoJSON as the
+// reference. Each step reports its wall time ("Time", real time) and the peak resident memory
+// of the process while it ran ("peak_MiB", with "base_MiB" resident before it); for ogr2ogr
+// its own peak.
+#include "core/atomic_file.h"
+#include "core/date_time.h"
+#include "services/kvx_package_service.h"
+#include "services/shapefile_compiler_service.h"
+#include "support/shapefile_bytes.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace formloom;
+
+namespace {
+
+constexpr int kFeatures = 100'000;
+constexpr int kVerticesPerFeature = 10;
+
+// ---------------------------------------------------------------------------------------
+// Peak memory: Linux resets the high-water mark of the resident set when "5" is written to
+// clear_refs.
+
+double statusMiB(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::stod(line.substr(std::strlen(key))) / 1024.0;
+    }
+    return 0.0;
+}
+
+class PeakMemory {
+public:
+    PeakMemory()
+    {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        base_ = statusMiB("VmRSS:");
+    }
+    void report(benchmark::State& state) const
+    {
+        state.counters["base_MiB"] = base_;
+        state.counters["peak_MiB"] = statusMiB("VmHWM:");
+    }
+
+private:
+    double base_ = 0.0;
+};
+
+// ---------------------------------------------------------------------------------------
+// The generated set, written once per run.
+
+const QString& generatedSet()
+{
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/formloom-bench-XXXXXX"));
+    static const QString shp = [] {
+        std::mt19937_64 random(20240501);
+        std::uniform_real_distribution<double> start(0.0, 1.0);
+        std::uniform_real_distribution<double> step(1.0, 50.0);
+        std::uniform_real_distribution<double> length(10.0, 5000.0);
+        std::vector<test::Part> lines;
+        lines.reserve(kFeatures);
+        std::vector<double> box = {1e300, 1e300, -1e300, -1e300};
+        for (int f = 0; f < kFeatures; ++f) {
+            double x = 300000.0 + 400000.0 * start(random);
+            double y = 4000000.0 + 1000000.0 * start(random);
+            test::Part& line = lines.emplace_back();
+            for (int v = 0; v < kVerticesPerFeature; ++v) {
+                x += step(random);
+                y += step(random) - 25.0;
+                line.emplace_back(x, y);
+                box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+            }
+        }
+        test::ShpBytes shp(3, box);
+        test::DbfBytes dbf;
+        dbf.field("ID", 'N', 10).field("NAME", 'C', 24).field("LENGTH", 'N', 18, 6).field("SURVEYED", 'D', 8);
+        char number[64];
+        char date[16];
+        for (int f = 0; f < kFeatures; ++f) {
+            shp.record(test::partsContent(3, {lines[std::size_t(f)]}));
+            std::snprintf(number, sizeof number, "%18.6f", length(random));
+            std::snprintf(date, sizeof date, "2024%02d%02d", 1 + f % 12, 1 + f % 28);
+            dbf.record({std::to_string(f + 1), "Road segment " + std::to_string(f + 1), number, date});
+        }
+
+        const QString base = folder.filePath(QStringLiteral("generated_roads"));
+        writeFileAtomically(base + QStringLiteral(".shp"), shp.bytes());
+        writeFileAtomically(base + QStringLiteral(".shx"), shp.indexBytes());
+        writeFileAtomically(base + QStringLiteral(".dbf"), dbf.bytes());
+        writeFileAtomically(base + QStringLiteral(".prj"),
+                            QByteArrayLiteral("PROJCS[\"WGS_1984_UTM_Zone_33N\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\","
+                                              "SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],"
+                                              "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],"
+                                              "PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Northing\",0.0],"
+                                              "PARAMETER[\"Central_Meridian\",15.0],PARAMETER[\"Scale_Factor\",0.9996],"
+                                              "PARAMETER[\"Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]"));
+        return base + QStringLiteral(".shp");
+    }();
+    return shp;
+}
+
+// The largest shapefile of the fixture cache (filled by scripts/fetch-shapefile-fixtures),
+// or nothing when the cache is empty.
+const std::optional<QString>& largestRealSet()
+{
+    static const std::optional<QString> found = []() -> std::optional<QString> {
+        QProcess fetch;
+        fetch.start(QStringLiteral(FORMLOOM_SCRIPTS_DIR "/fetch-shapefile-fixtures"),
+                    {QStringLiteral(FORMLOOM_FIXTURE_CACHE)});
+        fetch.waitForFinished(300000);
+        std::optional<QString> largest;
+        qint64 largestSize = -1;
+        QDirIterator it(QStringLiteral(FORMLOOM_FIXTURE_CACHE), {QStringLiteral("*.shp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            if (info.size() > largestSize) {
+                largestSize = info.size();
+                largest = info.filePath();
+            }
+        }
+        return largest;
+    }();
+    return found;
+}
+
+const QString& scratchFolder()
+{
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/formloom-bench-out-XXXXXX"));
+    static const QString path = folder.path();
+    return path;
+}
+
+QString packageFor(const QString& shp)
+{
+    return scratchFolder() + QLatin1Char('/') + QFileInfo(shp).completeBaseName() + QStringLiteral(".kvx");
+}
+
+const DateTime kCreatedAt = DateTime::fromMicroseconds(1'714'558'830'000'000, true);
+
+std::optional<QString> setFor(benchmark::State& state, int which)
+{
+    if (which == 0)
+        return generatedSet();
+    if (!largestRealSet())
+        state.SkipWithError("no real shapefile set in the fixture cache (offline?)");
+    return largestRealSet();
+}
+
+void setLabel(benchmark::State& state, const QString& shp)
+{
+    state.SetLabel(QFileInfo(shp).fileName().toStdString());
+}
+
+// ---------------------------------------------------------------------------------------
+
+void BM_Compile(benchmark::State& state)
+{
+    const std::optional<QString> shp = setFor(state, int(state.range(0)));
+    if (!shp)
+        return;
+    setLabel(state, *shp);
+    const PeakMemory peak;
+    std::size_t vertices = 0;
+    for (auto _ : state) {
+        MapLayerSource layer = ShapefileCompilerService().compileInWorker(*shp);
+        vertices = 0;
+        for (const MapFeaturePointer& feature : layer.features)
+            vertices += feature->geometry().positionCount();
+        benchmark::DoNotOptimize(layer);
+    }
+    peak.report(state);
+    state.counters["vertices"] = double(vertices);
+}
+
+void BM_CompileAndWrite(benchmark::State& state)
+{
+    const std::optional<QString> shp = setFor(state, int(state.range(0)));
+    if (!shp)
+        return;
+    setLabel(state, *shp);
+    const PeakMemory peak;
+    for (auto _ : state) {
+        std::vector<MapLayerSource> layers;
+        layers.push_back(ShapefileCompilerService().compileInWorker(*shp));
+        KvxPackageService().writePackage(layers, packageFor(*shp), QStringLiteral("bench"), kCreatedAt);
+    }
+    peak.report(state);
+    state.counters["package_MiB"] = double(QFileInfo(packageFor(*shp)).size()) / (1024.0 * 1024.0);
+}
+
+void BM_WriteOnly(benchmark::State& state)
+{
+    const std::optional<QString> shp = setFor(state, int(state.range(0)));
+    if (!shp)
+        return;
+    setLabel(state, *shp);
+    std::vector<MapLayerSource> layers;
+    layers.push_back(ShapefileCompilerService().compileInWorker(*shp));
+    const PeakMemory peak;
+    for (auto _ : state)
+        KvxPackageService().writePackage(layers, packageFor(*shp), QStringLiteral("bench"), kCreatedAt);
+    peak.report(state);
+}
+
+void readBenchmark(benchmark::State& state, KvxGeometry geometry)
+{
+    const std::optional<QString> shp = setFor(state, int(state.range(0)));
+    if (!shp)
+        return;
+    setLabel(state, *shp);
+    const QString package = packageFor(*shp);
+    static QSet<QString> written;
+    if (!written.contains(package)) {
+        std::vector<MapLayerSource> layers;
+        layers.push_back(ShapefileCompilerService().compileInWorker(*shp));
+        KvxPackageService().writePackage(layers, package, QStringLiteral("bench"), kCreatedAt);
+        written.insert(package);
+    }
+    const PeakMemory peak;
+    std::size_t vertices = 0;
+    for (auto _ : state) {
+        const std::vector<MapLayerSource> layers = KvxPackageService().readPackage(package, geometry);
+        vertices = 0;
+        for (const MapFeaturePointer& feature : layers.front().features)
+            vertices += feature->geometry().positionCount();
+        benchmark::DoNotOptimize(layers);
+    }
+    peak.report(state);
+    state.counters["vertices"] = double(vertices);
+}
+
+void BM_ReadSimplified(benchmark::State& state)
+{
+    readBenchmark(state, KvxGeometry::DisplaySimplified);
+}
+
+void BM_ReadFull(benchmark::State& state)
+{
+    readBenchmark(state, KvxGeometry::Full);
+}
+
+// The peak resident memory of a running child once it runs `name`: its own high-water
+// mark, which the kernel's child usage cannot give (that counts the memory of this process
+// at the fork). Nothing before the child has started `name`.
+std::optional<double> childPeakMiB(pid_t child, const char* name)
+{
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    std::string line;
+    bool running = false;
+    while (std::getline(status, line)) {
+        if (line.rfind("Name:", 0) == 0)
+            running = line.find(name) != std::string::npos;
+        else if (running && line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return std::nullopt;
+}
+
+// ogr2ogr -f GeoJSON on the same set: its wall time measured here, its peak memory read from
+// the kernel every millisecond while it runs.
+void BM_Ogr2ogrGeoJson(benchmark::State& state)
+{
+    const std::optional<QString> shp = setFor(state, int(state.range(0)));
+    if (!shp)
+        return;
+    setLabel(state, *shp);
+    const QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
+    if (ogr2ogr.isEmpty()) {
+        state.SkipWithError("ogr2ogr is not installed (Debian package gdal-bin)");
+        return;
+    }
+    const QString out = scratchFolder() + QStringLiteral("/reference.geojson");
+    const QByteArray program = ogr2ogr.toLocal8Bit();
+    const QByteArray input = shp->toLocal8Bit();
+    const QByteArray output = out.toLocal8Bit();
+    double peakMiB = 0.0;
+    for (auto _ : state) {
+        QFile::remove(out);
+        const pid_t child = fork();
+        if (child == 0) {
+            const int devNull = ::open("/dev/null", O_WRONLY);
+            dup2(devNull, 1);
+            dup2(devNull, 2);
+            execl(program.constData(), program.constData(), "-f", "GeoJSON", output.constData(), input.constData(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (const std::optional<double> peak = childPeakMiB(child, "ogr2ogr"))
+                peakMiB = std::max(peakMiB, *peak);
+            usleep(1000);
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("ogr2ogr failed");
+            return;
+        }
+    }
+    state.counters["peak_MiB"] = peakMiB;
+    state.counters["geojson_MiB"] = double(QFileInfo(out).size()) / (1024.0 * 1024.0);
+}
+
+} // namespace
+
+// Argument 0: the generated set; 1: the largest real set.
+BENCHMARK(BM_Compile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WriteOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CompileAndWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Ogr2ogrGeoJson)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ReadSimplified)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ReadFull)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

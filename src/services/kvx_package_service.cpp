@@ -1,0 +1,489 @@
+#include "services/kvx_package_service.h"
+
+#include "core/atomic_file.h"
+#include "core/background_worker.h"
+#include "core/json_reader.h"
+#include "core/json_writer.h"
+#include "core/parallel_for.h"
+#include "services/display_simplification.h"
+#include "services/shapefile_compiler_service.h"
+#include "services/zip_archive.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace formloom {
+
+namespace {
+
+constexpr char kManifestName[] = "manifest.json";
+
+// Packages inflate to at most this many bytes, and to at most kInflateRatio times their own
+// size beyond kInflateFloor: more than a layer of text compresses to, far less than a
+// crafted archive would expand to.
+constexpr std::uint64_t kInflateCeiling = std::uint64_t(2) << 30;
+constexpr std::uint64_t kInflateFloor = std::uint64_t(64) << 20;
+constexpr std::uint64_t kInflateRatio = 200;
+
+std::uint64_t inflateLimitFor(std::size_t packageSize)
+{
+    return std::min(kInflateCeiling, std::max(kInflateFloor, kInflateRatio * std::uint64_t(packageSize)));
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing
+
+void checkLabelFields(const std::vector<MapLayerSource>& layers)
+{
+    for (const MapLayerSource& layer : layers) {
+        if (layer.labels.enabled && (!layer.labels.field || !layer.fields.contains(*layer.labels.field)))
+            throw KvxStateError(QStringLiteral("Layer \u201C%1\u201D has an invalid label field.").arg(layer.name));
+    }
+}
+
+// The ids the layers are written under: each safe as a member name, repeats numbered on.
+std::vector<QString> writtenIds(const std::vector<MapLayerSource>& layers)
+{
+    std::vector<QString> ids;
+    ids.reserve(layers.size());
+    QSet<QString> taken;
+    for (const MapLayerSource& layer : layers) {
+        const QString base = ShapefileCompilerService::safeId(layer.id);
+        QString id = base;
+        for (int n = 2; taken.contains(id); ++n)
+            id = base + QLatin1Char('_') + QString::number(n);
+        taken.insert(id);
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+std::time_t secondsOf(const DateTime& time)
+{
+    const std::int64_t micros = time.microsecondsSinceEpoch();
+    return static_cast<std::time_t>(micros / 1'000'000 - (micros % 1'000'000 < 0 ? 1 : 0));
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading
+
+[[noreturn]] void failRead(const QString& problem)
+{
+    throw KvxFormatError(QStringLiteral("The .kvx package cannot be read: %1").arg(problem));
+}
+
+rapidjson::Document parseMember(const QByteArray& bytes, const QString& name)
+{
+    try {
+        return parseJson(bytes);
+    } catch (const JsonParseError& error) {
+        failRead(QStringLiteral("%1 is unreadable. %2").arg(name, error.message()));
+    }
+}
+
+QByteArray readMember(ZipReader& zip, std::uint64_t index)
+{
+    try {
+        return zip.read(index);
+    } catch (const ZipArchiveError& error) {
+        failRead(error.message());
+    }
+}
+
+std::optional<QString> textOf(const rapidjson::Value& object, const char* key)
+{
+    const rapidjson::Value* value = jsonMember(object, key);
+    if (value == nullptr)
+        return std::nullopt;
+    return jsonValueText(*value);
+}
+
+// What a failed number read names: the key and the layer it belongs to.
+struct ReadPlace {
+    int layerNumber;
+    const char* part;
+};
+
+[[noreturn]] void failNotNumber(const ReadPlace& place, const char* key)
+{
+    failRead(QStringLiteral("\"%1\" of the %2 of layer %3 is not a number.")
+                 .arg(QLatin1String(key), QLatin1String(place.part))
+                 .arg(place.layerNumber));
+}
+
+double numberOr(const rapidjson::Value& object, const char* key, double fallback, const ReadPlace& place)
+{
+    const rapidjson::Value* value = jsonMember(object, key);
+    if (value == nullptr)
+        return fallback;
+    if (!value->IsNumber())
+        failNotNumber(place, key);
+    return value->GetDouble();
+}
+
+// A JSON number as an integer, a fraction truncated, out-of-range values clamped.
+std::int64_t integerOf(const rapidjson::Value& number)
+{
+    if (number.IsInt64())
+        return number.GetInt64();
+    if (number.IsUint64())
+        return std::numeric_limits<std::int64_t>::max();
+    const double value = std::trunc(number.GetDouble());
+    constexpr double kLimit = 9223372036854775807.0;
+    if (value >= kLimit)
+        return std::numeric_limits<std::int64_t>::max();
+    if (value <= -kLimit)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(value);
+}
+
+std::optional<std::int64_t> integerOr(const rapidjson::Value& object, const char* key, const ReadPlace& place)
+{
+    const rapidjson::Value* value = jsonMember(object, key);
+    if (value == nullptr)
+        return std::nullopt;
+    if (!value->IsNumber())
+        failNotNumber(place, key);
+    return integerOf(*value);
+}
+
+const rapidjson::Value& objectOrEmpty(const rapidjson::Value& object, const char* key)
+{
+    static const rapidjson::Value kEmpty(rapidjson::kObjectType);
+    const rapidjson::Value* value = jsonMember(object, key);
+    return value != nullptr && value->IsObject() ? *value : kEmpty;
+}
+
+MapLayerStyle readStyle(const rapidjson::Value& entry, int layerNumber)
+{
+    const rapidjson::Value& json = objectOrEmpty(entry, "style");
+    const ReadPlace place{layerNumber, "style"};
+    MapLayerStyle style;
+    style.strokeColor = textOf(json, "strokeColor").value_or(style.strokeColor);
+    style.fillColor = textOf(json, "fillColor").value_or(style.fillColor);
+    style.strokeWidth = numberOr(json, "strokeWidth", style.strokeWidth, place);
+    style.outlineWidth = numberOr(json, "outlineWidth", style.outlineWidth, place);
+    style.pointSize = numberOr(json, "pointSize", style.pointSize, place);
+    style.opacity = numberOr(json, "opacity", style.opacity, place);
+    style.fillOpacity = numberOr(json, "fillOpacity", style.fillOpacity, place);
+    const rapidjson::Value* dashed = jsonMember(json, "dashed");
+    style.dashed = dashed != nullptr && dashed->IsTrue();
+    style.lineStyle = textOf(json, "lineStyle").value_or(style.lineStyle);
+    style.pointShape = textOf(json, "pointShape").value_or(style.pointShape);
+    return style;
+}
+
+MapLayerLabels readLabels(const rapidjson::Value& entry, int layerNumber)
+{
+    const rapidjson::Value& json = objectOrEmpty(entry, "labels");
+    const ReadPlace place{layerNumber, "labels"};
+    MapLayerLabels labels;
+    const rapidjson::Value* enabled = jsonMember(json, "enabled");
+    labels.enabled = enabled != nullptr && enabled->IsTrue();
+    labels.field = textOf(json, "field");
+    labels.fontSize = numberOr(json, "fontSize", labels.fontSize, place);
+    labels.textColor = textOf(json, "textColor").value_or(labels.textColor);
+    const rapidjson::Value* halo = jsonMember(json, "haloEnabled");
+    labels.haloEnabled = !(halo != nullptr && halo->IsFalse());
+    labels.haloColor = textOf(json, "haloColor").value_or(labels.haloColor);
+    labels.haloWidth = numberOr(json, "haloWidth", labels.haloWidth, place);
+    labels.minimumZoom = numberOr(json, "minimumZoom", labels.minimumZoom, place);
+    labels.maximumZoom = numberOr(json, "maximumZoom", labels.maximumZoom, place);
+    labels.pointOffsetPixels = numberOr(json, "pointOffsetPixels", labels.pointOffsetPixels, place);
+    return labels;
+}
+
+// The numbers of a list, at most the first four.
+std::vector<double> extentNumbers(const rapidjson::Value* list)
+{
+    std::vector<double> numbers;
+    if (list == nullptr || !list->IsArray())
+        return numbers;
+    for (const rapidjson::Value& value : list->GetArray()) {
+        if (numbers.size() == 4)
+            break;
+        if (value.IsNumber())
+            numbers.push_back(value.GetDouble());
+    }
+    return numbers;
+}
+
+QStringList fieldNames(const rapidjson::Value& entry)
+{
+    QStringList fields;
+    const rapidjson::Value* list = jsonMember(entry, "fields");
+    if (list == nullptr || !list->IsArray())
+        return fields;
+    fields.reserve(static_cast<qsizetype>(list->Size()));
+    for (const rapidjson::Value& value : list->GetArray())
+        fields.push_back(jsonValueText(value));
+    return fields;
+}
+
+MapFeatureList readFeatures(const rapidjson::Value& data, const std::optional<QString>& crsWkt,
+                            const std::vector<double>& extent, KvxGeometry geometry, int layerNumber)
+{
+    const rapidjson::Value* list = jsonMember(data, "features");
+    if (list == nullptr || !list->IsArray())
+        return {};
+
+    // First, in order, which entries make features and with which ids, so a bad id fails
+    // the read where it stands; then the features are built side by side.
+    struct Pending {
+        const rapidjson::Value* feature;
+        const rapidjson::Value* geometry;
+        std::int64_t id;
+    };
+    std::vector<Pending> pending;
+    pending.reserve(list->Size());
+    const ReadPlace place{layerNumber, "features"};
+    for (const rapidjson::Value& feature : list->GetArray()) {
+        const rapidjson::Value* shape = jsonMember(feature, "geometry");
+        if (shape == nullptr || !shape->IsObject())
+            continue;
+        const std::int64_t id = integerOr(feature, "id", place).value_or(std::int64_t(pending.size()) + 1);
+        pending.push_back({&feature, shape, id});
+    }
+
+    const bool simplify = geometry == KvxGeometry::DisplaySimplified;
+    const double tolerance = simplify ? viewerTolerance(crsWkt, extent) : 0.0;
+    MapFeatureList features(pending.size());
+    constexpr std::size_t kFeaturesPerRun = 2048;
+    const std::size_t runs = (pending.size() + kFeaturesPerRun - 1) / kFeaturesPerRun;
+    parallelFor(runs, [&](std::size_t run) {
+        AttributeNamePool names;
+        const std::size_t end = std::min(pending.size(), (run + 1) * kFeaturesPerRun);
+        for (std::size_t i = run * kFeaturesPerRun; i < end; ++i) {
+            MapGeometry shape = MapGeometry::fromJson(*pending[i].geometry);
+            if (simplify)
+                shape = simplifyGeometryForViewer(std::move(shape), tolerance);
+            const rapidjson::Value* attributes = jsonMember(*pending[i].feature, "attributes");
+            features[i] = makeMapFeature(pending[i].id, std::move(shape),
+                                         attributes != nullptr ? MapAttributes::fromJson(*attributes, &names)
+                                                               : MapAttributes());
+        }
+    });
+    return features;
+}
+
+// Whether a data file's text is a JSON object, judged by its first character; for layers
+// whose features are not wanted (a text that is not JSON fails the full read anyway).
+bool looksLikeObject(const QByteArray& text)
+{
+    for (const char c : text) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            return c == '{';
+    }
+    return false;
+}
+
+// Decodes the package; with `onlyLayer` set, builds that layer alone (counted among the
+// accepted layers) and checks no more of the others than whether they are accepted.
+std::vector<MapLayerSource> decode(QByteArray bytes, const QString& sourcePath, KvxGeometry geometry,
+                                   std::optional<std::size_t> onlyLayer)
+{
+    std::optional<ZipReader> zip;
+    try {
+        const std::uint64_t limit = inflateLimitFor(static_cast<std::size_t>(bytes.size()));
+        zip.emplace(std::move(bytes), limit);
+    } catch (const ZipArchiveError& error) {
+        throw KvxFormatError(QStringLiteral("The selected file is not a .kvx package: %1").arg(error.message()));
+    }
+    const std::optional<std::uint64_t> manifestIndex = zip->find(kManifestName);
+    if (!manifestIndex)
+        throw KvxFormatError(QStringLiteral("Invalid .kvx package: manifest.json is missing."));
+    const rapidjson::Document manifest = parseMember(readMember(*zip, *manifestIndex), QStringLiteral("manifest.json"));
+    const rapidjson::Value* signature = jsonMember(manifest, "signature");
+    if (!manifest.IsObject() || signature == nullptr || !signature->IsString() ||
+        std::string_view(signature->GetString(), signature->GetStringLength()) != "KVX") {
+        throw KvxFormatError(QStringLiteral("The selected file is not a valid Lumecarta .kvx package."));
+    }
+
+    std::vector<MapLayerSource> layers;
+    const rapidjson::Value* entries = jsonMember(manifest, "layers");
+    if (entries == nullptr || !entries->IsArray())
+        return layers;
+    std::size_t accepted = 0;
+    for (const rapidjson::Value& entry : entries->GetArray()) {
+        if (!entry.IsObject())
+            continue;
+        const std::optional<QString> dataPath = textOf(entry, "dataPath");
+        if (!dataPath)
+            continue;
+        const std::optional<std::uint64_t> member = zip->find(dataPath->toStdString());
+        if (!member)
+            continue;
+        const bool wanted = !onlyLayer || *onlyLayer == accepted;
+        const QByteArray dataText = readMember(*zip, *member);
+        if (!wanted) {
+            if (looksLikeObject(dataText) && extentNumbers(jsonMember(entry, "extent")).size() == 4)
+                ++accepted;
+            continue;
+        }
+        const rapidjson::Document data = parseMember(dataText, *dataPath);
+        if (!data.IsObject())
+            continue;
+
+        const int number = static_cast<int>(std::min<std::size_t>(accepted + 1, std::numeric_limits<int>::max()));
+        const std::optional<QString> crsWkt = textOf(entry, "crsWkt");
+        const std::vector<double> extent = extentNumbers(jsonMember(entry, "extent"));
+        MapFeatureList features = readFeatures(data, crsWkt, extent, geometry, number);
+        MapLayerStyle style = readStyle(entry, number);
+        MapLayerLabels labels = readLabels(entry, number);
+        QStringList fields = fieldNames(entry);
+        if (extent.size() != 4)
+            continue;
+
+        const QString k = QString::number(accepted + 1);
+        QString id = textOf(entry, "id").value_or(QStringLiteral("layer_") + k);
+        QString name = textOf(entry, "name").value_or(QStringLiteral("Layer ") + k);
+        QString geometryType = textOf(entry, "geometryType").value_or(textOf(data, "geometryType").value_or(QString()));
+        const std::optional<std::int64_t> stated = integerOr(entry, "featureCount", ReadPlace{number, "entry"});
+        const rapidjson::Value* visible = jsonMember(entry, "visible");
+
+        MapLayerSource layer(std::move(id), std::move(name), sourcePath, std::move(geometryType), std::move(features),
+                             std::move(fields), extent, crsWkt);
+        layer.totalFeatureCount = stated.value_or(static_cast<std::int64_t>(layer.features.size()));
+        layer.visible = !(visible != nullptr && visible->IsFalse());
+        layer.style = std::move(style);
+        layer.labels = std::move(labels);
+        layers.push_back(std::move(layer));
+        ++accepted;
+        if (onlyLayer)
+            break;
+    }
+    return layers;
+}
+
+} // namespace
+
+QString KvxPackageService::packagePath(const QString& path)
+{
+    return path.endsWith(QLatin1String(".kvx"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".kvx");
+}
+
+QByteArray KvxPackageService::encodePackage(const std::vector<MapLayerSource>& layers, const QString& packageName,
+                                            const DateTime& createdAt) const
+{
+    if (layers.empty())
+        throw KvxStateError(QStringLiteral("Add at least one map layer before exporting."));
+    checkLabelFields(layers);
+    const std::vector<QString> ids = writtenIds(layers);
+
+    JsonWriter manifest;
+    manifest.beginObject();
+    manifest.key("signature").stringUtf8("KVX");
+    manifest.key("fileType").stringUtf8("OrvantisMapPackage");
+    manifest.key("schemaVersion").integer(2);
+    manifest.key("packageVersion").stringUtf8("1.1.0");
+    manifest.key("minimumAppVersion").stringUtf8("1.0.0");
+    manifest.key("name").string(packageName);
+    manifest.key("createdWith").stringUtf8("Lumecarta One - Formloom");
+    manifest.key("createdAt").string(createdAt.toIso8601());
+    manifest.key("layerCount").integer(static_cast<std::int64_t>(layers.size()));
+    manifest.key("optimizedForDisplay").boolean(false);
+    manifest.key("layers").beginArray();
+
+    // Each layer's data file is deflated as soon as it is written, so at most one layer's
+    // text is held at a time.
+    std::optional<ZipWriter> zip;
+    const std::time_t modified = secondsOf(createdAt);
+    auto addMember = [&](const std::string& name, std::span<const std::string_view> pieces) {
+        try {
+            if (!zip)
+                zip.emplace();
+            zip->add(name, pieces, modified);
+        } catch (const ZipArchiveError&) {
+            throw KvxStateError(QStringLiteral("Unable to create the .kvx package."));
+        }
+    };
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        // A layer whose id is not its member's name is written through a copy under that name;
+        // the copy shares the features.
+        std::optional<MapLayerSource> renamed;
+        if (ids[i] != layers[i].id) {
+            renamed.emplace(layers[i]);
+            renamed->id = ids[i];
+        }
+        const MapLayerSource& layer = renamed ? *renamed : layers[i];
+        const QString dataPath = QStringLiteral("layers/") + ids[i] + QStringLiteral(".json");
+        std::vector<std::string> pieces;
+        try {
+            pieces = layer.featureJsonPieces(processorCount());
+            layer.manifestJson(manifest, dataPath);
+        } catch (const JsonWriteError& error) {
+            throw KvxStateError(
+                QStringLiteral("Layer \u201C%1\u201D cannot be exported. %2").arg(layers[i].name, error.message()));
+        }
+        const std::vector<std::string_view> views(pieces.begin(), pieces.end());
+        addMember(dataPath.toStdString(), views);
+    }
+    manifest.endArray();
+    manifest.endObject();
+    const std::string_view manifestText = manifest.text();
+    addMember(kManifestName, std::span<const std::string_view>(&manifestText, 1));
+
+    QByteArray bytes;
+    try {
+        bytes = zip->finish();
+    } catch (const ZipArchiveError&) {
+    }
+    if (bytes.isEmpty())
+        throw KvxStateError(QStringLiteral("Unable to create the .kvx package."));
+    return bytes;
+}
+
+QString KvxPackageService::writePackage(const std::vector<MapLayerSource>& layers, const QString& path,
+                                        const QString& packageName, const DateTime& createdAt) const
+{
+    const QByteArray bytes = encodePackage(layers, packageName, createdAt);
+    const QString target = packagePath(path);
+    writeFileAtomically(target, bytes);
+    return target;
+}
+
+QFuture<QString> KvxPackageService::exportPackage(std::vector<MapLayerSource> layers, QString path,
+                                                  QString packageName) const
+{
+    const DateTime createdAt = DateTime::nowUtc();
+    return runOnWorker([layers = std::move(layers), path = std::move(path), packageName = std::move(packageName),
+                        createdAt] { return KvxPackageService().writePackage(layers, path, packageName, createdAt); });
+}
+
+std::vector<MapLayerSource> KvxPackageService::decodePackage(QByteArray bytes, const QString& sourcePath,
+                                                             KvxGeometry geometry)
+{
+    return decode(std::move(bytes), sourcePath, geometry, std::nullopt);
+}
+
+std::vector<MapLayerSource> KvxPackageService::readPackage(const QString& path, KvxGeometry geometry) const
+{
+    return decodePackage(readWholeFile(path), path, geometry);
+}
+
+MapLayerSource KvxPackageService::readLayer(const QString& path, std::size_t layerIndex) const
+{
+    std::vector<MapLayerSource> layers = decode(readWholeFile(path), path, KvxGeometry::Full, layerIndex);
+    if (layers.empty())
+        throw KvxFormatError(QStringLiteral("The .kvx package no longer holds layer %1.").arg(layerIndex + 1));
+    return std::move(layers.front());
+}
+
+QFuture<std::vector<MapLayerSource>> KvxPackageService::open(QString path) const
+{
+    return runOnWorker([path = std::move(path)] { return KvxPackageService().readPackage(path); },
+                       QString::fromLatin1(kDecoderThreadName));
+}
+
+QFuture<MapLayerSource> KvxPackageService::openLayerInFull(QString path, std::size_t layerIndex) const
+{
+    return runOnWorker([path = std::move(path), layerIndex] { return KvxPackageService().readLayer(path, layerIndex); },
+                       QString::fromLatin1(kDecoderThreadName));
+}
+
+} // namespace formloom

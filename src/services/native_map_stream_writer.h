@@ -1,0 +1,73 @@
+#pragma once
+// Packs map layers into one native map byte stream ("LCN1"), the payload the host's
+// renderer decodes: a 44-byte header with the combined extent, then per layer a 28-byte
+// record followed by its features, each a 12-byte record followed by its parts of points.
+// All numbers are little-endian with no padding.
+#include "models/map_compiler_models.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QObject>
+#include <QStringView>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace formloom {
+
+class NativeMapStreamWriter {
+public:
+    static constexpr std::uint32_t kMagic = 0x314E434C;  // "LCN1" read little-endian
+    static constexpr std::uint32_t kVersion = 1;
+
+    // Colours written for colour texts that do not read.
+    static constexpr std::uint32_t kStrokeFallback = 0xFF176B2C;
+    static constexpr std::uint32_t kFillFallback = 0x4039A845;
+
+    // Geometry codes.
+    static constexpr std::uint32_t kOtherCode = 0;
+    static constexpr std::uint32_t kPointCode = 1;
+    static constexpr std::uint32_t kLineCode = 2;
+    static constexpr std::uint32_t kPolygonCode = 3;
+
+    // Debug name of the worker thread that packs for the renderer.
+    static constexpr char kWorkerName[] = "Lumecarta native map packer";
+
+    // The byte stream of `layers`, in their own coordinates or, with `useWebMercator`, each
+    // point through its layer's converter into normalised Web Mercator. Pure; runs on any
+    // thread, and writes a large layer in slices on a few short-lived helper threads of its
+    // own (the bytes do not depend on it). Throws std::bad_alloc when the stream does not
+    // fit in memory.
+    static QByteArray packLayers(std::span<const MapLayerSource> layers, bool useWebMercator);
+
+    // Packs `layers` (the caller's copy, handed over) on a fresh worker thread named
+    // kWorkerName. When that worker cannot be started or fails, packs again on the thread
+    // of `context`, the caller's. The future holds the stream, or the exception of the
+    // second attempt; it finishes through the event loop of `context`'s thread and is
+    // cancelled when `context` is destroyed first.
+    static QFuture<QByteArray> packLayersOnWorker(std::vector<MapLayerSource> layers, bool useWebMercator,
+                                                  QObject* context);
+
+    // The ARGB colour of a colour text: "#AARRGGBB" as given, "#RRGGBB" with the alpha
+    // round(clamp(alpha, 0, 1) × 255) (a NaN alpha counts as 0), anything else `fallback`.
+    // The text is trimmed and its first "#" removed before it is read.
+    static std::uint32_t parseArgb(QStringView text, std::uint32_t fallback, double alpha);
+
+    // The code of a geometry type text, by lower-case substring: "point" 1, else "line" 2,
+    // else "polygon" 3, else 0.
+    static std::uint32_t geometryTypeCode(QStringView typeText);
+
+    // The code written for a feature: that of its geometry's type text, or `layerCode` when
+    // that gives 0.
+    static std::uint32_t featureGeometryCode(const MapGeometry& geometry, std::uint32_t layerCode);
+
+    // The header's extent [minX, minY, maxX, maxY] over every layer with a four-number
+    // extent: the extents themselves, or in Web Mercator the projections of nine samples of
+    // each. [-180, -90, 180, 90] (raw) or [0, 0, 1, 1] (Web Mercator) when there is no such
+    // layer or a result is not finite.
+    static std::array<double, 4> combinedExtent(std::span<const MapLayerSource> layers, bool useWebMercator);
+};
+
+} // namespace formloom

@@ -1,0 +1,78 @@
+#pragma once
+// ZIP archives in memory (libzip): building one from members, and reading members of one
+// under a cap on the total bytes they inflate to.
+#include "core/user_error.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+struct zip;
+struct zip_source;
+
+namespace formloom {
+
+// A failure of encoding or decoding an archive; the message says what went wrong.
+class ZipArchiveError : public UserError {
+public:
+    using UserError::UserError;
+};
+
+// Builds an archive whose members are deflated, carry one modification time, the Unix
+// mode 0644 and UTF-8 names, in the order they are added. Large members are deflated in
+// slices on all processor cores at once, each slice primed with the 32 KiB before it, into
+// one deflate stream that any reader inflates as usual.
+class ZipWriter {
+public:
+    ZipWriter();
+    ~ZipWriter();
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
+
+    // Deflates `bytes` and adds them as a member. A member added under an existing name
+    // replaces it in place.
+    void add(const std::string& name, std::string_view bytes, std::time_t modified);
+    // The same for a member whose bytes are the pieces joined in order.
+    void add(const std::string& name, std::span<const std::string_view> pieces, std::time_t modified);
+
+    // Encodes the archive and returns its bytes. Throws ZipArchiveError on failure.
+    QByteArray finish();
+
+private:
+    [[noreturn]] void fail(const char* what);
+
+    zip_source* output_ = nullptr;
+    zip* archive_ = nullptr;
+};
+
+// Reads members of an archive held in memory.
+class ZipReader {
+public:
+    // Opens `bytes` as an archive; `inflateLimit` caps the total size of all members read.
+    // Throws ZipArchiveError when the bytes are not a readable ZIP archive.
+    ZipReader(QByteArray bytes, std::uint64_t inflateLimit);
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    // The index of the member named exactly `name`, or nothing.
+    std::optional<std::uint64_t> find(const std::string& name) const;
+
+    // The inflated bytes of a member. Throws ZipArchiveError when the member is damaged or
+    // would take the total read past the inflate limit.
+    QByteArray read(std::uint64_t index);
+
+private:
+    QByteArray bytes_;
+    zip* archive_ = nullptr;
+    std::uint64_t remaining_;
+};
+
+} // namespace formloom

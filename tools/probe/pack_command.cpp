@@ -1,0 +1,29 @@
+// pack IN.kvx OUT [--web-mercator]: reads a package as the Data Viewer does (display
+// simplification included) and writes its layers as the native map byte stream that the
+// map view would send to the renderer, in the layers' own or in Web Mercator coordinates.
+#include "probe_command.h"
+
+#include "core/atomic_file.h"
+#include "services/kvx_package_service.h"
+#include "services/native_map_stream_writer.h"
+
+namespace formloom::probe {
+
+namespace {
+
+int runPack(const QStringList& arguments)
+{
+    QStringList args = arguments;
+    const bool webMercator = takeFlag(args, QStringLiteral("--web-mercator"));
+    if (args.size() != 2)
+        throw UsageError("pack needs IN.kvx and OUT");
+    const std::vector<MapLayerSource> layers = KvxPackageService().readPackage(args.at(0));
+    writeFileAtomically(args.at(1), NativeMapStreamWriter::packLayers(layers, webMercator));
+    return kExitOk;
+}
+
+} // namespace
+
+extern const ProbeCommand kPackCommand = {"pack", "IN.kvx OUT [--web-mercator]", &runPack};
+
+} // namespace formloom::probe
