@@ -27,14 +27,10 @@ NullableLimitField::NullableLimitField(const QString& label, const QString& text
                                        QWidget* parent)
     : QWidget(parent), line_(new QLineEdit(text))
 {
-    line_->setFrame(false);
-    line_->setPlaceholderText(QStringLiteral("No limit"));
     line_->setInputMethodHints(hints);
-    QFont font = line_->font();
-    font.setPixelSize(13);
-    line_->setFont(font);
     connect(line_, &QLineEdit::textEdited, this, [this](const QString& typed) { edited(typed); });
     frame_ = new OutlinedField(label, line_, this);
+    frame_->setHint(QStringLiteral("No limit"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame_);

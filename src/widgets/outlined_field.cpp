@@ -1,166 +1,177 @@
 #include "widgets/outlined_field.h"
 
+#include "app/app_theme.h"
+
+#include <QComboBox>
 #include <QEvent>
-#include <QLabel>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
+#include <QPlainTextEdit>
 
 namespace formloom {
 
 namespace {
 
-constexpr int kLabelPixelSize = 11;
-constexpr int kCornerRadius = 4;
-constexpr int kSidePadding = 12;
-
-QFont labelFont(const QWidget* widget)
-{
-    QFont font = widget->font();
-    font.setPixelSize(kLabelPixelSize);
-    return font;
-}
-
-bool hasFocusWithin(const QWidget* widget)
-{
-    const QWidget* focus = widget->focusWidget();
-    return focus != nullptr && focus->hasFocus() && (focus == widget || widget->isAncestorOf(focus));
-}
+constexpr int kLabelPixelSize = 12;
+constexpr int kTextPixelSize = 14;
+constexpr int kTop = 7;       // the floating label's half above the box
+constexpr int kBoxHeight = 40;
+constexpr int kInset = 12;    // the text's distance from the left border
 
 } // namespace
 
 OutlinedField::OutlinedField(const QString& label, QWidget* editor, QWidget* parent)
-    : QWidget(parent), label_(label), editor_(editor), helper_(new QLabel(this))
+    : QWidget(parent), label_(label), editor_(editor)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(0);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(kInset - 2, kTop + 4, 6, 4);
     editor_->setParent(this);
-    // The outline is the editor's frame; the box behind it shows through.
-    QPalette editorPalette = editor_->palette();
-    editorPalette.setColor(QPalette::Base, Qt::transparent);
-    editor_->setPalette(editorPalette);
-    layout->addWidget(editor_);
-    QFont helperFont = helper_->font();
-    helperFont.setPixelSize(kLabelPixelSize);
-    helper_->setFont(helperFont);
-    helper_->setWordWrap(true);
-    helper_->setForegroundRole(QPalette::PlaceholderText);
-    helper_->hide();
-    layout->addWidget(helper_);
+    QFont f = editor_->font();
+    f.setPixelSize(kTextPixelSize);
+    editor_->setFont(f);
+    // The editor draws only its text; the box is drawn here.
+    QPalette palette = editor_->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Button, Qt::transparent);
+    editor_->setPalette(palette);
+    editor_->setAutoFillBackground(false);
+    if (auto* line = qobject_cast<QLineEdit*>(editor_)) {
+        line->setFrame(false);
+        connect(line, &QLineEdit::textChanged, this, [this] { refresh(); });
+    } else if (auto* combo = qobject_cast<QComboBox*>(editor_)) {
+        combo->setFrame(false);
+        // Flat: no button face of its own inside the outline.
+        combo->setStyleSheet(QStringLiteral("QComboBox { background: transparent; border: none; padding-left: 2px; }"));
+        connect(combo, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor_)) {
+        plain->setFrameShape(QFrame::NoFrame);
+        connect(plain, &QPlainTextEdit::textChanged, this, [this] { refresh(); });
+    }
     editor_->installEventFilter(this);
-    for (QWidget* child : editor_->findChildren<QWidget*>())
-        child->installEventFilter(this);
-    updateMargins();
+    layout->addWidget(editor_);
+    setFocusProxy(editor_);
+    if (!qobject_cast<QPlainTextEdit*>(editor_))
+        setFixedHeight(kTop + kBoxHeight);
+    setSizePolicy(QSizePolicy::Expanding, sizePolicy().verticalPolicy());
+    refresh();
+}
+
+OutlinedField* OutlinedField::lineEdit(const QString& label, const QString& hint, const QString& text, QWidget* parent)
+{
+    auto* edit = new QLineEdit(text);
+    auto* field = new OutlinedField(label, edit, parent);
+    field->setHint(hint);
+    return field;
+}
+
+OutlinedField* OutlinedField::comboBox(const QString& label, const QStringList& items, QWidget* parent)
+{
+    auto* combo = new QComboBox();
+    combo->addItems(items);
+    return new OutlinedField(label, combo, parent);
 }
 
 void OutlinedField::setLabel(const QString& label)
 {
-    if (label == label_)
-        return;
     label_ = label;
-    updateMargins();
     update();
 }
 
-void OutlinedField::setHelperText(const QString& text)
+void OutlinedField::setHint(const QString& hint)
 {
-    helper_->setText(text);
-    helper_->setVisible(!text.isEmpty());
-    updateMargins();
+    hint_ = hint;
+    refresh();
 }
 
-QString OutlinedField::helperText() const
+QLineEdit* OutlinedField::lineEditor() const
 {
-    return helper_->text();
+    return qobject_cast<QLineEdit*>(editor_);
 }
 
-void OutlinedField::setCompact(bool compact)
+QComboBox* OutlinedField::comboEditor() const
 {
-    compact_ = compact;
-    updateMargins();
+    return qobject_cast<QComboBox*>(editor_);
 }
 
-int OutlinedField::labelHeight() const
+bool OutlinedField::editorIsEmpty() const
 {
-    return label_.isEmpty() ? 0 : QFontMetrics(labelFont(this)).height();
+    if (auto* line = qobject_cast<QLineEdit*>(editor_))
+        return line->text().isEmpty();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(editor_))
+        return plain->document()->isEmpty();
+    if (auto* combo = qobject_cast<QComboBox*>(editor_))
+        return combo->currentText().isEmpty();
+    return false;
 }
 
-void OutlinedField::updateMargins()
+bool OutlinedField::labelFloats() const
 {
-    const int pad = compact_ ? 3 : 7;
-    const int top = labelHeight() / 2 + pad;
-    auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    const bool helper = !helper_->text().isEmpty();
-    layout->setContentsMargins(kSidePadding, top, kSidePadding - 4, helper ? 0 : pad);
-    layout->setSpacing(helper ? pad + 4 : 0);
+    return editor_->hasFocus() || !editorIsEmpty();
 }
 
-QRectF OutlinedField::outlineRect() const
+void OutlinedField::refresh()
 {
-    const int pad = compact_ ? 3 : 7;
-    const double top = labelHeight() / 2.0;
-    const double bottom = editor_->geometry().bottom() + 1 + pad;
-    return QRectF(0.5, top + 0.5, width() - 1.0, bottom - top - 1.0);
+    const QString placeholder = editor_->hasFocus() ? hint_ : QString();
+    if (auto* line = qobject_cast<QLineEdit*>(editor_))
+        line->setPlaceholderText(placeholder);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor_))
+        plain->setPlaceholderText(placeholder);
+    update();
 }
 
 bool OutlinedField::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
-        update();
-    else if (watched == editor_ && event->type() == QEvent::ChildAdded)
-        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
-            child->installEventFilter(this);
+    if (watched == editor_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        refresh();
     return QWidget::eventFilter(watched, event);
-}
-
-void OutlinedField::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange)
-        update();
-    else if (event->type() == QEvent::FontChange)
-        updateMargins();
-    QWidget::changeEvent(event);
 }
 
 void OutlinedField::paintEvent(QPaintEvent*)
 {
+    const AppTheme& theme = AppTheme::of(this);
+    const ColorScheme& s = theme.scheme;
+    const bool focused = editor_->hasFocus();
+    const bool floating = labelFloats();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPalette& pal = palette();
-    const bool focused = hasFocusWithin(this);
-    QColor stroke = focused ? pal.color(QPalette::Highlight) : pal.color(QPalette::Mid);
-    if (!isEnabled())
-        stroke = pal.color(QPalette::Disabled, QPalette::Button);
-    const double width = focused ? 2.0 : 1.0;
 
-    const QRectF box = outlineRect().adjusted(width / 2 - 0.5, width / 2 - 0.5, 0.5 - width / 2, 0.5 - width / 2);
+    QFont labelFont = font();
+    labelFont.setPixelSize(floating ? kLabelPixelSize : kTextPixelSize);
+    const QFontMetrics metrics(labelFont);
+    const QRectF box = QRectF(0, kTop, width(), height() - kTop).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = theme.textField.cornerRadius;
+
     QPainterPath outline;
-    outline.addRoundedRect(box, kCornerRadius, kCornerRadius);
-
-    const QFont font = labelFont(this);
-    const QFontMetrics metrics(font);
-    QRectF labelBox;
-    if (!label_.isEmpty()) {
-        const QString shown = metrics.elidedText(label_, Qt::ElideRight, this->width() - 2 * kSidePadding);
-        labelBox = QRectF(kSidePadding - 4, 0, metrics.horizontalAdvance(shown) + 8, metrics.height());
-        // The label sits in a gap of the top edge.
-        painter.save();
-        QPainterPath clip;
-        clip.addRect(rect());
+    outline.addRoundedRect(box, radius, radius);
+    if (floating && !label_.isEmpty()) {
+        // Leave a gap in the top border for the floating label.
+        const double gapWidth = metrics.horizontalAdvance(label_) + 8;
+        QPainterPath visible;
+        visible.addRect(rect());
         QPainterPath gap;
-        gap.addRect(labelBox);
-        painter.setClipPath(clip.subtracted(gap));
-        painter.setPen(QPen(stroke, width));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(outline);
-        painter.restore();
-        painter.setFont(font);
-        painter.setPen(focused ? pal.color(QPalette::Highlight) : pal.color(QPalette::PlaceholderText));
-        painter.drawText(labelBox, Qt::AlignCenter, shown);
+        gap.addRect(QRectF(kInset - 4, 0, gapWidth, kTop + 3));
+        painter.setClipPath(visible.subtracted(gap));
+    }
+    const QColor border = !isEnabled() ? withOpacity(s.onSurface, 0.12)
+                          : focused     ? s.primary
+                                        : s.outline;
+    painter.setPen(QPen(border, focused ? 2.0 : theme.textField.borderWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(outline);
+    painter.setClipping(false);
+
+    if (label_.isEmpty())
+        return;
+    painter.setFont(labelFont);
+    painter.setPen(focused ? s.primary : s.onSurfaceVariant);
+    if (floating) {
+        painter.drawText(QRectF(kInset, 0, width() - 2 * kInset, 2 * kTop), Qt::AlignLeft | Qt::AlignVCenter, label_);
     } else {
-        painter.setPen(QPen(stroke, width));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(outline);
+        const QRect editorBox = editor_->geometry();
+        painter.drawText(QRectF(kInset, editorBox.top(), width() - 2 * kInset, editorBox.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, label_);
     }
 }
 

@@ -20,7 +20,6 @@ PropertyTextField::PropertyTextField(const QString& label, const QString& value,
     QWidget* editor = nullptr;
     if (lines <= 1) {
         line_ = new QLineEdit(value);
-        line_->setFrame(false);
         line_->setCursorPosition(static_cast<int>(value.size()));
         connect(line_, &QLineEdit::textEdited, this, [this] { edited(); });
         connect(line_, &QLineEdit::returnPressed, this, [this] { sendNow(); });
@@ -28,7 +27,6 @@ PropertyTextField::PropertyTextField(const QString& label, const QString& value,
     } else {
         block_ = new QPlainTextEdit();
         block_->setPlainText(value);
-        block_->setFrameShape(QFrame::NoFrame);
         block_->setTabChangesFocus(true);
         block_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         block_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -38,14 +36,11 @@ PropertyTextField::PropertyTextField(const QString& label, const QString& value,
         connect(block_, &QPlainTextEdit::textChanged, this, [this] { edited(); });
         editor = block_;
     }
-    QFont font = editor->font();
-    font.setPixelSize(13);
-    editor->setFont(font);
-    if (block_ != nullptr)
-        block_->setFixedHeight(QFontMetrics(font).lineSpacing() * std::clamp(lines, 1, 12) + 8);
     editor->installEventFilter(this);
-
     frame_ = new OutlinedField(label, editor, this);
+    // The frame sets the editor's font; the box is as tall as its lines in that font.
+    if (block_ != nullptr)
+        block_->setFixedHeight(QFontMetrics(block_->font()).lineSpacing() * std::clamp(lines, 1, 12) + 8);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame_);

@@ -13,9 +13,6 @@ ValueDropDown::ValueDropDown(QWidget* parent) : QComboBox(parent)
     setFocusPolicy(Qt::StrongFocus);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(4);
-    QFont font = this->font();
-    font.setPixelSize(13);
-    setFont(font);
     connect(this, &QComboBox::activated, this, [this](int index) {
         if (onPicked_ && index >= 0 && index < entries_.size())
             onPicked_(entries_[index].value);
@@ -91,6 +88,16 @@ QSize ValueDropDown::minimumSizeHint() const
     return QSize(metrics.horizontalAdvance(QLatin1Char('M')) * 4 + 24, metrics.height() + 8);
 }
 
+void ValueDropDown::showPopup()
+{
+    // The list is a window of its own, which takes no palette from the window it opens
+    // over; the drop-down's own palette has a see-through base for its outlined frame.
+    QWidget* list = view()->window();
+    list->setPalette(window()->palette());
+    view()->setPalette(window()->palette());
+    QComboBox::showPopup();
+}
+
 void ValueDropDown::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -99,7 +106,8 @@ void ValueDropDown::paintEvent(QPaintEvent*)
     const QColor text = pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text);
 
     constexpr int kArrowBox = 18;
-    const QRect textRect = rect().adjusted(0, 0, -kArrowBox - 2, 0);
+    // Two pixels in, where the text of a line edit in the same frame begins.
+    const QRect textRect = rect().adjusted(2, 0, -kArrowBox - 2, 0);
     painter.setPen(text);
     painter.setFont(font());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,

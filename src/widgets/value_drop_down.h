@@ -35,6 +35,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Opens the list in the colours of the window's theme.
+    void showPopup() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -5,6 +5,7 @@
 #include "screens/properties_test_support.h"
 #include "widgets/value_drop_down.h"
 
+#include <QAbstractItemView>
 #include <QImage>
 #include <QScrollArea>
 #include <gtest/gtest.h>
@@ -65,14 +66,24 @@ TEST(PropertiesPaneLook, AFieldWithRulesInBothThemes)
         FieldProperties* form = w.fieldForm();
         ASSERT_NE(form, nullptr);
         ASSERT_EQ(form->rules()->ruleEditorCount(), 2);
+        // Nothing in the form asks for more width than the pane has.
+        EXPECT_LE(form->widget()->minimumSizeHint().width(), form->viewport()->width());
         const QImage image = grabWholeForm(w);
         const QString name = dark ? QStringLiteral("properties_field_rules_dark.png")
                                   : QStringLiteral("properties_field_rules_light.png");
         ASSERT_TRUE(image.save(testOutput(name)));
 
-        // The pane's text is drawn in the theme's text colour on the theme's page.
+        // The pane's text is drawn in the theme's text colour on the theme's page, the
+        // drop-downs' too, and their lists open in the theme's colours.
         const AppTheme& theme = w.app->theme();
         EXPECT_EQ(form->palette().color(QPalette::WindowText), theme.scheme.onSurface);
+        ValueDropDown* type = form->typeDropDown();
+        EXPECT_EQ(type->palette().color(QPalette::Text), theme.scheme.onSurface);
+        type->showPopup();
+        EXPECT_EQ(type->view()->palette().color(QPalette::Base), theme.palette().color(QPalette::Base));
+        EXPECT_EQ(type->view()->palette().color(QPalette::Text), theme.scheme.onSurface);
+        type->hidePopup();
         EXPECT_EQ(image.pixelColor(2, image.height() - 2), theme.pageBackground) << name.toStdString();
     }
 }
+

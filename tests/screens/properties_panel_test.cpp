@@ -326,6 +326,7 @@ TEST(PropertiesPanel, LimitsClearOnBlankOrUnparsableTextAndKeepTheirText)
     // A decimal field shows its stored limits, a whole number with one decimal place.
     form->typeDropDown()->pickText(QStringLiteral("Decimal"));
     EXPECT_EQ(form->minimum()->text(), QStringLiteral("5.0"));
+    form->minimum()->editor()->setFocus();  // the hint shows in a focused box
     EXPECT_EQ(form->minimum()->editor()->placeholderText(), QStringLiteral("No limit"));
     retypeLine(form->maximum()->editor(), QStringLiteral("7.25"));
     EXPECT_EQ(scene.first->maximum, 7.25);

@@ -181,7 +181,6 @@ TEST(NullableNumberField, EveryEditSendsTheNumberOrNone)
     NullableNumberField decimal(QStringLiteral("Minimum value"), 5.0,
                                 [&](std::optional<double> v) { decimals.push_back(v); });
     EXPECT_EQ(decimal.text(), QStringLiteral("5.0"));
-    EXPECT_EQ(decimal.editor()->placeholderText(), QStringLiteral("No limit"));
 
     struct Case {
         const char* typed;

@@ -105,13 +105,19 @@ void FieldProperties::buildDropdown()
         [](const QString& stored, const QString& last) { return optionsFromText(stored) == optionsFromText(last); });
 
     layout->addWidget(makeFormBoldText(QStringLiteral("Dependent Options"), dropdownGroup_));
-    OutlinedField* dependsOnField = makeDropDownField(QStringLiteral("Depends On"), dependsOn_, dropdownGroup_);
-    dependsOnField->setHelperText(QStringLiteral("Choose the parent dropdown that controls these options."));
+    // The drop-down with its helper line close under it.
+    auto* dependsOnBlock = new QWidget(dropdownGroup_);
+    QVBoxLayout* dependsOnLayout = makeBlockLayout(dependsOnBlock, 4);
+    dependsOnLayout->addWidget(makeDropDownField(QStringLiteral("Depends On"), dependsOn_, dependsOnBlock));
+    QLabel* helper = makeFormNote(QStringLiteral("Choose the parent dropdown that controls these options."),
+                                  dependsOnBlock, true);
+    helper->setContentsMargins(12, 0, 0, 0);
+    dependsOnLayout->addWidget(helper);
     dependsOn_->setObjectName(QStringLiteral("dependsOn"));
     dependsOn_->setOnPicked([c](const QString& value) {
         c->updateFieldDependency(value.isEmpty() ? std::nullopt : std::optional<QString>(value));
     });
-    layout->addWidget(dependsOnField);
+    layout->addWidget(dependsOnBlock);
 
     parentValues_ = new QWidget(dropdownGroup_);
     QVBoxLayout* parentLayout = makeBlockLayout(parentValues_, 8);
@@ -203,7 +209,6 @@ void FieldProperties::refreshParentValueRows(const QStringList& choices)
         row.option->setWordWrap(true);
         layout->addWidget(row.option, 1);
         OutlinedField* frame = makeDropDownField(QStringLiteral("Parent Value"), row.value, row.row);
-        frame->setCompact(true);
         frame->setFixedWidth(150);
         layout->addWidget(frame);
         QLabel* option = row.option;

@@ -27,7 +27,7 @@ FieldRuleEditor::FieldRuleEditor(FormloomController& controller, int ruleIndex, 
     auto* header = new QHBoxLayout();
     heading_ = makeFormBoldText(QStringLiteral("Rule %1").arg(i + 1), this);
     header->addWidget(heading_, 1);
-    delete_ = makePropertyIconButton(PropertyButtonIcon::trash, QStringLiteral("Delete rule"),
+    delete_ = makePropertyIconButton(Icon::trash, QStringLiteral("Delete rule"),
                                      [c, i] { c->removeRuleGroup(i); }, this);
     header->addWidget(delete_);
     layout->addLayout(header);
@@ -58,6 +58,7 @@ FieldRuleEditor::FieldRuleEditor(FormloomController& controller, int ruleIndex, 
     QFont titleFont = title->font();
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
+    title->setWordWrap(true);  // the pane is narrow, the two buttons keep their width
     boxHeader->addWidget(title, 1);
     selectAll_ = makePropertyTextButton(QStringLiteral("Select all"), false, false, [this, c, i] {
         if (field_)

@@ -1,12 +1,12 @@
 #include "screens/properties/properties_form.h"
 
+#include "widgets/desktop_scroll_behavior.h"
 #include "widgets/outlined_field.h"
 #include "widgets/property_text_field.h"
 #include "widgets/value_drop_down.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QScroller>
 #include <QVBoxLayout>
 
 namespace formloom {
@@ -16,10 +16,8 @@ PropertiesForm::PropertiesForm(FormloomController& controller, QWidget* parent)
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    applyDesktopScrollBehavior(this);
     viewport()->setAutoFillBackground(false);
-    QScroller::grabGesture(viewport(), QScroller::TouchGesture);
     content_->setAutoFillBackground(false);
     list_->setContentsMargins(14, 12, 14, 20);
     list_->setSpacing(12);
@@ -103,7 +101,11 @@ QLabel* makeFormNote(const QString& text, QWidget* parent, bool dimmed)
 OutlinedField* makeDropDownField(const QString& label, ValueDropDown*& dropDown, QWidget* parent)
 {
     dropDown = new ValueDropDown();
-    return new OutlinedField(label, dropDown, parent);
+    auto* field = new OutlinedField(label, dropDown, parent);
+    // The drop-down draws itself; a style sheet would also cut its palette, and with it its
+    // list's, off from the window's theme.
+    dropDown->setStyleSheet(QString());
+    return field;
 }
 
 void discardLater(QWidget* widget)

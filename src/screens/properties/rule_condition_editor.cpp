@@ -29,7 +29,7 @@ RuleConditionEditor::RuleConditionEditor(FormloomController& controller, int rul
     firstLine->addWidget(makeDropDownField(QStringLiteral("Field"), field_, this), 1);
     field_->setObjectName(QStringLiteral("conditionField"));
     field_->setOnPicked([c, i, j](const QString& id) { c->updateRuleCondition(i, j, {.fieldId = id}); });
-    remove_ = makePropertyIconButton(PropertyButtonIcon::cross, QStringLiteral("Remove condition"),
+    remove_ = makePropertyIconButton(Icon::close, QStringLiteral("Remove condition"),
                                      [c, i, j] { c->removeRuleCondition(i, j); }, this);
     firstLine->addWidget(remove_, 0, Qt::AlignVCenter);
     layout->addLayout(firstLine);
@@ -55,10 +55,6 @@ RuleConditionEditor::RuleConditionEditor(FormloomController& controller, int rul
 
     valueText_ = new QLineEdit();
     valueText_->setObjectName(QStringLiteral("conditionValueText"));
-    valueText_->setFrame(false);
-    QFont font = valueText_->font();
-    font.setPixelSize(13);
-    valueText_->setFont(font);
     connect(valueText_, &QLineEdit::textEdited, this,
             [c, i, j](const QString& text) { c->updateRuleCondition(i, j, {.value = text}); });
     valueTextFrame_ = new OutlinedField(QStringLiteral("Value"), valueText_, this);
