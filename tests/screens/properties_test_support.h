@@ -25,13 +25,6 @@
 
 #include <functional>
 #include <memory>
-#include <ostream>
-
-// QString in test failure messages.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace formloom::test {
 

@@ -46,6 +46,7 @@ struct RulesPane {
     }
 
     Scene scene;
+    // Field 1 is selected before the pane is built.
     bool selected = (scene.controller.selectField(scene.general, scene.first), true);
     PaneWindow w;
 };
