@@ -7,6 +7,7 @@
 #include "screens/designer/designer_status_bar.h"
 #include "screens/designer/main_toolbar.h"
 #include "screens/designer/top_menu_bar.h"
+#include "screens/properties/properties_panel.h"
 #include "widgets/desktop_services.h"
 #include "widgets/divider.h"
 #include "widgets/modal_dialog.h"
@@ -87,7 +88,8 @@ FormloomHomeScreen::FormloomHomeScreen(FormloomController& controller, AppThemeP
     designer_ = new BuilderPanel(QStringLiteral("Form Designer"), nullptr, {}, workArea);
     panes->addWidget(designer_, 1);
     panes->addWidget(new Divider(Qt::Vertical, 1, 0, 0, workArea));
-    properties_ = new BuilderPanel(QStringLiteral("Properties"), nullptr, {}, workArea);
+    propertiesPane_ = new PropertiesPanel(controller_);
+    properties_ = new BuilderPanel(QStringLiteral("Properties"), propertiesPane_, {}, workArea);
     properties_->setFixedWidth(kPropertiesWidth);
     panes->addWidget(properties_);
     layout->addWidget(workArea, 1);
@@ -108,6 +110,11 @@ FormloomHomeScreen* FormloomHomeScreen::of(const QWidget* widget)
         if (const auto* screen = dynamic_cast<const FormloomHomeScreen*>(w))
             return const_cast<FormloomHomeScreen*>(screen);
     return nullptr;
+}
+
+PropertiesPanel* FormloomHomeScreen::propertiesPane() const
+{
+    return propertiesPane_.data();
 }
 
 void FormloomHomeScreen::setThemePreference(AppThemePreference preference)
@@ -156,6 +163,8 @@ void FormloomHomeScreen::commitPendingEdits()
     QWidget* focused = QApplication::focusWidget();
     if (focused != nullptr && focused != this && isAncestorOf(focused))
         setFocus(Qt::OtherFocusReason);
+    if (propertiesPane_)
+        propertiesPane_->commitPendingEdits();
 }
 
 void FormloomHomeScreen::confirmDiscardChanges(std::function<void(bool)> then)

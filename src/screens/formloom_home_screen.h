@@ -13,6 +13,7 @@
 #include "controllers/change_notifier.h"
 #include "widgets/one_shot_timer.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -26,6 +27,7 @@ class DesignerStatusBar;
 class DesktopServices;
 class FormloomController;
 class MainToolbar;
+class PropertiesPanel;
 class SnackBarHost;
 class TopMenuBar;
 
@@ -95,6 +97,8 @@ public:
     BuilderPanel* explorerPanel() const { return explorer_; }
     BuilderPanel* designerPanel() const { return designer_; }
     BuilderPanel* propertiesPanel() const { return properties_; }
+    // The body of the Properties pane.
+    PropertiesPanel* propertiesPane() const;
     SnackBarHost* snackBar() const { return snackBar_; }
 
 private:
@@ -112,6 +116,7 @@ private:
     BuilderPanel* explorer_;
     BuilderPanel* designer_;
     BuilderPanel* properties_;
+    QPointer<PropertiesPanel> propertiesPane_;  // gone when a test sets another body
     DesignerStatusBar* statusBar_;
     SnackBarHost* snackBar_;
     ChangeNotifier::Subscription subscription_;

@@ -103,6 +103,17 @@ IconShape shapeOf(Icon icon)
             for (const double y : {6.0, 12.0, 18.0})
                 s.fill.addEllipse(QPointF(x, y), 1.8, 1.8);
         break;
+    case Icon::trash:
+        polyline(p, {{4, 6.5}, {20, 6.5}});
+        polyline(p, {{9, 6.5}, {9, 3.5}, {15, 3.5}, {15, 6.5}});
+        polyline(p, {{6, 6.5}, {7, 20.5}, {17, 20.5}, {18, 6.5}});
+        polyline(p, {{10, 10.5}, {10, 16.5}});
+        polyline(p, {{14, 10.5}, {14, 16.5}});
+        break;
+    case Icon::close:
+        polyline(p, {{6, 6}, {18, 18}});
+        polyline(p, {{18, 6}, {6, 18}});
+        break;
     }
     return s;
 }

@@ -27,6 +27,8 @@ enum class Icon {
     warning,       // a triangle with an exclamation mark
     plus,          // a plus sign
     dragHandle,    // six dots in two columns, the grip of a draggable row
+    trash,         // a waste bin with a lid
+    close,         // a cross
 };
 
 // Draws `icon` scaled into `box` (kept square, centred) in `color`.
