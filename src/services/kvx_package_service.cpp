@@ -6,6 +6,7 @@
 #include "core/json_writer.h"
 #include "core/parallel_for.h"
 #include "services/display_simplification.h"
+#include "services/json_list_split.h"
 #include "services/shapefile_compiler_service.h"
 #include "services/zip_archive.h"
 
@@ -81,6 +82,16 @@ rapidjson::Document parseMember(const QByteArray& bytes, const QString& name)
 {
     try {
         return parseJson(bytes);
+    } catch (const JsonParseError& error) {
+        failRead(QStringLiteral("%1 is unreadable. %2").arg(name, error.message()));
+    }
+}
+
+// A layer data file, its long feature list parsed on all cores.
+SplitJsonObject parseDataFile(const QByteArray& bytes, const QString& name)
+{
+    try {
+        return SplitJsonObject(bytes, "features");
     } catch (const JsonParseError& error) {
         failRead(QStringLiteral("%1 is unreadable. %2").arg(name, error.message()));
     }
@@ -225,12 +236,12 @@ QStringList fieldNames(const rapidjson::Value& entry)
     return fields;
 }
 
-MapFeatureList readFeatures(const rapidjson::Value& data, const std::optional<QString>& crsWkt,
+MapFeatureList readFeatures(const std::vector<const rapidjson::Value*>& lists, const std::optional<QString>& crsWkt,
                             const std::vector<double>& extent, KvxGeometry geometry, int layerNumber)
 {
-    const rapidjson::Value* list = jsonMember(data, "features");
-    if (list == nullptr || !list->IsArray())
-        return {};
+    std::size_t entries = 0;
+    for (const rapidjson::Value* list : lists)
+        entries += list->Size();
 
     // First, in order, which entries make features and with which ids, so a bad id fails
     // the read where it stands; then the features are built side by side.
@@ -240,14 +251,16 @@ MapFeatureList readFeatures(const rapidjson::Value& data, const std::optional<QS
         std::int64_t id;
     };
     std::vector<Pending> pending;
-    pending.reserve(list->Size());
+    pending.reserve(entries);
     const ReadPlace place{layerNumber, "features"};
-    for (const rapidjson::Value& feature : list->GetArray()) {
-        const rapidjson::Value* shape = jsonMember(feature, "geometry");
-        if (shape == nullptr || !shape->IsObject())
-            continue;
-        const std::int64_t id = integerOr(feature, "id", place).value_or(std::int64_t(pending.size()) + 1);
-        pending.push_back({&feature, shape, id});
+    for (const rapidjson::Value* list : lists) {
+        for (const rapidjson::Value& feature : list->GetArray()) {
+            const rapidjson::Value* shape = jsonMember(feature, "geometry");
+            if (shape == nullptr || !shape->IsObject())
+                continue;
+            const std::int64_t id = integerOr(feature, "id", place).value_or(std::int64_t(pending.size()) + 1);
+            pending.push_back({&feature, shape, id});
+        }
     }
 
     const bool simplify = geometry == KvxGeometry::DisplaySimplified;
@@ -325,14 +338,15 @@ std::vector<MapLayerSource> decode(QByteArray bytes, const QString& sourcePath, 
                 ++accepted;
             continue;
         }
-        const rapidjson::Document data = parseMember(dataText, *dataPath);
+        const SplitJsonObject parsed = parseDataFile(dataText, *dataPath);
+        const rapidjson::Value& data = parsed.root();
         if (!data.IsObject())
             continue;
 
         const int number = static_cast<int>(std::min<std::size_t>(accepted + 1, std::numeric_limits<int>::max()));
         const std::optional<QString> crsWkt = textOf(entry, "crsWkt");
         const std::vector<double> extent = extentNumbers(jsonMember(entry, "extent"));
-        MapFeatureList features = readFeatures(data, crsWkt, extent, geometry, number);
+        MapFeatureList features = readFeatures(parsed.listRuns(), crsWkt, extent, geometry, number);
         MapLayerStyle style = readStyle(entry, number);
         MapLayerLabels labels = readLabels(entry, number);
         QStringList fields = fieldNames(entry);

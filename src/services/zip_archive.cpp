@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace formloom {
@@ -33,8 +34,13 @@ constexpr std::size_t kWindowSize = std::size_t(32) << 10;
 
 // A member's bytes deflated: the raw deflate stream in slices, the CRC-32 and size of the
 // input.
+struct DeflatedSlice {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+};
+
 struct DeflatedMember {
-    std::vector<std::string> slices;
+    std::vector<DeflatedSlice> slices;
     std::uint32_t crc = 0;
     std::uint64_t size = 0;
     std::uint64_t deflatedSize = 0;
@@ -47,8 +53,9 @@ struct InputSlice {
 };
 
 // Deflates one slice into `out`. Every slice but the last ends with a sync flush
-// (byte-aligned, not final) so the slices join into one stream.
-void deflateSlice(const InputSlice& slice, bool last, std::string& out)
+// (byte-aligned, not final) so the slices join into one stream. The output buffer is left
+// unfilled, so only the pages the compressed bytes take are ever touched.
+void deflateSlice(const InputSlice& slice, bool last, DeflatedSlice& out)
 {
     z_stream stream{};
     if (deflateInit2(&stream, kDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -61,22 +68,26 @@ void deflateSlice(const InputSlice& slice, bool last, std::string& out)
         deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(slice.window.data()),
                              static_cast<uInt>(slice.window.size()));
     }
-    out.resize(deflateBound(&stream, static_cast<uLong>(slice.bytes.size())) + 64);
+    std::size_t capacity = deflateBound(&stream, static_cast<uLong>(slice.bytes.size())) + 64;
+    out.data.reset(new char[capacity]);
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(slice.bytes.data()));
     stream.avail_in = static_cast<uInt>(slice.bytes.size());
     std::size_t written = 0;
     for (;;) {
-        stream.next_out = reinterpret_cast<Bytef*>(out.data() + written);
-        stream.avail_out = static_cast<uInt>(out.size() - written);
+        stream.next_out = reinterpret_cast<Bytef*>(out.data.get() + written);
+        stream.avail_out = static_cast<uInt>(capacity - written);
         const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-        written = out.size() - stream.avail_out;
+        written = capacity - stream.avail_out;
         if (result == Z_STREAM_ERROR)
             throw ZipArchiveError(QStringLiteral("The archive could not be compressed."));
         if (stream.avail_in == 0 && stream.avail_out > 0 && (!last || result == Z_STREAM_END))
             break;
-        out.resize(out.size() * 2);
+        std::unique_ptr<char[]> larger(new char[2 * capacity]);
+        std::memcpy(larger.get(), out.data.get(), written);
+        out.data = std::move(larger);
+        capacity *= 2;
     }
-    out.resize(written);
+    out.size = written;
 }
 
 DeflatedMember deflateMember(std::span<const std::string_view> pieces)
@@ -107,7 +118,7 @@ DeflatedMember deflateMember(std::span<const std::string_view> pieces)
     for (std::size_t i = 0; i < slices.size(); ++i) {
         crc = crc32_combine64(crc, crcs[i], static_cast<z_off64_t>(slices[i].bytes.size()));
         member.size += slices[i].bytes.size();
-        member.deflatedSize += member.slices[i].size();
+        member.deflatedSize += member.slices[i].size;
     }
     member.crc = static_cast<std::uint32_t>(crc);
     return member;
@@ -152,12 +163,12 @@ struct DeflatedSource {
             auto* to = static_cast<char*>(data);
             std::size_t n = 0;
             while (n < length && self->slice < self->member.slices.size()) {
-                const std::string& slice = self->member.slices[self->slice];
-                const std::size_t take = std::min<std::size_t>(length - n, slice.size() - self->offset);
-                std::memcpy(to + n, slice.data() + self->offset, take);
+                const DeflatedSlice& slice = self->member.slices[self->slice];
+                const std::size_t take = std::min<std::size_t>(length - n, slice.size - self->offset);
+                std::memcpy(to + n, slice.data.get() + self->offset, take);
                 n += take;
                 self->offset += take;
-                if (self->offset == slice.size()) {
+                if (self->offset == slice.size) {
                     ++self->slice;
                     self->offset = 0;
                 }
@@ -289,6 +300,9 @@ QByteArray ZipWriter::finish()
 
 ZipReader::ZipReader(QByteArray bytes, std::uint64_t inflateLimit) : bytes_(std::move(bytes)), remaining_(inflateLimit)
 {
+    // libzip takes no bytes at all for an archive without members; no file of ours is empty.
+    if (bytes_.isEmpty())
+        throw ZipArchiveError(QStringLiteral("The file is not a readable ZIP archive (it is empty)."));
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes_.constData(), static_cast<zip_uint64_t>(bytes_.size()), 0, &error);
@@ -311,6 +325,18 @@ ZipReader::~ZipReader()
         zip_discard(archive_);
 }
 
+std::uint64_t ZipReader::memberCount() const
+{
+    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    return count > 0 ? static_cast<std::uint64_t>(count) : 0;
+}
+
+std::string ZipReader::memberName(std::uint64_t index) const
+{
+    const char* name = zip_get_name(archive_, index, 0);
+    return name != nullptr ? std::string(name) : std::string();
+}
+
 std::optional<std::uint64_t> ZipReader::find(const std::string& name) const
 {
     const zip_int64_t index = zip_name_locate(archive_, name.c_str(), 0);
@@ -321,7 +347,7 @@ std::optional<std::uint64_t> ZipReader::find(const std::string& name) const
 
 QByteArray ZipReader::read(std::uint64_t index)
 {
-    const QString name = QString::fromUtf8(zip_get_name(archive_, index, 0));
+    const QString name = QString::fromStdString(memberName(index));
     auto damaged = [&name](const QString& reason) {
         return ZipArchiveError(QStringLiteral("The archive member %1 is damaged: %2.").arg(name, reason));
     };

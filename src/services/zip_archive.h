@@ -62,6 +62,10 @@ public:
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
 
+    // The number of members, and the name of one of them.
+    std::uint64_t memberCount() const;
+    std::string memberName(std::uint64_t index) const;
+
     // The index of the member named exactly `name`, or nothing.
     std::optional<std::uint64_t> find(const std::string& name) const;
 

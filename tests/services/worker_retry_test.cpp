@@ -51,9 +51,9 @@ std::vector<MapLayerSource> someLayers()
 
 } // namespace
 
-using BackgroundWorker = EventLoopTest;
+using BackgroundWorkerRetry = EventLoopTest;
 
-TEST_F(BackgroundWorker, RunsOnAThreadOfItsNameAndRetriesOnTheCallersThread)
+TEST_F(BackgroundWorkerRetry, RunsOnAThreadOfItsNameAndRetriesOnTheCallersThread)
 {
     QThread* const caller = QThread::currentThread();
 
@@ -93,7 +93,7 @@ TEST_F(BackgroundWorker, RunsOnAThreadOfItsNameAndRetriesOnTheCallersThread)
     }
 }
 
-TEST_F(BackgroundWorker, PacksTheSameStreamAsTheCallersThread)
+TEST_F(BackgroundWorkerRetry, PacksTheSameStreamAsTheCallersThread)
 {
     std::vector<MapLayerSource> layers = someLayers();
     const QByteArray expected = NativeMapStreamWriter::packLayers(layers, true);

@@ -1,0 +1,35 @@
+#pragma once
+// Parsing a JSON object whose one member is a long list (a layer data file and its
+// features) on all processor cores: the list's entries are parsed in runs side by side and
+// the rest of the object on its own. The result is the same as parseJson's in every respect
+// (the same values, failures and messages); text that the quick scan cannot split, and any
+// text that fails, is parsed whole.
+#include <QByteArrayView>
+
+#include <rapidjson/document.h>
+
+#include <string_view>
+#include <vector>
+
+namespace formloom {
+
+class SplitJsonObject {
+public:
+    // Parses `text`; `listKey` names the member to split. Throws JsonParseError as parseJson.
+    SplitJsonObject(QByteArrayView text, std::string_view listKey);
+
+    // The parsed value: the object with the list emptied when it was split, else the whole text.
+    const rapidjson::Value& root() const { return documents_.front(); }
+
+    // The list member's entries in order, as consecutive lists; empty when the member is
+    // absent, null or not a list.
+    const std::vector<const rapidjson::Value*>& listRuns() const { return runs_; }
+
+private:
+    bool parseSplit(QByteArrayView text, std::string_view listKey);
+
+    std::vector<rapidjson::Document> documents_;
+    std::vector<const rapidjson::Value*> runs_;
+};
+
+} // namespace formloom
