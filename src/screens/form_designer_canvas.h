@@ -28,6 +28,7 @@ class IconView;
 // The disabled look-alike of one field's control: a text input, a drop-down or a button.
 // Clicks pass through it to the field's row.
 class FieldControlPreview : public QWidget {
+    Q_OBJECT
 public:
     explicit FieldControlPreview(QWidget* parent = nullptr);
 
@@ -50,6 +51,7 @@ private:
 // and read-only marks, its look-alike control and its helper text. Clicking it anywhere
 // selects the field; the selected look fades in and out over 120 ms.
 class PreviewField : public TapArea {
+    Q_OBJECT
 public:
     static constexpr int kSelectionAnimationMs = 120;
 
@@ -94,6 +96,7 @@ private:
 
 // The reorderable fields of one section, with thin dividers between them.
 class ReorderablePreviewFields : public HandleDragList {
+    Q_OBJECT
 public:
     explicit ReorderablePreviewFields(FormloomController& controller, QWidget* parent = nullptr);
 
@@ -112,6 +115,7 @@ private:
 // (title, description, field count) and a selected look; a default section shows only its
 // fields and add buttons.
 class PreviewSection : public QWidget {
+    Q_OBJECT
 public:
     explicit PreviewSection(FormloomController& controller, QWidget* parent = nullptr);
 
@@ -145,6 +149,7 @@ private:
 // The phone-shaped card of the active feature: a status strip, the form header (selects the
 // template), the sections or "No fields yet", and the "Save Feature" footer.
 class MobileFormPreview : public QWidget {
+    Q_OBJECT
 public:
     explicit MobileFormPreview(FormloomController& controller, QWidget* parent = nullptr);
 
@@ -178,6 +183,7 @@ private:
 
 // The "Form Designer" pane.
 class Designer : public QWidget {
+    Q_OBJECT
 public:
     explicit Designer(FormloomController& controller, QWidget* parent = nullptr);
 

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFocusEvent>
 #include <QPainter>
 
 namespace formloom {
@@ -90,9 +91,9 @@ void ActionButton::paintEvent(QPaintEvent*)
     painter.setPen(border);
     painter.setBrush(fillColor);
     painter.drawRoundedRect(shape, radius, radius);
-    if (isEnabled() && (isDown() || underMouse() || hasFocus())) {
+    if (isEnabled() && (isDown() || underMouse() || keyboardFocus_)) {
         QColor overlay = content;
-        overlay.setAlphaF(isDown() ? 0.12F : (hasFocus() && !underMouse() ? 0.10F : 0.08F));
+        overlay.setAlphaF(isDown() ? 0.12F : (keyboardFocus_ && !underMouse() ? 0.10F : 0.08F));
         painter.setPen(Qt::NoPen);
         painter.setBrush(overlay);
         painter.drawRoundedRect(shape, radius, radius);
@@ -114,6 +115,18 @@ void ActionButton::paintEvent(QPaintEvent*)
     const QRectF textRect(x, shape.top(), shape.right() - x, shape.height());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                      metrics.elidedText(text(), Qt::ElideRight, static_cast<int>(textRect.width())));
+}
+
+void ActionButton::focusInEvent(QFocusEvent* event)
+{
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void ActionButton::focusOutEvent(QFocusEvent* event)
+{
+    keyboardFocus_ = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace formloom

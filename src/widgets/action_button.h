@@ -11,6 +11,7 @@
 namespace formloom {
 
 class ActionButton : public QAbstractButton {
+    Q_OBJECT
 public:
     enum class Look { filled, outlined, text };
 
@@ -25,9 +26,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    // The focus came from the keyboard, so the button shows it (a click's focus does not).
+    bool keyboardFocus_ = false;
     QFont buttonFont() const;
 
     Look look_;

@@ -45,6 +45,7 @@ QIcon designerIcon(DesignerIcon icon, const QColor& color, int size = 24);
 
 // A small widget that shows one icon in a colour; a tooltip may be set on it as on any widget.
 class IconView : public QWidget {
+    Q_OBJECT
 public:
     IconView(DesignerIcon icon, int size, QWidget* parent = nullptr);
 

@@ -6,6 +6,7 @@
 namespace formloom {
 
 class ElidedLabel : public QWidget {
+    Q_OBJECT
 public:
     explicit ElidedLabel(const QString& text = {}, QWidget* parent = nullptr);
 

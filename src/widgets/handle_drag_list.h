@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace formloom {
 
 class HandleDragList : public QWidget {
+    Q_OBJECT
 public:
     // Called on a drop that changes the order.
     using ReorderHandler = std::function<void(int oldIndex, int newIndex)>;

@@ -11,6 +11,7 @@
 namespace formloom {
 
 class TapArea : public QWidget {
+    Q_OBJECT
 public:
     explicit TapArea(QWidget* parent = nullptr);
 
