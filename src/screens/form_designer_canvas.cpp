@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScroller>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -466,7 +467,7 @@ void PreviewSection::paintEvent(QPaintEvent*)
                          selectedLook_ ? s.primaryContainer : s.surfaceContainerLow);
         painter.restore();
     }
-    painter.setPen(QPen(selectedLook_ ? s.primary : s.outlineVariant, borderWidth));
+    painter.setPen(QPen(selectedLook_ ? s.primary : s.outline, borderWidth));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(outline);
 }
@@ -653,6 +654,7 @@ Designer::Designer(FormloomController& controller, QWidget* parent) : QWidget(pa
     row->addStretch(1);
     scroll_->setWidget(content);
     scroll_->viewport()->setAutoFillBackground(false);
+    QScroller::grabGesture(scroll_->viewport(), QScroller::TouchGesture);
 
     stack_->addWidget(empty_);
     stack_->addWidget(noFeature_);

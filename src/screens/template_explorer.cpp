@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScroller>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -226,6 +227,7 @@ TemplateExplorer::TemplateExplorer(FormloomController& controller, AddFeatureHan
     treeLayout_->setSpacing(0);
     scroll_->setWidget(tree);
     scroll_->viewport()->setAutoFillBackground(false);
+    QScroller::grabGesture(scroll_->viewport(), QScroller::TouchGesture);
     tree->setAutoFillBackground(false);
     contentLayout->addWidget(scroll_, 1);
     stack_->addWidget(content);

@@ -2,6 +2,7 @@
 
 #include "app/app_theme.h"
 
+#include <QEnterEvent>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFocusEvent>
@@ -127,6 +128,18 @@ void ActionButton::focusOutEvent(QFocusEvent* event)
 {
     keyboardFocus_ = false;
     QAbstractButton::focusOutEvent(event);
+}
+
+void ActionButton::enterEvent(QEnterEvent* event)
+{
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void ActionButton::leaveEvent(QEvent* event)
+{
+    update();
+    QAbstractButton::leaveEvent(event);
 }
 
 } // namespace formloom

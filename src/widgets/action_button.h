@@ -25,6 +25,9 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    // Hover shows as a light overlay, so entering and leaving repaint.
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

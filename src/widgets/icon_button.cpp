@@ -2,6 +2,7 @@
 
 #include "app/app_theme.h"
 
+#include <QEnterEvent>
 #include <QFocusEvent>
 #include <QPainter>
 
@@ -50,6 +51,18 @@ void IconButton::focusOutEvent(QFocusEvent* event)
 {
     keyboardFocus_ = false;
     QAbstractButton::focusOutEvent(event);
+}
+
+void IconButton::enterEvent(QEnterEvent* event)
+{
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void IconButton::leaveEvent(QEvent* event)
+{
+    update();
+    QAbstractButton::leaveEvent(event);
 }
 
 } // namespace formloom

@@ -1,5 +1,6 @@
 #include "widgets/tap_area.h"
 
+#include <QEnterEvent>
 #include <QMouseEvent>
 
 namespace formloom {
@@ -45,6 +46,18 @@ void TapArea::hideEvent(QHideEvent* event)
 {
     pressed_ = false;
     QWidget::hideEvent(event);
+}
+
+void TapArea::enterEvent(QEnterEvent* event)
+{
+    update();
+    QWidget::enterEvent(event);
+}
+
+void TapArea::leaveEvent(QEvent* event)
+{
+    update();
+    QWidget::leaveEvent(event);
 }
 
 } // namespace formloom

@@ -23,6 +23,9 @@ public:
     bool isPressed() const { return pressed_; }
 
 protected:
+    // Hover shows as a light overlay, so entering and leaving repaint.
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
