@@ -6,10 +6,11 @@ namespace formloom {
 
 namespace {
 
-QColor withAlpha(QColor color, double opacity)
+// `base` with `over` laid on it at `opacity`, as one opaque colour.
+QColor blend(const QColor& base, const QColor& over, double opacity)
 {
-    color.setAlphaF(static_cast<float>(opacity));
-    return color;
+    auto mix = [opacity](int a, int b) { return static_cast<int>(a + (b - a) * opacity + 0.5); };
+    return QColor(mix(base.red(), over.red()), mix(base.green(), over.green()), mix(base.blue(), over.blue()));
 }
 
 constexpr QPalette::ColorRole kRoles[] = {
@@ -22,6 +23,12 @@ constexpr QPalette::ColorRole kRoles[] = {
 constexpr QPalette::ColorGroup kGroups[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
 
 } // namespace
+
+QColor withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+    return color;
+}
 
 QPalette AppTheme::palette() const
 {
@@ -54,9 +61,11 @@ QPalette AppTheme::palette() const
         p.setColor(QPalette::Disabled, role, p.color(QPalette::Active, role));
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
                                            QPalette::PlaceholderText, QPalette::HighlightedText})
-        p.setColor(QPalette::Disabled, role, withAlpha(s.onSurface, 0.38));
-    p.setColor(QPalette::Disabled, QPalette::Button, withAlpha(s.onSurface, 0.12));
-    p.setColor(QPalette::Disabled, QPalette::Highlight, withAlpha(s.onSurface, 0.12));
+        p.setColor(QPalette::Disabled, role, withOpacity(s.onSurface, 0.38));
+    // Opaque, as the widget style paints button faces with gradients that a translucent
+    // colour turns dark.
+    p.setColor(QPalette::Disabled, QPalette::Button, blend(s.surface, s.onSurface, 0.12));
+    p.setColor(QPalette::Disabled, QPalette::Highlight, withOpacity(s.onSurface, 0.12));
     return p;
 }
 

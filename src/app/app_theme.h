@@ -65,6 +65,18 @@ struct AppTheme {
     QPalette palette() const;
 };
 
+// The palette roles of palette() that carry the scheme's text colours. A label drawn in one
+// of them (setForegroundRole) follows every theme change by itself.
+namespace text_role {
+inline constexpr QPalette::ColorRole onSurface = QPalette::WindowText;
+inline constexpr QPalette::ColorRole muted = QPalette::Dark;         // on-surface-variant
+inline constexpr QPalette::ColorRole primary = QPalette::Link;
+inline constexpr QPalette::ColorRole error = QPalette::BrightText;
+} // namespace text_role
+
+// `color` at `opacity` (0 to 1) times its own alpha.
+QColor withOpacity(QColor color, double opacity);
+
 // `from` blended towards `to` by `t` (0 gives `from`, 1 gives `to`), role by role.
 QPalette blendPalettes(const QPalette& from, const QPalette& to, double t);
 

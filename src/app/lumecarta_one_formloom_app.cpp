@@ -2,7 +2,9 @@
 
 #include "platform/desktop/desktop_color_scheme.h"
 #include "platform/settings/settings_store.h"
+#include "screens/app_shell_screen.h"
 #include "screens/placeholder_screen.h"
+#include "widgets/desktop_services.h"
 
 #include <QLocale>
 #include <QVBoxLayout>
@@ -15,12 +17,13 @@ namespace formloom {
 LumecartaOneFormloomApp::LumecartaOneFormloomApp(bool isDataViewer, std::optional<QString> initialPath,
                                                  std::shared_ptr<platform::SettingsStore> settings,
                                                  std::shared_ptr<platform::DesktopColorScheme> desktop,
-                                                 QWidget* parent)
+                                                 QWidget* parent, std::shared_ptr<DesktopServices> desktopServices)
     : QWidget(parent),
       isDataViewer_(isDataViewer),
       initialPath_(std::move(initialPath)),
       settings_(std::move(settings)),
       desktop_(std::move(desktop)),
+      desktopServices_(desktopServices ? std::move(desktopServices) : std::make_shared<SystemDesktopServices>()),
       themePreferences_(*settings_)
 {
     setWindowTitle(title());
@@ -79,6 +82,8 @@ void LumecartaOneFormloomApp::setTheme(AppThemePreference preference)
     if (preference == preference_)
         return;
     preference_ = preference;
+    if (auto* shell = dynamic_cast<AppShellScreen*>(home_.data()))
+        shell->setThemePreference(preference);
     applyTheme(true);
     try {
         themePreferences_.save(preference);
@@ -151,14 +156,15 @@ AppTheme LumecartaOneFormloomApp::buildTheme(Brightness brightness)
 
 void LumecartaOneFormloomApp::buildHome()
 {
-    // The home shell and the Data Viewer screen take these places as they land.
+    // The Data Viewer screen takes its place as it lands.
     if (isDataViewer_) {
         const bool package = initialPath_ && !initialPath_->isEmpty();
         home_ = new PlaceholderScreen(QStringLiteral("Data Viewer"),
                                       package ? QStringLiteral("Package: %1").arg(*initialPath_) : QStringLiteral("No package"),
                                       this);
     } else {
-        home_ = new PlaceholderScreen(QStringLiteral("Main window"), QString(), this);
+        home_ = new AppShellScreen(settings_, preference_, [this](AppThemePreference p) { setTheme(p); },
+                                   desktopServices_, this);
     }
     layout()->addWidget(home_);
 }

@@ -22,6 +22,8 @@ class DesktopColorScheme;
 class SettingsStore;
 } // namespace platform
 
+class DesktopServices;
+
 class LumecartaOneFormloomApp : public QWidget {
 public:
     static inline const QString kFormloomTitle = QStringLiteral("Lumecarta One - Formloom");
@@ -32,10 +34,13 @@ public:
 
     // The root of a window whose mode is fixed by `isDataViewer` and `initialPath`. It reads
     // the stored theme preference once, now, from `settings`; `desktop` tells the desktop's
-    // light or dark setting, which the "system" preference follows.
+    // light or dark setting, which the "system" preference follows. The main window's home
+    // shell opens files and web pages through `desktopServices` (the real dialogs and
+    // browser when none is given).
     LumecartaOneFormloomApp(bool isDataViewer, std::optional<QString> initialPath,
                             std::shared_ptr<platform::SettingsStore> settings,
-                            std::shared_ptr<platform::DesktopColorScheme> desktop, QWidget* parent = nullptr);
+                            std::shared_ptr<platform::DesktopColorScheme> desktop, QWidget* parent = nullptr,
+                            std::shared_ptr<DesktopServices> desktopServices = nullptr);
     ~LumecartaOneFormloomApp() override;
 
     bool isDataViewer() const { return isDataViewer_; }
@@ -49,6 +54,8 @@ public:
     const AppTheme& theme() const { return theme_; }
     // The home screen of the window's mode.
     QWidget* home() const { return home_; }
+    // The window's settings store.
+    const std::shared_ptr<platform::SettingsStore>& settingsStore() const { return settings_; }
 
     // Changes the preference (the home shell's onThemeChanged): the same preference does
     // nothing and writes nothing; another one takes effect at once and is then stored. A
@@ -68,6 +75,7 @@ private:
     const std::optional<QString> initialPath_;
     std::shared_ptr<platform::SettingsStore> settings_;
     std::shared_ptr<platform::DesktopColorScheme> desktop_;
+    std::shared_ptr<DesktopServices> desktopServices_;
     ThemePreferencesService themePreferences_;
     AppThemePreference preference_ = AppThemePreference::system;
     AppTheme theme_;

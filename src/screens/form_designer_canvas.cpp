@@ -248,7 +248,7 @@ PreviewField::PreviewField(FormloomController& controller, QWidget* parent)
     auto* labelLine = new QHBoxLayout();
     labelLine->setSpacing(6);
     label_ = new ElidedLabel(QString(), this);
-    label_->setTextStyle(14, QFont::DemiBold);
+    label_->setFontStyle(14, QFont::DemiBold);
     labelLine->addWidget(label_, 0);
     star_ = textLabel(QStringLiteral(" *"), 14, QFont::DemiBold, this);
     star_->setForegroundRole(QPalette::BrightText);

@@ -57,7 +57,7 @@ void PlainTreeItem::setContent(const QString& label, bool selected, int indent, 
     selected_ = selected;
     indent_ = indent;
     label_->setText(label);
-    label_->setTextStyle(13, bold ? QFont::Bold : (selected ? QFont::DemiBold : QFont::Normal));
+    label_->setFontStyle(13, bold ? QFont::Bold : (selected ? QFont::DemiBold : QFont::Normal));
     layout()->setContentsMargins(indent, 0, 8, 0);
     update();
 }

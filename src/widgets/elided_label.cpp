@@ -19,18 +19,24 @@ void ElidedLabel::setText(const QString& text)
     update();
 }
 
-void ElidedLabel::setTextStyle(int pixelSize, QFont::Weight weight)
-{
-    QFont font = this->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    setFont(font);
-    updateGeometry();
-}
-
 QString ElidedLabel::shownText() const
 {
     return fontMetrics().elidedText(text_, Qt::ElideRight, width());
+}
+
+void ElidedLabel::setFontStyle(double pixelSize, QFont::Weight weight)
+{
+    QFont f = font();
+    f.setPixelSize(static_cast<int>(pixelSize + 0.5));
+    f.setWeight(weight);
+    setFont(f);
+    updateGeometry();
+}
+
+void ElidedLabel::setAlignment(Qt::Alignment alignment)
+{
+    alignment_ = alignment;
+    update();
 }
 
 QSize ElidedLabel::sizeHint() const
@@ -41,14 +47,14 @@ QSize ElidedLabel::sizeHint() const
 
 QSize ElidedLabel::minimumSizeHint() const
 {
-    return {0, fontMetrics().height()};
+    return {fontMetrics().horizontalAdvance(QStringLiteral("…")) + 1, fontMetrics().height()};
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setPen(palette().color(foregroundRole()));
-    painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shownText());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    painter.drawText(rect(), static_cast<int>(alignment_), shownText());
 }
 
 } // namespace formloom

@@ -1,21 +1,25 @@
 #pragma once
-// A one-line text that is cut with an ellipsis when it does not fit, and never asks for more
-// width than its text needs. The full text stays readable through text().
+// One line of text that is cut with an ellipsis when it does not fit. It asks for the room
+// of its whole text but can be squeezed to almost nothing.
+#include <QString>
 #include <QWidget>
 
 namespace formloom {
 
 class ElidedLabel : public QWidget {
-    Q_OBJECT
 public:
-    explicit ElidedLabel(const QString& text = {}, QWidget* parent = nullptr);
+    explicit ElidedLabel(const QString& text = QString(), QWidget* parent = nullptr);
 
-    void setText(const QString& text);
+    // The whole text, before any cut.
     const QString& text() const { return text_; }
-    // The text as drawn now (with an ellipsis when cut).
+    void setText(const QString& text);
+    // The text as it is drawn now (with the ellipsis when cut).
     QString shownText() const;
-    // The pixel size and weight of the text.
-    void setTextStyle(int pixelSize, QFont::Weight weight);
+
+    // Font size in logical pixels and weight.
+    void setFontStyle(double pixelSize, QFont::Weight weight = QFont::Normal);
+    // Where the text sits in the label's box (left and vertically centred by default).
+    void setAlignment(Qt::Alignment alignment);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -25,6 +29,7 @@ protected:
 
 private:
     QString text_;
+    Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
 };
 
 } // namespace formloom

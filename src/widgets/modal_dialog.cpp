@@ -24,13 +24,19 @@ ModalDialog::ModalDialog(QWidget* screen, const QString& title, bool dismissible
     cardLayout_ = new QVBoxLayout(card_);
     cardLayout_->setContentsMargins(24, 22, 24, 16);
     cardLayout_->setSpacing(14);
+    auto* titleRow = new QHBoxLayout();
+    titleRow->setSpacing(10);
+    titleIcon_ = new QLabel(card_);
+    titleIcon_->hide();
+    titleRow->addWidget(titleIcon_, 0, Qt::AlignVCenter);
     title_ = new QLabel(title, card_);
     QFont titleFont = title_->font();
     titleFont.setPixelSize(20);
     titleFont.setWeight(QFont::DemiBold);
     title_->setFont(titleFont);
     title_->setWordWrap(true);
-    cardLayout_->addWidget(title_);
+    titleRow->addWidget(title_, 1);
+    cardLayout_->addLayout(titleRow);
     message_ = new QLabel(card_);
     message_->setWordWrap(true);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -49,6 +55,13 @@ ModalDialog::ModalDialog(QWidget* screen, const QString& title, bool dismissible
     card_->setPalette(palette);
     card_->setFixedWidth(420);
     screen->installEventFilter(this);
+    card_->installEventFilter(this);
+}
+
+void ModalDialog::setTitleIcon(const QPixmap& icon)
+{
+    titleIcon_->setPixmap(icon);
+    titleIcon_->setVisible(!icon.isNull());
 }
 
 void ModalDialog::setMessage(const QString& message)
@@ -133,14 +146,19 @@ void ModalDialog::place()
         return;
     setGeometry(screen_->rect());
     card_->adjustSize();
-    const QSize size = card_->sizeHint().expandedTo(QSize(card_->width(), 0));
-    card_->setGeometry((width() - card_->width()) / 2, std::max(16, (height() - size.height()) / 2), card_->width(),
-                       size.height());
+    // Wrapped texts need the height that goes with the card's fixed width.
+    const int cardHeight =
+        card_->hasHeightForWidth() ? card_->heightForWidth(card_->width()) : card_->sizeHint().height();
+    card_->setGeometry((width() - card_->width()) / 2, std::max(16, (height() - cardHeight) / 2), card_->width(),
+                       cardHeight);
 }
 
 bool ModalDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == screen_ && event->type() == QEvent::Resize && isVisible())
+        place();
+    // Content that grows or shrinks (a line shown or hidden) resizes the card.
+    if (watched == card_ && event->type() == QEvent::LayoutRequest && isVisible())
         place();
     return QWidget::eventFilter(watched, event);
 }

@@ -2,6 +2,7 @@
 // An in-window modal dialog: a scrim over the whole screen with a card holding a title, a
 // message or other content and a row of buttons. A dismissible dialog closes on Escape and
 // on a click outside the card; a non-dismissible one only through its own buttons.
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -20,6 +21,8 @@ public:
     // A dialog over `screen` (it covers the screen's whole area). Not shown until open().
     ModalDialog(QWidget* screen, const QString& title, bool dismissible);
 
+    // Shows `icon` in front of the title, 10 away from it.
+    void setTitleIcon(const QPixmap& icon);
     // Sets the message text under the title.
     void setMessage(const QString& message);
     // Puts `content` under the title (in place of a message); the dialog takes it over.
@@ -57,6 +60,7 @@ private:
     QWidget* screen_;
     QWidget* card_;
     QVBoxLayout* cardLayout_;
+    QLabel* titleIcon_;
     QLabel* title_;
     QLabel* message_;
     QWidget* content_ = nullptr;

@@ -1,6 +1,7 @@
 #include "app/lumecarta_one_formloom_app.h"
 #include "platform/desktop/desktop_color_scheme.h"
 #include "platform/settings/settings_store.h"
+#include "screens/app_shell_screen.h"
 
 #include <QApplication>
 #include <QDir>
@@ -95,7 +96,11 @@ TEST(LumecartaOneFormloomApp, TitleAndHomeFollowTheMode)
     EXPECT_EQ(viewer->initialPath(), QStringLiteral("/maps/a.kvx"));
     ASSERT_NE(viewer->home(), nullptr);
     EXPECT_EQ(viewer->home()->findChild<QLabel*>(QStringLiteral("mode"))->text(), QStringLiteral("Data Viewer"));
-    EXPECT_EQ(main->home()->findChild<QLabel*>(QStringLiteral("mode"))->text(), QStringLiteral("Main window"));
+    // The main window's home is the home shell, which starts at home.
+    const auto* shell = dynamic_cast<const formloom::AppShellScreen*>(main->home());
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->mode(), formloom::AppMode::home);
+    EXPECT_EQ(viewer->home()->findChild<formloom::AppShellScreen*>(), nullptr);
     EXPECT_EQ(main->locale(), QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
@@ -266,6 +271,11 @@ TEST(LumecartaOneFormloomApp, PlaceholdersInBothThemes)
             const QString name = QStringLiteral("placeholder_%1_%2.png").arg(viewer ? "data_viewer" : "main", preference);
             ASSERT_TRUE(image.save(QStringLiteral(FORMLOOM_TEST_OUTPUT "/") + name));
             const QColor page = preference == QLatin1String("light") ? QColor(0xFFF4F6F8) : QColor(0xFF111513);
+            if (!viewer) {
+                // The main window opens on the home shell, its sidebar on the surface colour.
+                EXPECT_EQ(image.pixelColor(5, 5), app->theme().scheme.surface) << name.toStdString();
+                continue;
+            }
             EXPECT_EQ(image.pixelColor(5, 5), page) << name.toStdString();
             // The mode's name stands in the middle in the theme's text colour.
             const QLabel* mode = app->home()->findChild<QLabel*>(QStringLiteral("mode"));

@@ -1,0 +1,123 @@
+#pragma once
+// The main window's home screen. It owns the window's editing state (one controller, one
+// recent-templates list) for the window's whole life and shows one of three views in
+// place: the home dashboard, the template designer or the live preview.
+#include "controllers/formloom_controller.h"
+#include "models/app_theme_preference.h"
+#include "screens/app_shell_home_view.h"
+#include "screens/app_shell_views.h"
+#include "services/template_library_service.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace formloom {
+
+namespace platform {
+class SettingsStore;
+} // namespace platform
+
+class DesktopServices;
+class SnackBarHost;
+
+enum class AppMode { home, design, preview };
+
+class AppShellScreen : public QWidget {
+    Q_OBJECT
+public:
+    using ThemeCallback = std::function<void(AppThemePreference)>;
+
+    // A shell over `settings` (which keeps the recent list), showing `themePreference` and
+    // changing it through `onThemeChanged`; files and web pages go through `desktop`.
+    // The recent list starts loading at once and is shown once loaded.
+    AppShellScreen(std::shared_ptr<platform::SettingsStore> settings, AppThemePreference themePreference,
+                   ThemeCallback onThemeChanged, std::shared_ptr<DesktopServices> desktop,
+                   QWidget* parent = nullptr);
+    ~AppShellScreen() override;
+
+    // ---- State ----
+
+    // The view shown now.
+    AppMode mode() const { return mode_; }
+    // Shows the view of `mode` in place of the one shown; the designer and the preview are
+    // built anew on every change, the home view keeps its state.
+    void setMode(AppMode mode);
+    // The window's editing controller, for the shell's whole life.
+    FormloomController& controller() { return controller_; }
+    TemplateLibraryService& library() { return library_; }
+    // The recent entries as last loaded, newest first.
+    const std::vector<RecentTemplateEntry>& recentEntries() const { return recent_; }
+    // True until the first load of the recent list has completed.
+    bool isLoadingRecent() const { return loading_; }
+
+    // The preference in effect; the window's root sets it when it changes.
+    AppThemePreference themePreference() const { return themePreference_; }
+    void setThemePreference(AppThemePreference preference);
+    // Asks the window's root to change the theme preference.
+    void changeTheme(AppThemePreference preference);
+
+    // Loads the recent list again, on the next turn of the event loop; a list that cannot
+    // be read shows as empty.
+    void loadRecent();
+    // Forgets `path` in the recent list, then reloads it.
+    void removeRecent(const QString& path);
+    // Opens a web page; shows "Unable to open this page." for 4 s when that fails.
+    void openWebPage(const QUrl& url);
+
+    // The floating notices of the shell.
+    SnackBarHost& snackBar() { return *snackBar_; }
+    DesktopServices& desktopServices() { return *desktop_; }
+    // The home dashboard (kept while another view is shown).
+    HomeView* homeView() const { return home_; }
+    // The designer or preview view shown now, or null at home.
+    QWidget* modeView() const { return modeView_; }
+
+    // Replace how the designer and the preview are built (the defaults are
+    // buildDesignerView and buildPreviewView).
+    void setDesignerFactory(DesignerViewFactory factory) { designerFactory_ = std::move(factory); }
+    void setPreviewFactory(PreviewViewFactory factory) { previewFactory_ = std::move(factory); }
+
+    // ---- Commands of the sidebar, the cards and the recent list ----
+
+    // Asks for a new template and shows it in the designer.
+    virtual void createTemplate();
+    // Opens a template file (asking for one without `path`) and shows it in the designer.
+    virtual void openTemplate(const std::optional<QString>& path = std::nullopt);
+    // Converts a shapefile into a map package.
+    virtual void convertShapefileToKvx();
+    // Shows the plain Data Viewer window, creating it when there is none.
+    virtual void openDataViewerWindow();
+    // Shows the settings dialog.
+    virtual void openSettings();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void finishLoadingRecent();
+    QWidget* buildModeView(AppMode mode);
+
+    std::shared_ptr<platform::SettingsStore> settings_;
+    std::shared_ptr<DesktopServices> desktop_;
+    FormloomController controller_;
+    TemplateLibraryService library_;
+    AppThemePreference themePreference_;
+    ThemeCallback onThemeChanged_;
+    AppMode mode_ = AppMode::home;
+    std::vector<RecentTemplateEntry> recent_;
+    bool loading_ = true;
+    bool loadPending_ = false;
+    DesignerViewFactory designerFactory_ = &buildDesignerView;
+    PreviewViewFactory previewFactory_ = &buildPreviewView;
+    QPointer<HomeView> home_;
+    QPointer<QWidget> modeView_;
+    SnackBarHost* snackBar_ = nullptr;
+};
+
+} // namespace formloom

@@ -1,0 +1,12 @@
+#pragma once
+// How scrollable views behave on the desktop: no scroll bar unless a screen adds one, and
+// the content follows a drag of the mouse, a touch, a trackpad or a pen.
+class QAbstractScrollArea;
+
+namespace formloom {
+
+// Hides both scroll bars of `area` and lets a press-and-drag on it (mouse, or touch, pen
+// and trackpad through the mouse events they produce) scroll the content.
+void applyDesktopScrollBehavior(QAbstractScrollArea* area);
+
+} // namespace formloom

@@ -1,0 +1,158 @@
+#include "widgets/icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace formloom {
+
+namespace {
+
+// The path of each outline on the 24-unit grid, and whatever it fills.
+struct IconShape {
+    QPainterPath stroke;
+    QPainterPath fill;
+};
+
+void polyline(QPainterPath& path, std::initializer_list<QPointF> points, bool close = false)
+{
+    auto it = points.begin();
+    path.moveTo(*it);
+    for (++it; it != points.end(); ++it)
+        path.lineTo(*it);
+    if (close)
+        path.closeSubpath();
+}
+
+void plusSign(QPainterPath& path, QPointF centre, double half)
+{
+    path.moveTo(centre.x() - half, centre.y());
+    path.lineTo(centre.x() + half, centre.y());
+    path.moveTo(centre.x(), centre.y() - half);
+    path.lineTo(centre.x(), centre.y() + half);
+}
+
+IconShape shapeOf(Icon icon)
+{
+    IconShape s;
+    QPainterPath& p = s.stroke;
+    switch (icon) {
+    case Icon::home:
+        polyline(p, {{3, 11.5}, {12, 3.5}, {21, 11.5}});
+        polyline(p, {{5.5, 9.5}, {5.5, 20.5}, {18.5, 20.5}, {18.5, 9.5}});
+        polyline(p, {{10, 20.5}, {10, 14.5}, {14, 14.5}, {14, 20.5}});
+        break;
+    case Icon::phone:
+        p.addRoundedRect(QRectF(6.5, 2.5, 11, 19), 2, 2);
+        polyline(p, {{10.5, 18.5}, {13.5, 18.5}});
+        break;
+    case Icon::map:
+        polyline(p, {{3, 6}, {9, 3.5}, {15, 6}, {21, 3.5}, {21, 18}, {15, 20.5}, {9, 18}, {3, 20.5}}, true);
+        polyline(p, {{9, 3.5}, {9, 18}});
+        polyline(p, {{15, 6}, {15, 20.5}});
+        break;
+    case Icon::checkMark:
+        polyline(p, {{4.5, 12.5}, {9.5, 17.5}, {19.5, 7}});
+        break;
+    case Icon::chevronRight:
+        polyline(p, {{9, 5.5}, {15.5, 12}, {9, 18.5}});
+        break;
+    case Icon::chevronDown:
+        polyline(p, {{5.5, 9}, {12, 15.5}, {18.5, 9}});
+        break;
+    case Icon::newDocument:
+        polyline(p, {{14, 2.5}, {5.5, 2.5}, {5.5, 21.5}, {18.5, 21.5}, {18.5, 7}, {14, 2.5}, {14, 7}, {18.5, 7}});
+        plusSign(p, {12, 14.5}, 3.2);
+        break;
+    case Icon::openFolder:
+        polyline(p, {{3, 19.5}, {3, 4.5}, {9, 4.5}, {11, 6.5}, {19, 6.5}, {19, 10}});
+        polyline(p, {{3, 19.5}, {6.5, 10}, {22, 10}, {18.5, 19.5}}, true);
+        break;
+    case Icon::save:
+        polyline(p, {{3.5, 3.5}, {16.5, 3.5}, {20.5, 7.5}, {20.5, 20.5}, {3.5, 20.5}}, true);
+        polyline(p, {{7.5, 3.5}, {7.5, 8.5}, {15, 8.5}, {15, 3.5}});
+        p.addEllipse(QPointF(12, 15), 2.6, 2.6);
+        break;
+    case Icon::addLocation: {
+        // A pin: a circle whose lower sides run into a point.
+        p.moveTo(12, 21.5);
+        p.cubicTo(12, 21.5, 5, 14.5, 5, 9.5);
+        p.arcTo(QRectF(5, 2.5, 14, 14), 180, -180);
+        p.cubicTo(19, 14.5, 12, 21.5, 12, 21.5);
+        plusSign(p, {12, 9.5}, 3);
+        break;
+    }
+    case Icon::addBox:
+        p.addRoundedRect(QRectF(3.5, 3.5, 17, 17), 2.5, 2.5);
+        plusSign(p, {12, 12}, 4);
+        break;
+    case Icon::upload:
+        polyline(p, {{12, 15.5}, {12, 3.5}});
+        polyline(p, {{7, 8.5}, {12, 3.5}, {17, 8.5}});
+        polyline(p, {{4, 14.5}, {4, 20.5}, {20, 20.5}, {20, 14.5}});
+        break;
+    case Icon::warning:
+        polyline(p, {{12, 3}, {22, 20.5}, {2, 20.5}}, true);
+        polyline(p, {{12, 9.5}, {12, 14}});
+        s.fill.addEllipse(QPointF(12, 17.3), 1.3, 1.3);
+        break;
+    case Icon::plus:
+        plusSign(p, {12, 12}, 7);
+        break;
+    case Icon::dragHandle:
+        for (const double x : {9.0, 15.0})
+            for (const double y : {6.0, 12.0, 18.0})
+                s.fill.addEllipse(QPointF(x, y), 1.8, 1.8);
+        break;
+    }
+    return s;
+}
+
+} // namespace
+
+void paintIcon(QPainter& painter, Icon icon, const QRectF& box, const QColor& color)
+{
+    const double side = std::min(box.width(), box.height());
+    if (side <= 0)
+        return;
+    const IconShape shape = shapeOf(icon);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(box.center().x() - side / 2, box.center().y() - side / 2);
+    painter.scale(side / 24.0, side / 24.0);
+    if (!shape.stroke.isEmpty()) {
+        QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(shape.stroke);
+    }
+    if (!shape.fill.isEmpty()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawPath(shape.fill);
+    }
+    painter.restore();
+}
+
+QPixmap iconPixmap(Icon icon, int size, const QColor& color, qreal devicePixelRatio)
+{
+    QPixmap pixmap(QSize(size, size) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintIcon(painter, icon, QRectF(0, 0, size, size), color);
+    return pixmap;
+}
+
+QIcon makeIcon(Icon icon, const QColor& normal, const QColor& disabled)
+{
+    QIcon result;
+    for (const int size : {16, 18, 20, 24, 32, 48}) {
+        for (const qreal ratio : {1.0, 2.0}) {
+            result.addPixmap(iconPixmap(icon, size, normal, ratio), QIcon::Normal);
+            result.addPixmap(iconPixmap(icon, size, disabled, ratio), QIcon::Disabled);
+        }
+    }
+    return result;
+}
+
+} // namespace formloom

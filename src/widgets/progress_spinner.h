@@ -1,0 +1,34 @@
+#pragma once
+// An indeterminate circular progress indicator: an arc turning while it is shown.
+#include <QColor>
+#include <QWidget>
+
+class QTimer;
+
+namespace formloom {
+
+class ProgressSpinner : public QWidget {
+public:
+    // A spinner of `diameter` logical pixels drawn in `color`.
+    explicit ProgressSpinner(QColor color, int diameter = 36, QWidget* parent = nullptr);
+
+    void setColor(QColor color);
+    QColor color() const { return color_; }
+    // Whether the arc is turning (the spinner is shown).
+    bool isSpinning() const;
+
+    QSize sizeHint() const override { return {diameter_, diameter_}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QColor color_;
+    int diameter_;
+    int step_ = 0;
+    QTimer* timer_;
+};
+
+} // namespace formloom

@@ -1,0 +1,63 @@
+// The designer as the main window's shell shows it in design mode.
+#include "app/lumecarta_one_formloom_app.h"
+#include "controllers/formloom_controller.h"
+#include "platform/settings/settings_store.h"
+#include "screens/app_shell_screen.h"
+#include "screens/designer/top_menu_bar.h"
+#include "screens/formloom_home_screen.h"
+#include "widgets/app_button.h"
+#include "widgets/desktop_services.h"
+#include "widgets/menu_panel.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace formloom;
+
+TEST(DesignerInShell, DesignModeShowsTheDesignerOnTheShellsControllerWithItsCallbacks)
+{
+    auto store = std::make_shared<platform::InMemorySettingsStore>();
+    store->setString(QStringLiteral("app_theme_preference"), QStringLiteral("light"));
+    auto desktop = std::make_shared<ScriptedDesktopServices>();
+    LumecartaOneFormloomApp app(false, std::nullopt, store, nullptr, nullptr, desktop);
+    app.resize(1280, 800);
+    app.show();
+    QApplication::setActiveWindow(&app);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
+    auto* shell = dynamic_cast<AppShellScreen*>(app.home());
+    ASSERT_NE(shell, nullptr);
+
+    // Without a template the designer has no Preview command.
+    shell->setMode(AppMode::design);
+    auto* designer = dynamic_cast<FormloomHomeScreen*>(shell->modeView());
+    ASSERT_NE(designer, nullptr);
+    EXPECT_EQ(&designer->controller(), &shell->controller());
+    EXPECT_EQ(designer->geometry(), shell->rect());
+    EXPECT_TRUE(designer->isVisible());
+    EXPECT_FALSE(designer->menuBar()->previewButton()->isEnabled());
+    EXPECT_EQ(designer->themePreference(), AppThemePreference::light);
+
+    // A theme chosen in the Tools menu takes effect and its check mark follows.
+    TopMenuBar* bar = designer->menuBar();
+    bar->toolsButton()->click();
+    ASSERT_TRUE(bar->toolsMenu()->isOpen());
+    QTest::mouseMove(bar->toolsMenu()->entry(QStringLiteral("Theme")));
+    QApplication::processEvents();
+    ASSERT_TRUE(bar->themeMenu()->isOpen());
+    QTest::mouseClick(bar->themeMenu()->entry(QStringLiteral("Dark")), Qt::LeftButton);
+    EXPECT_EQ(app.themePreference(), AppThemePreference::dark);
+    EXPECT_TRUE(bar->themeMenu()->entry(QStringLiteral("Dark"))->isChecked());
+    EXPECT_FALSE(bar->themeMenu()->entry(QStringLiteral("Light"))->isChecked());
+
+    // Home goes back; with a template the designer built next offers Preview.
+    QTest::mouseClick(bar->homeButton(), Qt::LeftButton);
+    EXPECT_EQ(shell->mode(), AppMode::home);
+    shell->controller().createNewTemplate(QStringLiteral("Plan"));
+    shell->setMode(AppMode::design);
+    designer = dynamic_cast<FormloomHomeScreen*>(shell->modeView());
+    ASSERT_NE(designer, nullptr);
+    EXPECT_EQ(designer->themePreference(), AppThemePreference::dark);
+    QTest::mouseClick(designer->menuBar()->previewButton(), Qt::LeftButton);
+    EXPECT_EQ(shell->mode(), AppMode::preview);
+}
