@@ -1,9 +1,11 @@
 #include "screens/form_designer_canvas.h"
 
 #include "app/app_theme.h"
-#include "widgets/action_button.h"
-#include "widgets/designer_icons.h"
+#include "widgets/app_button.h"
+#include "widgets/desktop_scroll_behavior.h"
 #include "widgets/elided_label.h"
+#include "widgets/icon_view.h"
+#include "widgets/icons.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -12,7 +14,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QScroller>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -26,12 +27,7 @@ constexpr int kStatusStripHeight = 34;
 constexpr int kShadow = 6;  // room around the card for its shadow
 constexpr int kSectionRadius = 10;
 constexpr int kMaxCardWidth = 620;
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
-}
+constexpr int kDividerIndent = 14;
 
 QFont sized(QFont font, int pixelSize, QFont::Weight weight = QFont::Normal)
 {
@@ -52,39 +48,39 @@ QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight, QWid
 QLabel* smallBodyLabel(QWidget* parent)
 {
     QLabel* label = textLabel(QString(), 12, QFont::Normal, parent);
-    label->setForegroundRole(QPalette::PlaceholderText);
+    label->setForegroundRole(text_role::muted);
     label->setWordWrap(true);
     return label;
 }
 
-DesignerIcon geometryIcon(TemplateGeometryType type)
+Icon geometryIcon(TemplateGeometryType type)
 {
     switch (type) {
     case TemplateGeometryType::polygon:
-        return DesignerIcon::pentagon;
+        return Icon::pentagon;
     case TemplateGeometryType::line:
-        return DesignerIcon::polyline;
+        return Icon::polyline;
     case TemplateGeometryType::point:
         break;
     }
-    return DesignerIcon::mapPin;
+    return Icon::mapPin;
 }
 
-std::optional<DesignerIcon> controlIcon(FieldControlIcon icon)
+std::optional<Icon> controlIcon(FieldControlIcon icon)
 {
     switch (icon) {
     case FieldControlIcon::none:
         return std::nullopt;
     case FieldControlIcon::number:
-        return DesignerIcon::number123;
+        return Icon::number123;
     case FieldControlIcon::numbers:
-        return DesignerIcon::numbers;
+        return Icon::numbers;
     case FieldControlIcon::calendar:
-        return DesignerIcon::calendar;
+        return Icon::calendar;
     case FieldControlIcon::camera:
-        return DesignerIcon::camera;
+        return Icon::camera;
     case FieldControlIcon::videoCamera:
-        return DesignerIcon::videoCamera;
+        return Icon::videoCamera;
     }
     return std::nullopt;
 }
@@ -92,7 +88,7 @@ std::optional<DesignerIcon> controlIcon(FieldControlIcon icon)
 // A filled circle with the active feature's geometry icon.
 class Avatar : public IconView {
 public:
-    explicit Avatar(QWidget* parent) : IconView(DesignerIcon::mapPin, 42, parent) {}
+    explicit Avatar(QWidget* parent) : IconView(Icon::mapPin, 42, parent) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -103,12 +99,12 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(s.primaryContainer);
         painter.drawEllipse(QRectF(rect()));
-        paintDesignerIcon(painter, icon(), QRectF(rect()).adjusted(10, 10, -10, -10), s.onPrimaryContainer);
+        paintIcon(painter, icon(), QRectF(rect()).adjusted(10, 10, -10, -10), s.onPrimaryContainer);
     }
 };
 
 // A centred message with a large icon, for the panes' empty states.
-QWidget* placeholder(DesignerIcon icon, const QString& title, const QString& text, QWidget* action, QWidget* parent)
+QWidget* placeholder(Icon icon, const QString& title, const QString& text, QWidget* action, QWidget* parent)
 {
     auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
@@ -116,7 +112,7 @@ QWidget* placeholder(DesignerIcon icon, const QString& title, const QString& tex
     layout->setSpacing(12);
     layout->addStretch(1);
     auto* iconView = new IconView(icon, 56, page);
-    iconView->setForegroundRole(QPalette::PlaceholderText);
+    iconView->setForegroundRole(text_role::muted);
     iconView->setColor(QColor());
     layout->addWidget(iconView, 0, Qt::AlignHCenter);
     QLabel* heading = textLabel(title, 18, QFont::DemiBold, page);
@@ -177,19 +173,19 @@ void FieldControlPreview::paintEvent(QPaintEvent*)
     painter.setFont(font);
     const QFontMetrics metrics(font);
     // Disabled controls: content and outline at reduced strength.
-    const QColor muted = withAlpha(s.onSurface, 0.45);
-    const QColor value = withAlpha(s.onSurface, 0.62);
+    const QColor muted = withOpacity(s.onSurface, 0.45);
+    const QColor value = withOpacity(s.onSurface, 0.62);
 
     if (look_.kind == FieldControlKind::button) {
-        const std::optional<DesignerIcon> icon = controlIcon(look_.icon);
+        const std::optional<Icon> icon = controlIcon(look_.icon);
         const int contentWidth = metrics.horizontalAdvance(look_.text) + (icon ? 26 : 0);
         const QRectF shape(0.5, 0.5, std::min<double>(width() - 1, contentWidth + 40), height() - 1);
-        painter.setPen(QPen(withAlpha(s.onSurface, 0.18), 1));
+        painter.setPen(QPen(withOpacity(s.onSurface, 0.18), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(shape, shape.height() / 2, shape.height() / 2);
         double x = shape.left() + 20;
         if (icon) {
-            paintDesignerIcon(painter, *icon, QRectF(x, shape.center().y() - 9, 18, 18), muted);
+            paintIcon(painter, *icon, QRectF(x, shape.center().y() - 9, 18, 18), muted);
             x += 26;
         }
         painter.setPen(muted);
@@ -198,17 +194,17 @@ void FieldControlPreview::paintEvent(QPaintEvent*)
     }
 
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(withAlpha(s.onSurface, 0.20), theme.textField.borderWidth));
-    painter.setBrush(withAlpha(s.onSurface, 0.03));
+    painter.setPen(QPen(withOpacity(s.onSurface, 0.20), theme.textField.borderWidth));
+    painter.setBrush(withOpacity(s.onSurface, 0.03));
     painter.drawRoundedRect(box, theme.textField.cornerRadius, theme.textField.cornerRadius);
 
-    std::optional<DesignerIcon> trailing = controlIcon(look_.icon);
+    std::optional<Icon> trailing = controlIcon(look_.icon);
     if (look_.kind == FieldControlKind::dropDown)
-        trailing = DesignerIcon::arrowDropDown;
+        trailing = Icon::arrowDropDown;
     double textRight = box.right() - 12;
     if (trailing) {
         const QRectF iconRect(box.right() - 34, box.center().y() - 10, 20, 20);
-        paintDesignerIcon(painter, *trailing, iconRect, muted);
+        paintIcon(painter, *trailing, iconRect, muted);
         textRight = iconRect.left() - 8;
     }
     const QRectF textRect(box.left() + 12, box.top(), textRight - box.left() - 12, box.height());
@@ -238,8 +234,9 @@ PreviewField::PreviewField(FormloomController& controller, QWidget* parent)
     handle_->setFixedSize(28, 36);
     auto* handleLayout = new QVBoxLayout(handle_);
     handleLayout->setContentsMargins(4, 4, 4, 8);
-    auto* grip = new IconView(DesignerIcon::dragIndicator, 20, handle_);
-    grip->setForegroundRole(QPalette::PlaceholderText);
+    auto* grip = new IconView(Icon::dragHandle, 20, handle_);
+    grip->setForegroundRole(text_role::muted);
+    grip->setAttribute(Qt::WA_TransparentForMouseEvents);
     handleLayout->addWidget(grip);
     layout->addWidget(handle_, 0, Qt::AlignTop);
 
@@ -251,19 +248,19 @@ PreviewField::PreviewField(FormloomController& controller, QWidget* parent)
     label_->setFontStyle(14, QFont::DemiBold);
     labelLine->addWidget(label_, 0);
     star_ = textLabel(QStringLiteral(" *"), 14, QFont::DemiBold, this);
-    star_->setForegroundRole(QPalette::BrightText);
+    star_->setForegroundRole(text_role::error);
     star_->setContentsMargins(0, 0, 0, 0);
     labelLine->setSpacing(0);
     labelLine->addWidget(star_);
     labelLine->addSpacing(6);
-    hiddenMark_ = new IconView(DesignerIcon::visibilityOff, 16, this);
+    hiddenMark_ = new IconView(Icon::visibilityOff, 16, this);
     hiddenMark_->setToolTip(QStringLiteral("Hidden"));
-    hiddenMark_->setForegroundRole(QPalette::PlaceholderText);
+    hiddenMark_->setForegroundRole(text_role::muted);
     labelLine->addWidget(hiddenMark_);
     labelLine->addSpacing(6);
-    readOnlyMark_ = new IconView(DesignerIcon::lock, 16, this);
+    readOnlyMark_ = new IconView(Icon::lock, 16, this);
     readOnlyMark_->setToolTip(QStringLiteral("Read only"));
-    readOnlyMark_->setForegroundRole(QPalette::PlaceholderText);
+    readOnlyMark_->setForegroundRole(text_role::muted);
     labelLine->addWidget(readOnlyMark_);
     labelLine->addStretch(1);
     column->addLayout(labelLine);
@@ -275,11 +272,16 @@ PreviewField::PreviewField(FormloomController& controller, QWidget* parent)
     layout->addLayout(column, 1);
 }
 
-void PreviewField::setContent(const TemplateSectionPtr& section, const TemplateFieldPtr& field, bool selected)
+void PreviewField::setContent(const TemplateSectionPtr& section, const TemplateFieldPtr& field, bool selected,
+                              bool dividerBelow)
 {
     const bool firstContent = field_ == nullptr;
     section_ = section;
     field_ = field;
+    if (dividerBelow != dividerBelow_) {
+        dividerBelow_ = dividerBelow;
+        update();
+    }
     setOnTap([this] { controller_.selectField(section_, field_); });
 
     label_->setText(field->label);
@@ -332,37 +334,36 @@ QString PreviewField::helperText() const
 
 void PreviewField::paintEvent(QPaintEvent*)
 {
-    if (progress_ <= 0)
-        return;
-    const ColorScheme& s = AppTheme::of(this).scheme;
+    const AppTheme& theme = AppTheme::of(this);
     QPainter painter(this);
-    painter.fillRect(rect(), withAlpha(s.primaryContainer, 0.42 * progress_));
-    painter.fillRect(QRect(0, 0, 4, height()), withAlpha(s.primary, progress_));
+    if (progress_ > 0) {
+        painter.fillRect(rect(), withOpacity(theme.scheme.primaryContainer, 0.42 * progress_));
+        painter.fillRect(QRect(0, 0, 4, height()), withOpacity(theme.scheme.primary, progress_));
+    }
+    if (dividerBelow_)
+        painter.fillRect(QRect(kDividerIndent, height() - 1, width() - 2 * kDividerIndent, 1), theme.divider);
 }
 
 // ---- ReorderablePreviewFields ----
 
 ReorderablePreviewFields::ReorderablePreviewFields(FormloomController& controller, QWidget* parent)
-    : HandleDragList(parent), controller_(controller)
+    : ReorderableColumn(parent), controller_(controller)
 {
-    setDividers(true, 14);
     setOnReorder([this](int oldIndex, int newIndex) { controller_.reorderFields(section_, oldIndex, newIndex); });
-    setOnHandleClick([this](int index) {
-        const std::vector<PreviewField*> rows = rows_.widgets();
-        if (index >= 0 && index < static_cast<int>(rows.size()))
-            controller_.selectField(section_, rows[index]->field());
-    });
 }
 
 void ReorderablePreviewFields::setSection(const TemplateSectionPtr& section, const TemplateSelection& selection)
 {
     section_ = section;
     rows_.begin();
-    std::vector<std::pair<QWidget*, QWidget*>> rows;
-    for (const TemplateFieldPtr& field : section->fields) {
+    QList<QPair<QWidget*, QWidget*>> rows;
+    const size_t count = section->fields.size();
+    for (size_t i = 0; i < count; ++i) {
+        const TemplateFieldPtr& field = section->fields[i];
         PreviewField* row = rows_.take(field.get(), [this] { return new PreviewField(controller_, this); });
-        row->setContent(section, field, selection.kind == SelectionKind::field && selection.field == field);
-        rows.emplace_back(row, row->handle());
+        row->setContent(section, field, selection.kind == SelectionKind::field && selection.field == field,
+                        i + 1 < count);
+        rows.append({row, row->handle()});
     }
     setRows(rows);
     rows_.end(parentWidget());
@@ -383,8 +384,8 @@ PreviewSection::PreviewSection(FormloomController& controller, QWidget* parent)
     auto* headerLayout = new QHBoxLayout(header_);
     headerLayout->setContentsMargins(10, 10, 14, 10);
     headerLayout->setSpacing(8);
-    auto* grip = new IconView(DesignerIcon::dragIndicator, 20, header_);
-    grip->setForegroundRole(QPalette::PlaceholderText);
+    auto* grip = new IconView(Icon::dragHandle, 20, header_);
+    grip->setForegroundRole(text_role::muted);
     headerLayout->addWidget(grip, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
@@ -395,7 +396,7 @@ PreviewSection::PreviewSection(FormloomController& controller, QWidget* parent)
     titles->addWidget(description_);
     headerLayout->addLayout(titles, 1);
     count_ = textLabel(QString(), 13, QFont::Medium, header_);
-    count_->setForegroundRole(QPalette::PlaceholderText);
+    count_->setForegroundRole(text_role::muted);
     headerLayout->addWidget(count_, 0, Qt::AlignTop);
     layout->addWidget(header_);
 
@@ -407,7 +408,7 @@ PreviewSection::PreviewSection(FormloomController& controller, QWidget* parent)
         auto* row = new QWidget(this);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(14, 10, 14, 0);
-        auto* button = new ActionButton(ActionButton::Look::outlined, DesignerIcon::add, text, row);
+        auto* button = new AppButton(text, Icon::plus, AppButton::Style::outlined, row);
         QObject::connect(button, &QAbstractButton::clicked, this, std::move(action));
         rowLayout->addWidget(button);
         rowLayout->addStretch(1);
@@ -499,8 +500,8 @@ MobileFormPreview::MobileFormPreview(FormloomController& controller, QWidget* pa
     titles->addWidget(description_);
     titles->addStretch(1);
     headerLayout->addLayout(titles, 1);
-    auto* more = new IconView(DesignerIcon::moreVertical, 22, header_);
-    more->setForegroundRole(QPalette::PlaceholderText);
+    auto* more = new IconView(Icon::moreVertical, 22, header_);
+    more->setForegroundRole(text_role::muted);
     headerLayout->addWidget(more, 0, Qt::AlignTop);
     layout->addWidget(header_);
 
@@ -509,17 +510,16 @@ MobileFormPreview::MobileFormPreview(FormloomController& controller, QWidget* pa
     sectionsLayout_->setSpacing(12);
     layout->addLayout(sectionsLayout_);
 
-    auto* addField = new ActionButton(ActionButton::Look::outlined, DesignerIcon::add, QStringLiteral("Add Field"));
+    auto* addField = new AppButton(QStringLiteral("Add Field"), Icon::plus, AppButton::Style::outlined);
     connect(addField, &QAbstractButton::clicked, this, [this] { controller_.addField(); });
-    noFields_ = placeholder(DesignerIcon::textFields, QStringLiteral("No fields yet"), QString(), addField, this);
+    noFields_ = placeholder(Icon::textFields, QStringLiteral("No fields yet"), QString(), addField, this);
     noFields_->setMinimumHeight(220);
     layout->addWidget(noFields_);
 
     auto* footer = new QHBoxLayout();
     footer->setContentsMargins(16, 16, 16, 16);
-    save_ = new ActionButton(ActionButton::Look::filled, DesignerIcon::save, QStringLiteral("Save Feature"), this);
-    save_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    footer->addWidget(save_);
+    save_ = new AppButton(QStringLiteral("Save Feature"), Icon::save, AppButton::Style::filled, this);
+    footer->addWidget(save_, 0, Qt::AlignHCenter);
     layout->addLayout(footer);
 }
 
@@ -592,13 +592,13 @@ void MobileFormPreview::paintEvent(QPaintEvent*)
     const QRectF strip(card.left(), card.top(), card.width(), kStatusStripHeight);
     painter.fillRect(strip, s.primary);
     const QColor white(Qt::white);
-    paintDesignerIcon(painter, DesignerIcon::signal, QRectF(strip.left() + 18, strip.center().y() - 8, 16, 16), white);
-    paintDesignerIcon(painter, DesignerIcon::battery, QRectF(strip.right() - 34, strip.center().y() - 8, 16, 16),
+    paintIcon(painter, Icon::signal, QRectF(strip.left() + 18, strip.center().y() - 8, 16, 16), white);
+    paintIcon(painter, Icon::battery, QRectF(strip.right() - 34, strip.center().y() - 8, 16, 16),
                       white);
-    paintDesignerIcon(painter, DesignerIcon::locationFix,
+    paintIcon(painter, Icon::locationFix,
                       QRectF(strip.right() - 58, strip.center().y() - 8, 16, 16), white);
     if (isHeaderTinted())
-        painter.fillRect(QRectF(header_->geometry()), withAlpha(s.primaryContainer, 0.45));
+        painter.fillRect(QRectF(header_->geometry()), withOpacity(s.primaryContainer, 0.45));
     painter.restore();
 
     painter.setPen(QPen(s.outlineVariant, 1));
@@ -608,32 +608,23 @@ void MobileFormPreview::paintEvent(QPaintEvent*)
 
 // ---- Designer ----
 
-Designer::Designer(FormloomController& controller, QWidget* parent) : QWidget(parent), controller_(controller)
+Designer::Designer(FormloomController& controller, QWidget* parent)
+    : BuilderPanel(QStringLiteral("Form Designer"), nullptr, {}, parent), controller_(controller)
 {
     // Clicking the pane's empty space commits an edit in progress elsewhere, as rows do.
     setFocusPolicy(Qt::ClickFocus);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* headerBar = new QWidget(this);
-    headerBar->setFixedHeight(40);
-    auto* headerLayout = new QHBoxLayout(headerBar);
-    headerLayout->setContentsMargins(14, 0, 10, 0);
-    QLabel* title = textLabel(QStringLiteral("Form Designer"), 14, QFont::DemiBold, headerBar);
-    headerLayout->addWidget(title, 1);
-    header_ = smallBodyLabel(headerBar);
+    header_ = smallBodyLabel(nullptr);
     header_->setWordWrap(false);
-    headerLayout->addWidget(header_);
-    layout->addWidget(headerBar);
+    header_->setContentsMargins(0, 0, 8, 0);
+    setHeaderControls({header_});
 
-    stack_ = new QStackedWidget(this);
-    auto* create = new ActionButton(ActionButton::Look::filled, DesignerIcon::add, QStringLiteral("New Template"));
+    stack_ = new QStackedWidget();
+    auto* create = new AppButton(QStringLiteral("New Template"), Icon::plus, AppButton::Style::filled);
     connect(create, &QAbstractButton::clicked, this, [this] { controller_.createNewTemplate(); });
-    empty_ = placeholder(DesignerIcon::formLayout, QStringLiteral("Create or open a template"), QString(), create,
+    empty_ = placeholder(Icon::formLayout, QStringLiteral("Create or open a template"), QString(), create,
                          stack_);
     noFeature_ = placeholder(
-        DesignerIcon::addLocation, QStringLiteral("Add or select a feature"),
+        Icon::addLocation, QStringLiteral("Add or select a feature"),
         QStringLiteral("Create a named Line, Point, or Polygon feature in the Template Explorer, then add fields "
                        "directly to it."),
         nullptr, stack_);
@@ -641,10 +632,11 @@ Designer::Designer(FormloomController& controller, QWidget* parent) : QWidget(pa
     scroll_ = new QScrollArea(stack_);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    applyDesktopScrollBehavior(scroll_);
     auto* content = new QWidget(scroll_);
-    content->setAutoFillBackground(false);
+    // The card lies on the page colour, so it stands out from the pane around it.
+    content->setBackgroundRole(QPalette::Window);
+    content->setAutoFillBackground(true);
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(18, 18, 18, 18);
     row->addStretch(1);
@@ -654,12 +646,11 @@ Designer::Designer(FormloomController& controller, QWidget* parent) : QWidget(pa
     row->addStretch(1);
     scroll_->setWidget(content);
     scroll_->viewport()->setAutoFillBackground(false);
-    QScroller::grabGesture(scroll_->viewport(), QScroller::TouchGesture);
 
     stack_->addWidget(empty_);
     stack_->addWidget(noFeature_);
     stack_->addWidget(scroll_);
-    layout->addWidget(stack_, 1);
+    setBody(stack_);
 
     subscription_ = controller_.addListener([this] { refresh(); });
     refresh();

@@ -7,8 +7,9 @@
 // on every notification, keeping the widgets of the objects that are still shown.
 #include "controllers/form_designer_model.h"
 #include "controllers/formloom_controller.h"
-#include "widgets/handle_drag_list.h"
 #include "widgets/keyed_widgets.h"
+#include "widgets/panel.h"
+#include "widgets/reorderable_column.h"
 #include "widgets/tap_area.h"
 
 #include <QWidget>
@@ -21,7 +22,7 @@ class QVariantAnimation;
 
 namespace formloom {
 
-class ActionButton;
+class AppButton;
 class ElidedLabel;
 class IconView;
 
@@ -57,8 +58,10 @@ public:
 
     explicit PreviewField(FormloomController& controller, QWidget* parent = nullptr);
 
-    // Shows `field` of `section`; a change of `selected` animates the look.
-    void setContent(const TemplateSectionPtr& section, const TemplateFieldPtr& field, bool selected);
+    // Shows `field` of `section`; a change of `selected` animates the look. `dividerBelow`
+    // draws the thin line that separates the row from the next one.
+    void setContent(const TemplateSectionPtr& section, const TemplateFieldPtr& field, bool selected,
+                    bool dividerBelow);
 
     const TemplateFieldPtr& field() const { return field_; }
     bool isSelected() const { return selected_; }
@@ -83,6 +86,7 @@ private:
     TemplateSectionPtr section_;
     TemplateFieldPtr field_;
     bool selected_ = false;
+    bool dividerBelow_ = false;
     double progress_ = 0;
     QVariantAnimation* animation_;
     QWidget* handle_;
@@ -95,7 +99,7 @@ private:
 };
 
 // The reorderable fields of one section, with thin dividers between them.
-class ReorderablePreviewFields : public HandleDragList {
+class ReorderablePreviewFields : public ReorderableColumn {
     Q_OBJECT
 public:
     explicit ReorderablePreviewFields(FormloomController& controller, QWidget* parent = nullptr);
@@ -141,9 +145,9 @@ private:
     QLabel* description_;
     QLabel* count_;
     ReorderablePreviewFields* fields_;
-    ActionButton* addFirst_;
-    ActionButton* addSectionField_;
-    ActionButton* addAnother_;
+    AppButton* addFirst_;
+    AppButton* addSectionField_;
+    AppButton* addAnother_;
 };
 
 // The phone-shaped card of the active feature: a status strip, the form header (selects the
@@ -178,11 +182,11 @@ private:
     QVBoxLayout* sectionsLayout_;
     KeyedWidgets<PreviewSection> sections_;
     QWidget* noFields_;
-    ActionButton* save_;
+    AppButton* save_;
 };
 
 // The "Form Designer" pane.
-class Designer : public QWidget {
+class Designer : public BuilderPanel {
     Q_OBJECT
 public:
     explicit Designer(FormloomController& controller, QWidget* parent = nullptr);
@@ -192,7 +196,8 @@ public:
 
     // The body shown now.
     DesignerBody body() const { return body_; }
-    // The pane header's text (empty while no template is loaded).
+    // The pane header's text (empty while no template is loaded, when the header shows no
+    // controls).
     QString headerText() const;
     // The phone card (shown only with an active feature).
     MobileFormPreview* preview() const { return preview_; }

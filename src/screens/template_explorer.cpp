@@ -1,16 +1,18 @@
 #include "screens/template_explorer.h"
 
 #include "app/app_theme.h"
-#include "widgets/action_button.h"
+#include "screens/formloom_home_screen.h"
+#include "widgets/app_button.h"
+#include "widgets/desktop_scroll_behavior.h"
+#include "widgets/divider.h"
 #include "widgets/elided_label.h"
-#include "widgets/icon_button.h"
+#include "widgets/icon_view.h"
+#include "widgets/menu_panel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScroller>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -27,6 +29,7 @@ const void* groupKey(TemplateGeometryType type)
 }
 
 constexpr int kGroupEndGap = 8;
+constexpr int kAddFeatureIndent = 16;
 
 const QString kDuplicate = QStringLiteral("duplicate");
 const QString kDelete = QStringLiteral("delete");
@@ -45,8 +48,8 @@ PlainTreeItem::PlainTreeItem(QWidget* parent) : TapArea(parent)
     label_ = new ElidedLabel(QString(), this);
     label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     layout->addWidget(label_, 1);
-    trailing_ = new IconView(DesignerIcon::chevronRight, 22, this);
-    trailing_->setForegroundRole(QPalette::PlaceholderText);
+    trailing_ = new IconView(Icon::chevronRight, 22, this);
+    trailing_->setForegroundRole(text_role::muted);
     trailing_->hide();
     layout->addWidget(trailing_);
     setOnSecondaryPress([this](const QPoint& at) { showMenu(at); });
@@ -62,7 +65,7 @@ void PlainTreeItem::setContent(const QString& label, bool selected, int indent, 
     update();
 }
 
-void PlainTreeItem::setTrailing(std::optional<DesignerIcon> icon)
+void PlainTreeItem::setTrailing(std::optional<Icon> icon)
 {
     if (icon)
         trailing_->setIcon(*icon);
@@ -80,7 +83,7 @@ QString PlainTreeItem::label() const
     return label_->text();
 }
 
-std::optional<DesignerIcon> PlainTreeItem::trailing() const
+std::optional<Icon> PlainTreeItem::trailing() const
 {
     if (!trailing_->isVisibleTo(this))
         return std::nullopt;
@@ -92,29 +95,37 @@ QWidget* PlainTreeItem::trailingWidget() const
     return trailing_;
 }
 
+MenuPanel* PlainTreeItem::openMenu() const
+{
+    return openMenu_ && openMenu_->isOpen() ? openMenu_.data() : nullptr;
+}
+
 void PlainTreeItem::showMenu(const QPoint& globalPos)
 {
     if (menu_.empty())
         return;
-    // The menu belongs to the window, not to the row: choosing an entry rebuilds the tree,
-    // which may remove this row while the choice is still being handled.
-    auto* menu = new QMenu(window());
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The menu floats over the whole screen and is owned by it, not by the row: choosing an
+    // entry rebuilds the tree, which may remove this row while the choice is handled.
+    QWidget* screen = FormloomHomeScreen::of(this);
+    if (screen == nullptr)
+        screen = window();
+    auto* menu = new MenuPanel(screen);
+    std::vector<std::pair<MenuEntry*, QString>> values;
     for (const TreeMenuEntry& entry : menu_) {
-        if (entry.isDivider()) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction* action = menu->addAction(entry.label);
-        action->setData(entry.value);
+        if (entry.isDivider())
+            menu->addDivider();
+        else
+            values.emplace_back(menu->addEntry(entry.label), entry.value);
     }
     const auto onChosen = onChosen_;
-    connect(menu, &QMenu::triggered, menu, [onChosen](QAction* action) {
-        if (onChosen)
-            onChosen(action->data().toString());
+    connect(menu, &MenuPanel::entryChosen, menu, [onChosen, values](MenuEntry* chosen) {
+        for (const auto& [entry, value] : values)
+            if (entry == chosen && onChosen)
+                onChosen(value);
     });
+    connect(menu, &MenuPanel::closed, menu, &QObject::deleteLater);
     openMenu_ = menu;
-    menu->popup(globalPos);
+    menu->openAt(screen->mapFromGlobal(globalPos));
 }
 
 void PlainTreeItem::paintEvent(QPaintEvent*)
@@ -130,13 +141,9 @@ void PlainTreeItem::paintEvent(QPaintEvent*)
 // ---- ExplorerFieldList ----
 
 ExplorerFieldList::ExplorerFieldList(FormloomController& controller, QWidget* parent)
-    : HandleDragList(parent), controller_(controller)
+    : ReorderableColumn(parent), controller_(controller)
 {
     setOnReorder([this](int oldIndex, int newIndex) { controller_.reorderFields(section_, oldIndex, newIndex); });
-    setOnHandleClick([this](int index) {
-        if (index >= 0 && index < static_cast<int>(section_->fields.size()))
-            controller_.selectField(section_, section_->fields[index]);
-    });
 }
 
 void ExplorerFieldList::setFields(const TemplateSectionPtr& section, const std::vector<TemplateFieldPtr>& fields,
@@ -144,12 +151,12 @@ void ExplorerFieldList::setFields(const TemplateSectionPtr& section, const std::
 {
     section_ = section;
     rows_.begin();
-    std::vector<std::pair<QWidget*, QWidget*>> rows;
+    QList<QPair<QWidget*, QWidget*>> rows;
     for (size_t i = 0; i < fields.size(); ++i) {
         const TemplateFieldPtr& field = fields[i];
         PlainTreeItem* row = rows_.take(field.get(), [this] { return new PlainTreeItem(this); });
         row->setContent(field->label, static_cast<int>(i) == selected, indent);
-        row->setTrailing(DesignerIcon::dragHandle);
+        row->setTrailing(Icon::dragLines);
         row->setOnTap([this, section, field] { controller_.selectField(section, field); });
         row->setMenu({TreeMenuEntry::item(kDuplicate, QStringLiteral("Duplicate")), TreeMenuEntry::divider(),
                       TreeMenuEntry::item(kDelete, QStringLiteral("Delete"))},
@@ -160,42 +167,55 @@ void ExplorerFieldList::setFields(const TemplateSectionPtr& section, const std::
                          else if (value == kDelete)
                              controller_.deleteSelection();
                      });
-        rows.emplace_back(row, row->trailingWidget());
+        rows.append({row, row->trailingWidget()});
     }
     setRows(rows);
     rows_.end(parentWidget());
+}
+
+// ---- ExplorerButtonRow ----
+
+ExplorerButtonRow::ExplorerButtonRow(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    button_ = new AppButton(QString(), Icon::plus, AppButton::Style::text, this);
+    connect(button_, &QAbstractButton::clicked, this, [this] {
+        // Copied first: the action may rebuild the tree that holds this row.
+        const auto onClick = onClick_;
+        if (onClick)
+            onClick();
+    });
+    layout->addWidget(button_);
+    layout->addStretch(1);
+}
+
+void ExplorerButtonRow::setContent(const QString& text, int indent, std::function<void()> onClick)
+{
+    button_->setText(text);
+    button_->updateGeometry();
+    layout()->setContentsMargins(indent, 0, 0, 0);
+    onClick_ = std::move(onClick);
 }
 
 // ---- TemplateExplorer ----
 
 TemplateExplorer::TemplateExplorer(FormloomController& controller, AddFeatureHandler showAddFeatureDialog,
                                    QWidget* parent)
-    : QWidget(parent), controller_(controller), showAddFeatureDialog_(std::move(showAddFeatureDialog))
+    : BuilderPanel(QStringLiteral("Template Explorer"), nullptr, {}, parent),
+      controller_(controller),
+      showAddFeatureDialog_(std::move(showAddFeatureDialog))
 {
+    // Clicking the pane's empty space commits an edit in progress elsewhere, as rows do.
     setFocusPolicy(Qt::ClickFocus);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* headerBar = new QWidget(this);
-    headerBar->setFixedHeight(40);
-    auto* headerLayout = new QHBoxLayout(headerBar);
-    headerLayout->setContentsMargins(14, 0, 6, 0);
-    auto* title = new QLabel(QStringLiteral("Template Explorer"), headerBar);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(14);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
-    headerLayout->addWidget(title, 1);
-    addButton_ = new IconButton(DesignerIcon::add, QStringLiteral("Add feature"), headerBar);
+    addButton_ = new AppButton(QStringLiteral("Add feature"), Icon::plus, AppButton::Style::icon);
     connect(addButton_, &QAbstractButton::clicked, this, [this] { showAddFeatureDialog_(std::nullopt); });
-    headerLayout->addWidget(addButton_);
-    layout->addWidget(headerBar);
+    setHeaderControls({addButton_});
 
-    stack_ = new QStackedWidget(this);
+    stack_ = new QStackedWidget();
     noTemplate_ = new QLabel(QStringLiteral("No template loaded"), stack_);
     noTemplate_->setAlignment(Qt::AlignCenter);
-    noTemplate_->setForegroundRole(QPalette::PlaceholderText);
+    noTemplate_->setForegroundRole(text_role::muted);
     stack_->addWidget(noTemplate_);
 
     auto* content = new QWidget(stack_);
@@ -210,28 +230,22 @@ TemplateExplorer::TemplateExplorer(FormloomController& controller, AddFeatureHan
     templateRow_->setMenu({TreeMenuEntry::item(QStringLiteral("add_feature"), QStringLiteral("Add Feature"))},
                           [this](const QString&) { showAddFeatureDialog_(std::nullopt); });
     contentLayout->addWidget(templateRow_);
-    auto* divider = new QWidget(content);
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    divider->setBackgroundRole(QPalette::Midlight);
-    contentLayout->addWidget(divider);
+    contentLayout->addWidget(new Divider(Qt::Horizontal, 1, 0, 0, content));
 
     scroll_ = new QScrollArea(content);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    applyDesktopScrollBehavior(scroll_);
     auto* tree = new QWidget(scroll_);
     treeLayout_ = new QVBoxLayout(tree);
     treeLayout_->setContentsMargins(0, 4, 0, 8);
     treeLayout_->setSpacing(0);
     scroll_->setWidget(tree);
     scroll_->viewport()->setAutoFillBackground(false);
-    QScroller::grabGesture(scroll_->viewport(), QScroller::TouchGesture);
     tree->setAutoFillBackground(false);
     contentLayout->addWidget(scroll_, 1);
     stack_->addWidget(content);
-    layout->addWidget(stack_, 1);
+    setBody(stack_);
 
     subscription_ = controller_.addListener([this] { refresh(); });
     refresh();
@@ -298,37 +312,32 @@ QWidget* TemplateExplorer::makeRow(const ExplorerRow& row)
         }
         return item;
     }
-    case ExplorerRow::Kind::addFeature:
-    case ExplorerRow::Kind::addField: {
-        const bool forFeature = row.kind == ExplorerRow::Kind::addFeature;
-        KeyedWidgets<ActionButton>& keyed = forFeature ? addFeatureButtons_ : addFieldButtons_;
-        const void* key = forFeature ? groupKey(row.geometryType)
-                                     : (row.section != nullptr ? static_cast<const void*>(row.section.get())
-                                                               : static_cast<const void*>(
-                                                                     controller_.activeFeature().get()));
-        ActionButton* button = keyed.take(key, [tree] {
-            return new ActionButton(ActionButton::Look::text, DesignerIcon::add, QString(), tree);
+    case ExplorerRow::Kind::addFeature: {
+        ExplorerButtonRow* button = addFeatureButtons_.take(groupKey(row.geometryType), [tree] {
+            return new ExplorerButtonRow(tree);
         });
-        button->setText(row.label);
-        button->setLeadingInset(forFeature ? 20 : row.indent);
-        button->disconnect(this);
-        if (forFeature) {
-            const TemplateGeometryType type = row.geometryType;
-            connect(button, &QAbstractButton::clicked, this, [this, type] { showAddFeatureDialog_(type); });
-        } else {
-            const TemplateSectionPtr section = row.section;
-            connect(button, &QAbstractButton::clicked, this, [this, section] {
-                if (section != nullptr)
-                    controller_.selectSection(section);
-                controller_.addField();
-            });
-        }
+        const TemplateGeometryType type = row.geometryType;
+        button->setContent(row.label, kAddFeatureIndent, [this, type] { showAddFeatureDialog_(type); });
+        return button;
+    }
+    case ExplorerRow::Kind::addField: {
+        // Under an empty section the button selects the section first; elsewhere it adds
+        // where the controller puts new fields.
+        const TemplateSectionPtr section = row.section;
+        const void* key = section != nullptr ? static_cast<const void*>(section.get())
+                                             : static_cast<const void*>(controller_.activeFeature().get());
+        ExplorerButtonRow* button = addFieldButtons_.take(key, [tree] { return new ExplorerButtonRow(tree); });
+        button->setContent(row.label, row.indent, [this, section] {
+            if (section != nullptr)
+                controller_.selectSection(section);
+            controller_.addField();
+        });
         return button;
     }
     case ExplorerRow::Kind::feature: {
         PlainTreeItem* item = features_.take(row.feature.get(), treeItem);
         item->setContent(row.label, row.selected, row.indent);
-        item->setTrailing(row.expanded ? DesignerIcon::chevronDown : DesignerIcon::chevronRight);
+        item->setTrailing(row.expanded ? Icon::chevronDown : Icon::chevronRight);
         const TemplateFeaturePtr feature = row.feature;
         item->setOnTap([this, feature] {
             model_.selectAndToggleFeature(controller_, feature);

@@ -9,12 +9,12 @@
 // elsewhere caused.
 #include "controllers/formloom_controller.h"
 #include "controllers/template_explorer_model.h"
-#include "widgets/designer_icons.h"
-#include "widgets/handle_drag_list.h"
+#include "widgets/icons.h"
 #include "widgets/keyed_widgets.h"
+#include "widgets/panel.h"
+#include "widgets/reorderable_column.h"
 #include "widgets/tap_area.h"
 
-#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 
@@ -23,17 +23,16 @@
 #include <vector>
 
 class QLabel;
-
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
 namespace formloom {
 
-class ActionButton;
+class AppButton;
 class ElidedLabel;
-class IconButton;
 class IconView;
+class MenuPanel;
 
 // One entry of a row's context menu: a value and a label, or a divider.
 struct TreeMenuEntry {
@@ -58,7 +57,7 @@ public:
     // Shows `label` at `indent`, selected or not; `bold` for a group header.
     void setContent(const QString& label, bool selected, int indent, bool bold = false);
     // The trailing icon, or none.
-    void setTrailing(std::optional<DesignerIcon> icon);
+    void setTrailing(std::optional<Icon> icon);
     // Runs with the chosen entry's value when a menu entry is chosen; dismissing does nothing.
     void setMenu(std::vector<TreeMenuEntry> entries, std::function<void(const QString&)> onChosen);
 
@@ -66,11 +65,11 @@ public:
     bool isSelected() const { return selected_; }
     int indent() const { return indent_; }
     // The trailing icon shown, if any (the drag handle of a field row).
-    std::optional<DesignerIcon> trailing() const;
+    std::optional<Icon> trailing() const;
     QWidget* trailingWidget() const;
     const std::vector<TreeMenuEntry>& menuEntries() const { return menu_; }
     // The menu open now for this row, if any.
-    QMenu* openMenu() const { return openMenu_; }
+    MenuPanel* openMenu() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -84,11 +83,11 @@ private:
     IconView* trailing_;
     std::vector<TreeMenuEntry> menu_;
     std::function<void(const QString&)> onChosen_;
-    QPointer<QMenu> openMenu_;
+    QPointer<MenuPanel> openMenu_;
 };
 
 // The field rows of one section, reorderable by their handles within the section.
-class ExplorerFieldList : public HandleDragList {
+class ExplorerFieldList : public ReorderableColumn {
     Q_OBJECT
 public:
     explicit ExplorerFieldList(FormloomController& controller, QWidget* parent = nullptr);
@@ -106,8 +105,23 @@ private:
     KeyedWidgets<PlainTreeItem> rows_;
 };
 
+// A text button with a plus sign, set in from the left like the rows around it.
+class ExplorerButtonRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ExplorerButtonRow(QWidget* parent = nullptr);
+
+    // Shows `text` at `indent`; a click runs `onClick`.
+    void setContent(const QString& text, int indent, std::function<void()> onClick);
+    AppButton* button() const { return button_; }
+
+private:
+    AppButton* button_;
+    std::function<void()> onClick_;
+};
+
 // The "Template Explorer" pane.
-class TemplateExplorer : public QWidget {
+class TemplateExplorer : public BuilderPanel {
     Q_OBJECT
 public:
     // Opens the add-feature dialog, preset to a geometry type or not.
@@ -125,7 +139,7 @@ public:
     // buttons).
     std::vector<QWidget*> treeRows() const;
     // The header's "Add feature" button (hidden while no template is loaded).
-    IconButton* addFeatureButton() const { return addButton_; }
+    AppButton* addFeatureButton() const { return addButton_; }
     // The text shown while no template is loaded.
     bool showsNoTemplate() const;
 
@@ -139,7 +153,7 @@ private:
     AddFeatureHandler showAddFeatureDialog_;
     ChangeNotifier::Subscription subscription_;
     TemplateExplorerModel model_;
-    IconButton* addButton_;
+    AppButton* addButton_;
     QStackedWidget* stack_;
     QLabel* noTemplate_;
     PlainTreeItem* templateRow_;
@@ -149,8 +163,8 @@ private:
     KeyedWidgets<PlainTreeItem> features_;
     KeyedWidgets<PlainTreeItem> sections_;
     KeyedWidgets<ExplorerFieldList> fieldLists_;
-    KeyedWidgets<ActionButton> addFeatureButtons_;
-    KeyedWidgets<ActionButton> addFieldButtons_;
+    KeyedWidgets<ExplorerButtonRow> addFeatureButtons_;
+    KeyedWidgets<ExplorerButtonRow> addFieldButtons_;
     KeyedWidgets<QWidget> gaps_;
     std::vector<QWidget*> treeRows_;
 };

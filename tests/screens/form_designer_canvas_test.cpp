@@ -3,7 +3,7 @@
 #include "screens/form_designer_canvas.h"
 
 #include "screens/designer_test_support.h"
-#include "widgets/action_button.h"
+#include "widgets/app_button.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -19,9 +19,9 @@ using formloom::test::themedRoot;
 
 namespace {
 
-ActionButton* button(const QWidget* root, const QString& text)
+AppButton* button(const QWidget* root, const QString& text)
 {
-    for (ActionButton* candidate : root->findChildren<ActionButton*>())
+    for (AppButton* candidate : root->findChildren<AppButton*>())
         if (candidate->text() == text && candidate->isVisibleTo(root->window()))
             return candidate;
     return nullptr;

@@ -3,11 +3,19 @@
 #include "screens/template_explorer.h"
 
 #include "screens/designer_test_support.h"
-#include "widgets/action_button.h"
-#include "widgets/icon_button.h"
+#include "screens/form_designer_canvas.h"
+#include "screens/formloom_home_screen.h"
+#include "widgets/app_button.h"
+#include "widgets/desktop_services.h"
+#include "widgets/menu_panel.h"
+#include "widgets/modal_dialog.h"
+#include "widgets/outlined_field.h"
 
+#include <QComboBox>
 #include <QLineEdit>
-#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 using namespace formloom;
@@ -45,8 +53,8 @@ struct RichExplorer {
         for (QWidget* widget : explorer->treeRows()) {
             if (auto* item = dynamic_cast<PlainTreeItem*>(widget))
                 out.push_back((item->label() + (item->isSelected() ? QStringLiteral(" *") : QString())).toStdString());
-            else if (auto* button = dynamic_cast<ActionButton*>(widget))
-                out.push_back("+ " + button->text().toStdString());
+            else if (auto* button = dynamic_cast<ExplorerButtonRow*>(widget))
+                out.push_back("+ " + button->button()->text().toStdString());
             else if (auto* list = dynamic_cast<ExplorerFieldList*>(widget))
                 for (PlainTreeItem* row : list->fieldRows())
                     out.push_back("  " + (row->label() + (row->isSelected() ? QStringLiteral(" *") : QString()))
@@ -68,11 +76,11 @@ struct RichExplorer {
         return nullptr;
     }
 
-    ActionButton* button(const QString& text) const
+    AppButton* button(const QString& text) const
     {
-        for (ActionButton* candidate : explorer->findChildren<ActionButton*>())
-            if (candidate->text() == text && candidate->isVisibleTo(root.get()))
-                return candidate;
+        for (ExplorerButtonRow* candidate : explorer->findChildren<ExplorerButtonRow*>())
+            if (candidate->button()->text() == text && candidate->isVisibleTo(root.get()))
+                return candidate->button();
         ADD_FAILURE() << "no button " << text.toStdString();
         return nullptr;
     }
@@ -81,16 +89,13 @@ struct RichExplorer {
     void choose(PlainTreeItem* item, const QString& entry) const
     {
         clickOn(item, std::nullopt, Qt::RightButton);
-        QMenu* menu = item->openMenu();
+        QPointer<MenuPanel> menu = item->openMenu();
         ASSERT_NE(menu, nullptr);
-        for (QAction* action : menu->actions()) {
-            if (action->text() == entry) {
-                clickOn(menu, menu->actionGeometry(action).center());
-                QApplication::processEvents();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no entry " << entry.toStdString();
+        MenuEntry* choice = menu->entry(entry);
+        ASSERT_NE(choice, nullptr) << "no entry " << entry.toStdString();
+        clickOn(choice);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(menu.isNull());  // closed and gone
     }
 
     FormloomController controller;
@@ -122,8 +127,8 @@ TEST(TemplateExplorer, GroupsForIncludedTypesAndTheirAddButtons)
                                "+ Add Field", "+ Add another point feature", "--", "▼ Line", "Roads",
                                "Grass verges along the main avenue with a long name", "+ Add another line feature",
                                "--", "Polygon", "+ Add polygon feature", "--"}));
-    EXPECT_EQ(e.row(QStringLiteral("Trees"))->trailing(), DesignerIcon::chevronDown);
-    EXPECT_EQ(e.row(QStringLiteral("Roads"))->trailing(), DesignerIcon::chevronRight);
+    EXPECT_EQ(e.row(QStringLiteral("Trees"))->trailing(), Icon::chevronDown);
+    EXPECT_EQ(e.row(QStringLiteral("Roads"))->trailing(), Icon::chevronRight);
     EXPECT_EQ(e.row(QStringLiteral("Street Trees Inventory")), e.explorer->templateRow());
     EXPECT_TRUE(e.explorer->templateRow()->isSelected());
 
@@ -159,13 +164,13 @@ TEST(TemplateExplorer, TappingAFeatureSelectsAndExpandsThenCollapsesAndExpands)
                                             "--"};
     EXPECT_EQ(e.outline(), expanded);
     // Trees still counts as expanded (downward arrow) but shows no children.
-    EXPECT_EQ(e.row(QStringLiteral("Trees"))->trailing(), DesignerIcon::chevronDown);
+    EXPECT_EQ(e.row(QStringLiteral("Trees"))->trailing(), Icon::chevronDown);
 
     clickOn(e.row(QStringLiteral("Roads *").chopped(2)));
     std::vector<std::string> collapsed = expanded;
     collapsed.erase(collapsed.begin() + 6, collapsed.begin() + 9);
     EXPECT_EQ(e.outline(), collapsed);
-    EXPECT_EQ(e.row(QStringLiteral("Roads"))->trailing(), DesignerIcon::chevronRight);
+    EXPECT_EQ(e.row(QStringLiteral("Roads"))->trailing(), Icon::chevronRight);
     clickOn(e.row(QStringLiteral("Roads")));
     EXPECT_EQ(e.outline(), expanded);
 
@@ -262,5 +267,65 @@ TEST(TemplateExplorer, PicturesOfTheRichTemplate)
         e.controller.selectField(e.site, e.site->fields[1]);
         savePicture(*e.root, brightness == Brightness::dark ? QStringLiteral("template_explorer_dark")
                                                             : QStringLiteral("template_explorer_light"));
+    }
+}
+
+// The tree scrolls by dragging; a drag that starts on a handle moves the row instead.
+TEST(TemplateExplorer, DraggingAHandleInAScrollingTreeMovesTheRow)
+{
+    RichExplorer e;
+    e.root->resize(270, 300);
+    QApplication::processEvents();
+    auto* scroll = e.explorer->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    auto* list = dynamic_cast<ExplorerFieldList*>(e.row(QStringLiteral("Stems"))->parentWidget());
+    std::vector<PlainTreeItem*> rows = list->fieldRows();
+    QWidget* handle = rows[0]->trailingWidget();
+    const QPoint grip = handle->mapTo(list, handle->rect().center());
+    dragWithin(list, grip, QPoint(grip.x(), rows[2]->geometry().bottom() - 3));
+    QTest::qWait(50);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(labels(*e.site), "Stems, Height, Tree Name, Planted");
+}
+
+// In the designer screen: the panes take their places and the explorer's add buttons open
+// the screen's own add-feature dialog.
+TEST(TemplateExplorer, InTheDesignerScreenAnEmptyGroupOpensTheDialogAtItsType)
+{
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        FormloomController controller;
+        openRich(controller);
+        ScriptedDesktopServices desktop;
+        auto root = themedRoot(brightness);
+        auto* screen = new FormloomHomeScreen(controller, AppThemePreference::system, {}, {}, {}, {}, desktop);
+        showIn(*root, screen, QSize(1280, 900));
+        auto* explorer = dynamic_cast<TemplateExplorer*>(screen->explorerPanel());
+        ASSERT_NE(explorer, nullptr);
+        ASSERT_NE(dynamic_cast<Designer*>(screen->designerPanel()), nullptr);
+        const TemplateFeaturePtr trees = controller.activeFeature();
+        controller.selectField(trees->sections[0], trees->sections[0]->fields[1]);
+        QTest::qWait(150);
+        savePicture(*root, brightness == Brightness::dark ? QStringLiteral("designer_panes_dark")
+                                                          : QStringLiteral("designer_panes_light"));
+        if (brightness == Brightness::dark)
+            continue;
+
+        // The polygon group lies below the fold until the point group is collapsed.
+        const auto shown = [&root](QWidget* widget) { return widget->isVisibleTo(root.get()); };
+        const QList<PlainTreeItem*> items = explorer->findChildren<PlainTreeItem*>();
+        clickOn(*std::find_if(items.begin(), items.end(),
+                              [&](PlainTreeItem* item) { return shown(item) && item->label() == kPoint; }));
+        const QList<ExplorerButtonRow*> buttons = explorer->findChildren<ExplorerButtonRow*>();
+        clickOn((*std::find_if(buttons.begin(), buttons.end(), [&](ExplorerButtonRow* row) {
+                    return shown(row) && row->button()->text() == QStringLiteral("Add polygon feature");
+                }))->button());
+        ModalDialog* dialog = screen->findChild<ModalDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->title(), QStringLiteral("Add Feature"));
+        auto* geometry = dialog->findChild<OutlinedField*>(QStringLiteral("geometryType"));
+        ASSERT_NE(geometry, nullptr);
+        EXPECT_EQ(geometry->comboEditor()->currentText(), QStringLiteral("Polygon"));
+        dialog->closeDialog();
     }
 }
