@@ -123,8 +123,8 @@ QWidget* placeholder(Icon icon, const QString& title, const QString& text, QWidg
         body->setFont(sized(body->font(), 13));
         body->setText(text);
         body->setAlignment(Qt::AlignCenter);
-        body->setMaximumWidth(420);
-        layout->addWidget(body, 0, Qt::AlignHCenter);
+        // Added without an alignment, so the layout gives the wrapped text the height it needs.
+        layout->addWidget(body);
     }
     if (action != nullptr) {
         action->setParent(page);

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace formloom {
 
 namespace {
@@ -94,9 +96,15 @@ void ReorderableColumn::setRows(const QList<QPair<QWidget*, QWidget*>>& rows)
         if (entry.handle)
             entry.handle->removeEventFilter(this);
     }
+    const QList<Row> before = rows_;
     rows_.clear();
     for (const auto& [row, handle] : rows)
         addRow(row, handle);
+    for (const Row& entry : before) {
+        const bool kept = std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.first == entry.row; });
+        if (!kept)
+            entry.row->hide();
+    }
 }
 
 QWidget* ReorderableColumn::row(int index) const

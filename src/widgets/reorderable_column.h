@@ -29,7 +29,7 @@ public:
     // Shows `rows` (each with its handle, as for addRow) in this order in place of the rows
     // shown now, ending a drag in progress without a report. A row shown now and listed
     // again stays as it is, so it keeps the focus and a press in progress; rows shown now
-    // and not listed are only taken out, for the caller to keep or delete. This lets a view
+    // and not listed are only taken out and hidden, for the caller to keep or delete. This lets a view
     // that rebuilds from a model keep the rows of the objects it still shows.
     void setRows(const QList<QPair<QWidget*, QWidget*>>& rows);
     int count() const { return static_cast<int>(rows_.size()); }

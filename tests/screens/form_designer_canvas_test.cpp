@@ -62,6 +62,7 @@ TEST(FormDesignerCanvas, EmptyStatesLeadToTheFirstFieldWithoutDialogs)
     showIn(*root, designer, QSize(640, 800));
     EXPECT_EQ(designer->body(), DesignerBody::noTemplate);
     EXPECT_EQ(designer->headerText(), QString());
+    savePicture(*root, QStringLiteral("form_designer_no_template"));
 
     // "New Template" creates the default template at once, asking nothing.
     clickOn(button(designer, QStringLiteral("New Template")));
@@ -69,11 +70,13 @@ TEST(FormDesignerCanvas, EmptyStatesLeadToTheFirstFieldWithoutDialogs)
     EXPECT_EQ(controller.templateModel()->title, QStringLiteral("New Template"));
     EXPECT_EQ(designer->body(), DesignerBody::noFeature);
     EXPECT_EQ(designer->headerText(), QStringLiteral("No feature selected"));
+    savePicture(*root, QStringLiteral("form_designer_no_feature"));
 
     controller.addFeature(TemplateGeometryType::polygon, QStringLiteral("Parcels"));
     EXPECT_EQ(designer->body(), DesignerBody::form);
     EXPECT_EQ(designer->headerText(), QStringLiteral("Parcels • Polygon"));
     EXPECT_TRUE(designer->preview()->sections().empty());
+    savePicture(*root, QStringLiteral("form_designer_no_fields"));
     clickOn(button(designer, QStringLiteral("Add Field")));
     const TemplateFeaturePtr parcels = controller.activeFeature();
     ASSERT_EQ(parcels->sections.size(), 1U);
