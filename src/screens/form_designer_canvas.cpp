@@ -526,8 +526,12 @@ MobileFormPreview::MobileFormPreview(FormloomController& controller, QWidget* pa
 void MobileFormPreview::refresh()
 {
     const TemplateFeaturePtr feature = controller_.activeFeature();
-    if (feature == nullptr)
+    if (feature == nullptr) {
+        // Nothing to show: let go of the last feature's sections.
+        sections_.begin();
+        sections_.end(this);
         return;
+    }
     const TemplateSelection& selection = controller_.selection();
     avatarIcon_->setIcon(geometryIcon(feature->geometryType));
     title_->setText(feature->title);
@@ -613,9 +617,12 @@ Designer::Designer(FormloomController& controller, QWidget* parent)
 {
     // Clicking the pane's empty space commits an edit in progress elsewhere, as rows do.
     setFocusPolicy(Qt::ClickFocus);
-    header_ = smallBodyLabel(nullptr);
-    header_->setWordWrap(false);
-    header_->setContentsMargins(0, 0, 8, 0);
+    // Cut with an ellipsis, so a long feature title never widens the pane.
+    header_ = new ElidedLabel();
+    header_->setFontStyle(12);
+    header_->setForegroundRole(text_role::muted);
+    header_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    header_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setHeaderControls({header_});
 
     stack_ = new QStackedWidget();
@@ -669,10 +676,10 @@ void Designer::refresh()
         stack_->setCurrentWidget(noFeature_);
         break;
     case DesignerBody::form:
-        preview_->refresh();
         stack_->setCurrentWidget(scroll_);
         break;
     }
+    preview_->refresh();
 }
 
 QString Designer::headerText() const

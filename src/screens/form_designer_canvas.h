@@ -206,7 +206,7 @@ private:
     FormloomController& controller_;
     ChangeNotifier::Subscription subscription_;
     DesignerBody body_ = DesignerBody::noTemplate;
-    QLabel* header_;
+    ElidedLabel* header_;
     QStackedWidget* stack_;
     QWidget* empty_;
     QWidget* noFeature_;
