@@ -63,7 +63,9 @@ public:
     void setContent(const TemplateSectionPtr& section, const TemplateFieldPtr& field, bool selected,
                     bool dividerBelow);
 
+    // The field shown.
     const TemplateFieldPtr& field() const { return field_; }
+    // Whether the field is the selected one (the look may still be animating).
     bool isSelected() const { return selected_; }
     // The selected look's strength now, 0 (plain) to 1 (selected).
     double selectionProgress() const { return progress_; }
@@ -126,11 +128,13 @@ public:
     // Shows `section` under the controller's current selection.
     void setSection(const TemplateSectionPtr& section, const TemplateSelection& selection);
 
+    // The section shown.
     const TemplateSectionPtr& section() const { return section_; }
     // Whether the section shows its selected look.
     bool hasSelectedLook() const { return selectedLook_; }
     // The header row (null for a default section).
     TapArea* header() const;
+    // The section's field rows.
     ReorderablePreviewFields* fieldList() const { return fields_; }
 
 protected:
@@ -166,8 +170,9 @@ public:
     bool isHeaderTinted() const;
     // The sections, in order.
     std::vector<PreviewSection*> sections() const { return sections_.widgets(); }
-    // The header's title and description texts.
+    // The header's title.
     QString titleText() const;
+    // The header's description, empty while it is hidden.
     QString descriptionText() const;
 
 protected:

@@ -61,12 +61,17 @@ public:
     // Runs with the chosen entry's value when a menu entry is chosen; dismissing does nothing.
     void setMenu(std::vector<TreeMenuEntry> entries, std::function<void(const QString&)> onChosen);
 
+    // The whole label, before any cut.
     QString label() const;
+    // Whether the row shows its selected look.
     bool isSelected() const { return selected_; }
+    // The space before the label, in logical pixels.
     int indent() const { return indent_; }
     // The trailing icon shown, if any (the drag handle of a field row).
     std::optional<Icon> trailing() const;
+    // The widget of the trailing icon (a field row's drag handle).
     QWidget* trailingWidget() const;
+    // The entries of the row's menu, in order.
     const std::vector<TreeMenuEntry>& menuEntries() const { return menu_; }
     // The menu open now for this row, if any.
     MenuPanel* openMenu() const;
@@ -97,6 +102,7 @@ public:
                    int indent);
     // The rows, in order.
     std::vector<PlainTreeItem*> fieldRows() const { return rows_.widgets(); }
+    // The section whose fields are listed.
     const TemplateSectionPtr& section() const { return section_; }
 
 private:
@@ -113,6 +119,7 @@ public:
 
     // Shows `text` at `indent`; a click runs `onClick`.
     void setContent(const QString& text, int indent, std::function<void()> onClick);
+    // The button itself.
     AppButton* button() const { return button_; }
 
 private:
@@ -140,7 +147,7 @@ public:
     std::vector<QWidget*> treeRows() const;
     // The header's "Add feature" button (hidden while no template is loaded).
     AppButton* addFeatureButton() const { return addButton_; }
-    // The text shown while no template is loaded.
+    // Whether the pane shows "No template loaded".
     bool showsNoTemplate() const;
 
 private:
