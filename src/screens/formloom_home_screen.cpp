@@ -8,6 +8,8 @@
 #include "screens/designer/main_toolbar.h"
 #include "screens/designer/top_menu_bar.h"
 #include "screens/properties/properties_panel.h"
+#include "screens/form_designer_canvas.h"
+#include "screens/template_explorer.h"
 #include "widgets/desktop_services.h"
 #include "widgets/divider.h"
 #include "widgets/modal_dialog.h"
@@ -81,11 +83,12 @@ FormloomHomeScreen::FormloomHomeScreen(FormloomController& controller, AppThemeP
     auto* panes = new QHBoxLayout(workArea);
     panes->setContentsMargins(0, 0, 0, 0);
     panes->setSpacing(0);
-    explorer_ = new BuilderPanel(QStringLiteral("Template Explorer"), nullptr, {}, workArea);
+    explorer_ = new TemplateExplorer(
+        controller_, [this](std::optional<TemplateGeometryType> preset) { showAddFeatureDialog(preset); }, workArea);
     explorer_->setFixedWidth(kExplorerWidth);
     panes->addWidget(explorer_);
     panes->addWidget(new Divider(Qt::Vertical, 1, 0, 0, workArea));
-    designer_ = new BuilderPanel(QStringLiteral("Form Designer"), nullptr, {}, workArea);
+    designer_ = new Designer(controller_, workArea);
     panes->addWidget(designer_, 1);
     panes->addWidget(new Divider(Qt::Vertical, 1, 0, 0, workArea));
     propertiesPane_ = new PropertiesPanel(controller_);

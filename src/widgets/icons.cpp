@@ -1,7 +1,11 @@
 #include "widgets/icons.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
+#include <numbers>
 
 namespace formloom {
 
@@ -29,6 +33,29 @@ void plusSign(QPainterPath& path, QPointF centre, double half)
     path.lineTo(centre.x() + half, centre.y());
     path.moveTo(centre.x(), centre.y() - half);
     path.lineTo(centre.x(), centre.y() + half);
+}
+
+// A filled rectangle, its corners rounded by `radius`.
+QPainterPath rounded(double x, double y, double w, double h, double radius = 1)
+{
+    QPainterPath path;
+    if (radius > 0)
+        path.addRoundedRect(QRectF(x, y, w, h), radius, radius);
+    else
+        path.addRect(QRectF(x, y, w, h));
+    return path;
+}
+
+// The teardrop of a map pin, its head centred at (12, 9.5).
+QPainterPath pin()
+{
+    const QRectF head(5, 2.5, 14, 14);
+    QPainterPath path;
+    path.arcMoveTo(head, -35);
+    path.arcTo(head, -35, 250);
+    path.lineTo(12, 22);
+    path.closeSubpath();
+    return path;
 }
 
 IconShape shapeOf(Icon icon)
@@ -113,6 +140,116 @@ IconShape shapeOf(Icon icon)
     case Icon::close:
         polyline(p, {{6, 6}, {18, 18}});
         polyline(p, {{18, 6}, {6, 18}});
+        break;
+    case Icon::dragLines:
+        polyline(p, {{4.5, 9}, {19.5, 9}});
+        polyline(p, {{4.5, 15}, {19.5, 15}});
+        break;
+    case Icon::signal:
+        s.fill = rounded(4, 15, 3.6, 5).united(rounded(10.2, 10, 3.6, 10)).united(rounded(16.4, 4, 3.6, 16));
+        break;
+    case Icon::locationFix:
+        p.addEllipse(QPointF(12, 12), 7, 7);
+        polyline(p, {{12, 1.5}, {12, 5}});
+        polyline(p, {{12, 19}, {12, 22.5}});
+        polyline(p, {{1.5, 12}, {5, 12}});
+        polyline(p, {{19, 12}, {22.5, 12}});
+        s.fill.addEllipse(QPointF(12, 12), 3, 3);
+        break;
+    case Icon::battery:
+        s.fill = rounded(7, 4.5, 10, 17.5, 1.5).united(rounded(10, 2, 4, 3, 0.8));
+        break;
+    case Icon::pentagon: {
+        QPolygonF corners;
+        for (int k = 0; k < 5; ++k) {
+            const double angle = (-90.0 + 72.0 * k) * std::numbers::pi / 180.0;
+            corners << QPointF(12 + 9 * std::cos(angle), 12.8 + 9 * std::sin(angle));
+        }
+        p.addPolygon(corners);
+        p.closeSubpath();
+        break;
+    }
+    case Icon::polyline:
+        polyline(p, {{3.5, 18.5}, {9, 9}, {15, 14.5}, {20.5, 5}});
+        for (const QPointF& bend : {QPointF(3.5, 18.5), QPointF(9, 9), QPointF(15, 14.5), QPointF(20.5, 5)})
+            s.fill.addEllipse(bend, 2, 2);
+        break;
+    case Icon::mapPin: {
+        QPainterPath hole;
+        hole.addEllipse(QPointF(12, 9.5), 2.6, 2.6);
+        s.fill = pin().subtracted(hole);
+        break;
+    }
+    case Icon::moreVertical:
+        for (const double y : {5.0, 12.0, 19.0})
+            s.fill.addEllipse(QPointF(12, y), 2, 2);
+        break;
+    case Icon::textFields:
+        s.fill = rounded(2.5, 4, 12, 3, 0).united(rounded(7, 4, 3, 16, 0)).united(rounded(13.5, 10.5, 8, 2.6, 0))
+                     .united(rounded(16.2, 10.5, 2.6, 9.5, 0));
+        break;
+    case Icon::visibilityOff:
+        p.moveTo(2, 12);
+        p.quadTo(12, 2.5, 22, 12);
+        p.quadTo(12, 21.5, 2, 12);
+        p.addEllipse(QPointF(12, 12), 3, 3);
+        polyline(p, {{4, 3.5}, {20, 20.5}});
+        break;
+    case Icon::lock: {
+        p.moveTo(8, 11);
+        p.lineTo(8, 8);
+        p.arcTo(QRectF(8, 4, 8, 8), 180, -180);
+        p.lineTo(16, 11);
+        QPainterPath keyhole;
+        keyhole.addEllipse(QPointF(12, 16), 1.8, 1.8);
+        s.fill = rounded(5, 10.5, 14, 11, 2).subtracted(keyhole);
+        break;
+    }
+    case Icon::number123: {
+        QFont font;
+        font.setPixelSize(10);
+        font.setWeight(QFont::Bold);
+        const QFontMetricsF metrics(font);
+        const QString digits = QStringLiteral("123");
+        s.fill.addText(QPointF(12 - metrics.horizontalAdvance(digits) / 2, 12 + (metrics.ascent() - metrics.descent()) / 2),
+                       font, digits);
+        break;
+    }
+    case Icon::numbers:
+        polyline(p, {{10, 4}, {8, 20}});
+        polyline(p, {{16, 4}, {14, 20}});
+        polyline(p, {{5, 9}, {20, 9}});
+        polyline(p, {{4, 15}, {19, 15}});
+        break;
+    case Icon::calendar:
+        p.addRoundedRect(QRectF(3.5, 5, 17, 16), 2, 2);
+        polyline(p, {{3.5, 10}, {20.5, 10}});
+        polyline(p, {{8, 3}, {8, 6.5}});
+        polyline(p, {{16, 3}, {16, 6.5}});
+        s.fill = rounded(13.5, 13, 4, 4, 0.8);
+        break;
+    case Icon::camera: {
+        QPainterPath bump;
+        polyline(bump, {{7.5, 7.5}, {9.5, 4}, {14.5, 4}, {16.5, 7.5}}, true);
+        QPainterPath lens;
+        lens.addEllipse(QPointF(12, 14), 4.6, 4.6);
+        QPainterPath pupil;
+        pupil.addEllipse(QPointF(12, 14), 2.8, 2.8);
+        s.fill = rounded(2, 7, 20, 14, 2.5).united(bump).subtracted(lens).united(pupil);
+        break;
+    }
+    case Icon::videoCamera: {
+        QPainterPath lens;
+        polyline(lens, {{16.5, 10}, {22, 6.5}, {22, 17.5}, {16.5, 14}}, true);
+        s.fill = rounded(2, 6, 13.5, 12, 2.2).united(lens);
+        break;
+    }
+    case Icon::arrowDropDown:
+        polyline(s.fill, {{7, 10}, {17, 10}, {12, 15.5}}, true);
+        break;
+    case Icon::formLayout:
+        s.fill = rounded(3, 3, 8, 8, 1.5).united(rounded(13, 3, 8, 8, 1.5)).united(rounded(3, 13, 8, 8, 1.5));
+        plusSign(p, {17, 17}, 3.5);
         break;
     }
     return s;

@@ -29,6 +29,24 @@ enum class Icon {
     dragHandle,    // six dots in two columns, the grip of a draggable row
     trash,         // a waste bin with a lid
     close,         // a cross
+    dragLines,     // two horizontal bars, the grip of a row in a tree
+    signal,        // the rising bars of a phone's signal strength
+    locationFix,   // a location-fix crosshair
+    battery,       // an upright battery
+    pentagon,      // a pentagon, polygon geometry
+    polyline,      // a broken line through three bends, line geometry
+    mapPin,        // a map pin, point geometry
+    moreVertical,  // three dots one above the other
+    textFields,    // a large and a small "T", an empty form
+    visibilityOff, // an eye crossed out
+    lock,          // a padlock
+    number123,     // the digits "123"
+    numbers,       // a number sign
+    calendar,      // a calendar sheet
+    camera,        // a photo camera
+    videoCamera,   // a video camera
+    arrowDropDown, // the small triangle of a drop-down
+    formLayout,    // three tiles and a plus, an empty designer
 };
 
 // Draws `icon` scaled into `box` (kept square, centred) in `color`.

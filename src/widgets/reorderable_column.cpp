@@ -7,7 +7,14 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace formloom {
+
+namespace {
+// Marks the widgets that start a move, for scroll areas to leave their drags alone.
+constexpr char kHandleProperty[] = "formloomReorderHandle";
+} // namespace
 
 // Drawn over the rows: the tint of the dragged row and the insertion line.
 class ReorderableColumn::Indicator : public QWidget {
@@ -48,14 +55,25 @@ ReorderableColumn::ReorderableColumn(QWidget* parent) : QWidget(parent), indicat
 
 void ReorderableColumn::addRow(QWidget* row, QWidget* handle)
 {
-    row->setParent(this);
+    // A row already here is not re-parented: that would take the focus from it.
+    if (row->parentWidget() != this)
+        row->setParent(this);
     layout()->addWidget(row);
     row->show();
     QWidget* grip = handle != nullptr ? handle : row;
     grip->installEventFilter(this);
     grip->setCursor(Qt::OpenHandCursor);
+    grip->setProperty(kHandleProperty, true);
     rows_.append(Row{row, grip});
     indicator_->raise();
+}
+
+bool ReorderableColumn::isDragHandle(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w != nullptr && !w->isWindow(); w = w->parentWidget())
+        if (w->property(kHandleProperty).toBool())
+            return true;
+    return false;
 }
 
 void ReorderableColumn::clear()
@@ -68,6 +86,25 @@ void ReorderableColumn::clear()
         entry.row->deleteLater();
     }
     rows_.clear();
+}
+
+void ReorderableColumn::setRows(const QList<QPair<QWidget*, QWidget*>>& rows)
+{
+    endDrag();
+    for (const Row& entry : std::as_const(rows_)) {
+        layout()->removeWidget(entry.row);
+        if (entry.handle)
+            entry.handle->removeEventFilter(this);
+    }
+    const QList<Row> before = rows_;
+    rows_.clear();
+    for (const auto& [row, handle] : rows)
+        addRow(row, handle);
+    for (const Row& entry : before) {
+        const bool kept = std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.first == entry.row; });
+        if (!kept)
+            entry.row->hide();
+    }
 }
 
 QWidget* ReorderableColumn::row(int index) const

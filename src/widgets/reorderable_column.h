@@ -26,10 +26,20 @@ public:
     // Removes every row (deleted once control returns to the event loop), ending a drag in
     // progress without a report.
     void clear();
+    // Shows `rows` (each with its handle, as for addRow) in this order in place of the rows
+    // shown now, ending a drag in progress without a report. A row shown now and listed
+    // again stays as it is, so it keeps the focus and a press in progress; rows shown now
+    // and not listed are only taken out and hidden, for the caller to keep or delete. This lets a view
+    // that rebuilds from a model keep the rows of the objects it still shows.
+    void setRows(const QList<QPair<QWidget*, QWidget*>>& rows);
     int count() const { return static_cast<int>(rows_.size()); }
     QWidget* row(int index) const;
 
     void setOnReorder(ReorderCallback onReorder) { onReorder_ = std::move(onReorder); }
+
+    // Whether `widget` is, or lies inside, the handle of a row of some column: a press there
+    // starts a move, so a scroll area under it must not take the drag for scrolling.
+    static bool isDragHandle(const QWidget* widget);
 
     // The insertion position (0 to count) for the pointer at height `y` of this column: in
     // front of the first row whose middle lies below `y`, else after the last row.

@@ -76,7 +76,7 @@ TEST(BuilderPanel, HeaderHoldsTitleThenControlsAndTheBodyFillsTheRest)
 
 TEST(Icons, EveryIconDrawsInsideItsBoxInTheGivenColour)
 {
-    constexpr int kCount = static_cast<int>(Icon::dragHandle) + 1;
+    constexpr int kCount = static_cast<int>(Icon::formLayout) + 1;
     QImage sheet(kCount * 72, 72, QImage::Format_ARGB32_Premultiplied);
     sheet.fill(Qt::white);
     QPainter painter(&sheet);
