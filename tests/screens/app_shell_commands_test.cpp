@@ -4,6 +4,7 @@
 #include "platform/messenger/method_channel.h"
 #include "platform/settings/settings_store.h"
 #include "platform/windows/multi_window_client.h"
+#include "screens/app_shell_dialogs.h"
 #include "screens/app_shell_screen.h"
 #include "services/kvx_package_service.h"
 #include "services/shapefile_compiler_service.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -443,4 +445,58 @@ TEST(AppShellCommands, SettingsSwitchTheThemeAtOnce)
     Shell::button(dialog, QStringLiteral("Done"))->click();
     EXPECT_EQ(s.dialog(), nullptr);
     EXPECT_EQ(s.app->themePreference(), AppThemePreference::dark);
+}
+
+// Every dialog of the shell in both themes: Escape closes exactly the dismissible ones.
+TEST(AppShellCommands, EveryDialogInBothThemesClosesOnEscapeOnlyWhenDismissible)
+{
+    struct Case {
+        const char* name;
+        std::function<ModalDialog*(QWidget*)> open;
+        bool dismissible;
+    };
+    const std::vector<Case> cases = {
+        {"create", [](QWidget* s) { return showCreateTemplateDialog(s, {}); }, true},
+        {"open_failed",
+         [](QWidget* s) {
+             return ModalDialog::showMessage(s, QStringLiteral("Unable to open template"),
+                                             QStringLiteral("The file is not a template."));
+         },
+         true},
+        {"progress", [](QWidget* s) { return showConversionProgressDialog(s); }, false},
+        {"created", [](QWidget* s) { return showPackageCreatedDialog(s, {}); }, false},
+        {"viewer_failed",
+         [](QWidget* s) {
+             return showSelectableMessage(s, QStringLiteral("Unable to open Data Viewer"), QStringLiteral("No window."));
+         },
+         true},
+        {"settings", [](QWidget* s) { return showSettingsDialog(s, AppThemePreference::system, {}); }, true},
+    };
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        Shell s(theme);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " " + theme.toStdString());
+            ModalDialog* dialog = c.open(s.shell);
+            QTest::qWait(50);
+            s.grab(QStringLiteral("shell_dialog_%1_%2.png").arg(QLatin1String(c.name), theme));
+            EXPECT_EQ(dialog->isDismissible(), c.dismissible);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            EXPECT_EQ(s.dialog() == nullptr, c.dismissible);
+            if (!c.dismissible)
+                dialog->closeDialog();
+        }
+    }
+}
+
+TEST(AppShellCommands, ConversionEndsQuietlyWhenTheShellIsNoLongerShown)
+{
+    Shell s;
+    s.desktop->fileAnswers << fixturePath(QStringLiteral("shapefile/points_pyshp.shp")) << QStringLiteral("/nowhere/x");
+    s.shell->convertShapefileToKvx();
+    QPointer<ModalDialog> progress = s.dialog();
+    ASSERT_TRUE(progress);
+    s.app->hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress.isNull(); }, 5000));
+    EXPECT_TRUE(s.shell->findChildren<ModalDialog*>().isEmpty());
+    EXPECT_FALSE(s.shell->snackBar().isShowingMessage());
 }
