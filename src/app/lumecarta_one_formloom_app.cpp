@@ -2,6 +2,8 @@
 
 #include "platform/desktop/desktop_color_scheme.h"
 #include "platform/settings/settings_store.h"
+#include "platform/widgets/engine/engine.h"
+#include "platform/windows/multi_window_client.h"
 #include "screens/app_shell_screen.h"
 #include "screens/placeholder_screen.h"
 #include "widgets/desktop_services.h"
@@ -163,8 +165,15 @@ void LumecartaOneFormloomApp::buildHome()
                                       package ? QStringLiteral("Package: %1").arg(*initialPath_) : QStringLiteral("No package"),
                                       this);
     } else {
-        home_ = new AppShellScreen(settings_, preference_, [this](AppThemePreference p) { setTheme(p); },
-                                   desktopServices_, this);
+        auto* shell = new AppShellScreen(settings_, preference_, [this](AppThemePreference p) { setTheme(p); },
+                                         desktopServices_, this);
+        // The engine is looked up per command: the window joins its engine's view only after
+        // this root has been built.
+        shell->setWindowClientSource([this]() -> std::shared_ptr<platform::MultiWindowClient> {
+            platform::Engine* engine = platform::Engine::of(this);
+            return engine ? std::make_shared<platform::MultiWindowClient>(engine->messenger()) : nullptr;
+        });
+        home_ = shell;
     }
     layout()->addWidget(home_);
 }

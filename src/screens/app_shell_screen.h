@@ -20,6 +20,7 @@
 namespace formloom {
 
 namespace platform {
+class MultiWindowClient;
 class SettingsStore;
 } // namespace platform
 
@@ -32,6 +33,12 @@ class AppShellScreen : public QWidget {
     Q_OBJECT
 public:
     using ThemeCallback = std::function<void(AppThemePreference)>;
+    // Gives a client of the multi-window service for one command, or null when the window
+    // has none.
+    using WindowClientSource = std::function<std::shared_ptr<platform::MultiWindowClient>()>;
+    // The failure shown when the window has no multi-window service.
+    static inline const QString kNoWindowService =
+        QStringLiteral("The multi-window service is not available in this window.");
 
     // A shell over `settings` (which keeps the recent list), showing `themePreference` and
     // changing it through `onThemeChanged`; files and web pages go through `desktop`.
@@ -82,6 +89,8 @@ public:
     // buildDesignerView and buildPreviewView).
     void setDesignerFactory(DesignerViewFactory factory) { designerFactory_ = std::move(factory); }
     void setPreviewFactory(PreviewViewFactory factory) { previewFactory_ = std::move(factory); }
+    // Sets where the Data Viewer commands get their multi-window client (none at start).
+    void setWindowClientSource(WindowClientSource source) { windowClientSource_ = std::move(source); }
 
     // ---- Commands of the sidebar, the cards and the recent list ----
 
@@ -93,6 +102,8 @@ public:
     virtual void convertShapefileToKvx();
     // Shows the plain Data Viewer window, creating it when there is none.
     virtual void openDataViewerWindow();
+    // Opens a new Data Viewer window on the package at `packagePath`.
+    virtual void openDataViewerWithKvx(const QString& packagePath);
     // Shows the settings dialog.
     virtual void openSettings();
 
@@ -101,6 +112,9 @@ protected:
 
 private:
     void finishLoadingRecent();
+    // Whether a command may go on after a wait: false once the shell is hidden or closing.
+    bool isStillShown() const;
+    std::shared_ptr<platform::MultiWindowClient> windowClient() const;
     QWidget* buildModeView(AppMode mode);
 
     std::shared_ptr<platform::SettingsStore> settings_;
@@ -115,6 +129,7 @@ private:
     bool loadPending_ = false;
     DesignerViewFactory designerFactory_ = &buildDesignerView;
     PreviewViewFactory previewFactory_ = &buildPreviewView;
+    WindowClientSource windowClientSource_;
     QPointer<HomeView> home_;
     QPointer<QWidget> modeView_;
     SnackBarHost* snackBar_ = nullptr;

@@ -35,6 +35,8 @@ ModalDialog::ModalDialog(QWidget* screen, const QString& title, bool dismissible
     titleFont.setWeight(QFont::DemiBold);
     title_->setFont(titleFont);
     title_->setWordWrap(true);
+    // A dialog without a title (a progress notice) starts with its content.
+    title_->setVisible(!title.isEmpty());
     titleRow->addWidget(title_, 1);
     cardLayout_->addLayout(titleRow);
     message_ = new QLabel(card_);

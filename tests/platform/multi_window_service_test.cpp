@@ -1,5 +1,7 @@
 #include "app/lumecarta_one_formloom_app.h"
+#include "screens/app_shell_screen.h"
 #include "models/window_mode.h"
+#include "platform/widgets/engine/engine_view.h"
 #include "platform/widgets/engine/engine_view_controller.h"
 #include "platform/widgets/windows/multi_window_service.h"
 #include "platform/windows/multi_window_client.h"
@@ -220,4 +222,34 @@ TEST(MultiWindowService, RefusesCallsWithoutTheirArguments)
         }
     }
     EXPECT_TRUE(service.windows().empty());
+}
+
+TEST(MultiWindowService, TheHomeShellOpensDataViewerWindowsThroughItsEngine)
+{
+    MultiWindowService service(bundleProject());
+    EngineViewController main(800, 600, bundleProject());
+    registerEverywhere(service, *main.engine());
+    LumecartaOneFormloomApp* mainApp = waitForApp(main.engine());
+    ASSERT_NE(mainApp, nullptr);
+    QWidget* view = main.view();
+    view->show();
+    auto* shell = dynamic_cast<formloom::AppShellScreen*>(mainApp->home());
+    ASSERT_NE(shell, nullptr);
+
+    shell->openDataViewerWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return service.windows().size() == 1; }, 5000));
+    const int64_t plain = service.windows()[0].id;
+    EXPECT_EQ(service.windows()[0].argument, QStringLiteral("data-viewer"));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return service.window(plain)->isVisible(); }, 5000));
+
+    const QString package = QStringLiteral("/maps/Río Grande.kvx");
+    shell->openDataViewerWithKvx(package);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return service.windows().size() == 2; }, 5000));
+    EXPECT_EQ(service.windows()[1].argument, formloom::dataViewerArgument(package));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return service.window(service.windows()[1].id)->isVisible(); }, 5000));
+
+    // The plain window is shown again, not made anew.
+    shell->openDataViewerWindow();
+    QTest::qWait(100);
+    EXPECT_EQ(service.windows().size(), 2u);
 }

@@ -1,12 +1,12 @@
 #include "screens/designer/designer_dialogs.h"
 
 #include "app/app_theme.h"
+#include "screens/geometry_type_choice.h"
 #include "widgets/divider.h"
 #include "widgets/icons.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/outlined_field.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,49 +81,25 @@ ModalDialog* showNewTemplateDialog(QWidget* screen,
     layout->addWidget(note);
 
     // Line before Point, as if they had been ticked in that order.
-    auto chosen = std::make_shared<GeometryTypeSet>(
-        GeometryTypeSet{TemplateGeometryType::line, TemplateGeometryType::point});
-    auto* error = textLabel(QStringLiteral("Select at least one feature type."), content, 13);
-    error->setObjectName(QStringLiteral("featureTypeError"));
-    error->setForegroundRole(text_role::error);
-    QList<QCheckBox*> boxes;
-    for (const TemplateGeometryType type : kTemplateGeometryTypes) {
-        auto* box = new QCheckBox(label(type), content);
-        QFont f = box->font();
-        f.setPixelSize(14);
-        box->setFont(f);
-        box->setChecked(chosen->contains(type));
-        layout->addWidget(box, 0, Qt::AlignLeft);
-        boxes.append(box);
-    }
-    layout->addWidget(error);
+    auto* types = new GeometryTypeChoice(
+        GeometryTypeSet{TemplateGeometryType::line, TemplateGeometryType::point}, content);
+    layout->addWidget(types);
     dialog->setContent(content);
 
     auto confirmed = std::make_shared<bool>(false);
     auto title = std::make_shared<QString>();
+    auto chosen = std::make_shared<GeometryTypeSet>();
     dialog->addButton(QStringLiteral("Cancel"));
     QPushButton* create = dialog->addButton(
         QStringLiteral("Create Template"),
-        [confirmed, title, name] {
+        [confirmed, title, chosen, name, types] {
             *confirmed = true;
             *title = name->lineEditor()->text();
+            *chosen = types->chosen();
         },
         true);
-    auto showState = [chosen, error, create] {
-        error->setVisible(chosen->isEmpty());
-        create->setEnabled(!chosen->isEmpty());
-    };
-    for (int i = 0; i < boxes.size(); ++i) {
-        const TemplateGeometryType type = kTemplateGeometryTypes[static_cast<size_t>(i)];
-        QObject::connect(boxes[i], &QCheckBox::toggled, dialog, [chosen, type, showState](bool ticked) {
-            if (ticked)
-                chosen->insert(type);
-            else
-                chosen->remove(type);
-            showState();
-        });
-    }
-    showState();
+    types->setOnChanged([types, create] { create->setEnabled(!types->chosen().isEmpty()); });
+    create->setEnabled(!types->chosen().isEmpty());
     dialog->setOnClosed([confirmed, title, chosen, onCreate = std::move(onCreate)] {
         if (*confirmed && onCreate)
             onCreate(*title, *chosen);
