@@ -7,6 +7,7 @@
 #include "core/user_error.h"
 #include "services/kvx_package_service.h"
 #include "services/zip_archive.h"
+#include "fuzz_support.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,13 +16,9 @@
 
 using namespace formloom;
 
-namespace {
+using formloom::fuzz::require;
 
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+namespace {
 
 QByteArray packageOf(const std::uint8_t* data, std::size_t size)
 {

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the host's native map stream reader, then builds and queries
 // the grids of whatever it accepted, checking the invariants the renderer relies on.
 #include "native_map/native_map_stream_reader.h"
+#include "fuzz_support.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -8,13 +9,9 @@
 
 using namespace formloom;
 
-namespace {
+using formloom::fuzz::require;
 
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+namespace {
 
 void checkLayer(const NativeMapLayer& layer)
 {

@@ -3,6 +3,7 @@
 #include "core/json_writer.h"
 #include "core/user_error.h"
 #include "services/shp_reader.h"
+#include "fuzz_support.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,15 +11,7 @@
 
 using namespace formloom;
 
-namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
+using formloom::fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

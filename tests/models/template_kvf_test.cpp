@@ -1,4 +1,5 @@
 #include "models/template_kvf.h"
+#include "support/template_builders.h"
 
 #include "core/json_reader.h"
 #include "core/json_writer.h"
@@ -16,6 +17,8 @@
 using namespace std::literals;
 
 using namespace formloom;
+
+using formloom::test::field;
 
 namespace {
 
@@ -66,15 +69,6 @@ FieldRuleGroupPtr group(RuleLogic logic, RuleAction action, std::vector<FieldRul
     g->action = action;
     g->conditions = std::move(conditions);
     return g;
-}
-
-TemplateFieldPtr field(const char* id, const char* label, TemplateFieldType type)
-{
-    auto f = std::make_shared<TemplateFieldModel>();
-    f->id = QString::fromUtf8(id);
-    f->label = QString::fromUtf8(label);
-    f->type = type;
-    return f;
 }
 
 // The template of tests/fixtures/kvf/golden.kvf, built in code.

@@ -1,4 +1,5 @@
 #include "screens/live_conditional_preview_screen.h"
+#include "support/template_builders.h"
 
 #include "app/lumecarta_one_formloom_app.h"
 #include "platform/settings/settings_store.h"
@@ -26,6 +27,8 @@
 using namespace formloom;
 using namespace formloom::live_preview;
 
+using formloom::test::field;
+
 namespace {
 
 FieldRuleGroupPtr rule(RuleAction action, std::vector<std::array<QString, 3>> conditions)
@@ -40,15 +43,6 @@ FieldRuleGroupPtr rule(RuleAction action, std::vector<std::array<QString, 3>> co
         group->conditions.push_back(condition);
     }
     return group;
-}
-
-TemplateFieldPtr field(const char* id, const char* label, TemplateFieldType type)
-{
-    auto f = std::make_shared<TemplateFieldModel>();
-    f->id = QString::fromUtf8(id);
-    f->label = QString::fromUtf8(label);
-    f->type = type;
-    return f;
 }
 
 TemplateSectionPtr section(const char* id, const char* title, std::vector<TemplateFieldPtr> fields)
