@@ -6,9 +6,9 @@
 #include "core/json_writer.h"
 #include "core/parallel_for.h"
 #include "services/display_simplification.h"
-#include "services/json_list_split.h"
+#include "core/json_list_split.h"
 #include "services/shapefile_compiler_service.h"
-#include "services/zip_archive.h"
+#include "services/kvx/zip_archive.h"
 
 #include <QSet>
 

@@ -3,8 +3,8 @@
 #include "core/atomic_file.h"
 #include "core/background_worker.h"
 #include "core/text_util.h"
-#include "services/dbf_reader.h"
-#include "services/shp_reader.h"
+#include "services/shapefile/dbf_reader.h"
+#include "services/shapefile/shp_reader.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // Compiles one ESRI shapefile set (".shp" with ".shx", ".dbf" and an optional ".prj") into
 // one map layer. Stateless: any instance serves.
 #include "models/map_compiler_models.h"
-#include "services/shapefile_errors.h"
+#include "services/shapefile/shapefile_errors.h"
 
 #include <QFuture>
 #include <QString>
