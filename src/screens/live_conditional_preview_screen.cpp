@@ -1,6 +1,6 @@
 #include "screens/live_conditional_preview_screen.h"
 
-#include "app/lumecarta_one_formloom_app.h"
+#include "app/app_theme.h"
 #include "screens/live_preview/live_preview_icons.h"
 #include "screens/live_preview/live_section.h"
 #include "screens/live_preview/phone_frame.h"
@@ -65,7 +65,7 @@ QToolButton* iconButton(QWidget* parent, const QString& name, const QString& too
 // The phone's form keeps the light look whatever the window's theme: white, dark text.
 std::shared_ptr<const AppTheme> buildPhoneTheme()
 {
-    auto theme = std::make_shared<AppTheme>(LumecartaOneFormloomApp::buildTheme(Brightness::light));
+    auto theme = std::make_shared<AppTheme>(AppTheme::build(Brightness::light));
     theme->pageBackground = Qt::white;
     theme->cardBackground = Qt::white;
     return theme;

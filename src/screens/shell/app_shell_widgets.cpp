@@ -1,7 +1,6 @@
 #include "screens/shell/app_shell_widgets.h"
 
 #include "app/app_theme.h"
-#include "app/lumecarta_one_formloom_app.h"
 
 #include <QEnterEvent>
 #include <QEvent>
@@ -42,8 +41,8 @@ const std::array<ShellColors, 2>& themeColors()
 {
     // Both themes are fixed for the life of the program; only which one shows changes.
     static const std::array<ShellColors, 2> colors = {
-        colorsOf(LumecartaOneFormloomApp::buildTheme(Brightness::light)),
-        colorsOf(LumecartaOneFormloomApp::buildTheme(Brightness::dark)),
+        colorsOf(AppTheme::build(Brightness::light)),
+        colorsOf(AppTheme::build(Brightness::dark)),
     };
     return colors;
 }
