@@ -1,6 +1,6 @@
 #include "screens/shell/app_shell_home_view.h"
 
-#include "screens/shell/app_shell_icons.h"
+#include "widgets/icons.h"
 #include "screens/shell/app_shell_layout.h"
 #include "screens/shell/app_shell_panels.h"
 #include "screens/app_shell_screen.h"
@@ -34,7 +34,7 @@ constexpr int kNavInset = 10;
 // One command of the sidebar.
 class NavItem : public TapTarget {
 public:
-    NavItem(ShellIcon icon, const QString& label, bool selected, std::function<void()> onTap, QWidget* parent)
+    NavItem(Icon icon, const QString& label, bool selected, std::function<void()> onTap, QWidget* parent)
         : TapTarget(std::move(onTap), parent), icon_(icon), label_(label), selected_(selected)
     {
         setObjectName(QStringLiteral("nav:") + label);
@@ -64,7 +64,7 @@ protected:
             p.drawRoundedRect(box, 12, 12);
         }
         const QColor content = selected_ ? colors.onPrimaryContainer : colors.onSurface;
-        paintShellIcon(p, icon_, QRectF(box.left() + 12, box.center().y() - 10.5, 21, 21), content);
+        paintIcon(p, icon_, QRectF(box.left() + 12, box.center().y() - 10.5, 21, 21), content, IconStyle::light);
         const QFont font = shellFont(this, 14.5, selected_ || hover().isHovered() ? QFont::DemiBold : QFont::Normal);
         p.setFont(font);
         p.setPen(content);
@@ -75,7 +75,7 @@ protected:
     }
 
 private:
-    ShellIcon icon_;
+    Icon icon_;
     QString label_;
     bool selected_;
 };
@@ -92,12 +92,12 @@ public:
         layout->setContentsMargins(0, 18, 1, 16);
         layout->setSpacing(2);
         AppShellScreen* s = &shell;
-        layout->addWidget(new NavItem(ShellIcon::home, QStringLiteral("Home"), true, {}, this));
-        layout->addWidget(new NavItem(ShellIcon::newTemplate, QStringLiteral("New Template"), false,
+        layout->addWidget(new NavItem(Icon::home, QStringLiteral("Home"), true, {}, this));
+        layout->addWidget(new NavItem(Icon::newDocument, QStringLiteral("New Template"), false,
                                       [s] { s->createTemplate(); }, this));
-        layout->addWidget(new NavItem(ShellIcon::openFolder, QStringLiteral("Open Template"), false,
+        layout->addWidget(new NavItem(Icon::openFolder, QStringLiteral("Open Template"), false,
                                       [s] { s->openTemplate(); }, this));
-        layout->addWidget(new NavItem(ShellIcon::foldedMap, QStringLiteral("Map Viewer"), false,
+        layout->addWidget(new NavItem(Icon::map, QStringLiteral("Map Viewer"), false,
                                       [s] { s->openDataViewerWindow(); }, this));
         layout->addSpacing(14);
         auto* section = new TextBlock(QStringLiteral("BUILD"), 11, 1.4, TextBlock::Tone::muted, this);
@@ -107,10 +107,10 @@ public:
         sectionRow->setContentsMargins(kNavInset + 12, 0, 0, 4);
         sectionRow->addWidget(section);
         layout->addLayout(sectionRow);
-        layout->addWidget(new NavItem(ShellIcon::transform, QStringLiteral("SHP \u2192 KVX"), false,
+        layout->addWidget(new NavItem(Icon::convert, QStringLiteral("SHP \u2192 KVX"), false,
                                       [s] { s->convertShapefileToKvx(); }, this));
         layout->addStretch(1);
-        layout->addWidget(new NavItem(ShellIcon::settings, QStringLiteral("Settings"), false,
+        layout->addWidget(new NavItem(Icon::settings, QStringLiteral("Settings"), false,
                                       [s] { s->openSettings(); }, this));
     }
 
@@ -183,7 +183,7 @@ private:
 // One of the three large commands under the header.
 class ActionCard : public QWidget {
 public:
-    ActionCard(ShellIcon icon, const QString& title, const QString& description, bool emphasised,
+    ActionCard(Icon icon, const QString& title, const QString& description, bool emphasised,
                std::function<void()> onTap, QWidget* parent)
         : QWidget(parent),
           icon_(icon),
@@ -305,7 +305,7 @@ protected:
         const double w = body_.width();
         const double h = body_.height();
         constexpr double pad = 18;
-        paintShellIcon(p, icon_, QRectF(pad, pad, 40, 40), colors.primary);
+        paintIcon(p, icon_, QRectF(pad, pad, 40, 40), colors.primary, IconStyle::light);
 
         const QStringList lines = description_.split(QLatin1Char('\n'));
         const QFont descriptionFont = fittedFont(shellFont(this, 12), fitDescriptions_, w - 2 * pad);
@@ -345,7 +345,7 @@ private:
             parentWidget()->update(glowArea().toAlignedRect());
     }
 
-    ShellIcon icon_;
+    Icon icon_;
     QString title_;
     QString description_;
     bool emphasised_;
@@ -372,13 +372,13 @@ public:
         mark_->setObjectName(QStringLiteral("headerMark"));
         title_ = new HeaderTitle(this);
         AppShellScreen* s = &shell;
-        cards_[0] = new ActionCard(ShellIcon::newTemplate, QStringLiteral("New Template"),
+        cards_[0] = new ActionCard(Icon::newDocument, QStringLiteral("New Template"),
                                    QStringLiteral("Create a new template\nfrom scratch"), true,
                                    [s] { s->createTemplate(); }, this);
-        cards_[1] = new ActionCard(ShellIcon::openFolder, QStringLiteral("Open Template"),
+        cards_[1] = new ActionCard(Icon::openFolder, QStringLiteral("Open Template"),
                                    QStringLiteral("Open an existing\n.kvf template file"), false,
                                    [s] { s->openTemplate(); }, this);
-        cards_[2] = new ActionCard(ShellIcon::foldedMap, QStringLiteral("Map Viewer"),
+        cards_[2] = new ActionCard(Icon::map, QStringLiteral("Map Viewer"),
                                    QStringLiteral("Open the Map Viewer\nto explore your data"), false,
                                    [s] { s->openDataViewerWindow(); }, this);
         const QStringList titles = {QStringLiteral("New Template"), QStringLiteral("Open Template"),

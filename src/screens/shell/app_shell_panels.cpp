@@ -2,7 +2,7 @@
 
 #include "app/web_addresses.h"
 #include "screens/shell/app_shell_format.h"
-#include "screens/shell/app_shell_icons.h"
+#include "widgets/icons.h"
 #include "screens/shell/app_shell_layout.h"
 #include "screens/app_shell_screen.h"
 #include "screens/shell/app_shell_widgets.h"
@@ -108,7 +108,7 @@ private:
 // An icon on its own.
 class IconView : public QWidget {
 public:
-    IconView(ShellIcon icon, int size, QWidget* parent) : QWidget(parent), icon_(icon)
+    IconView(Icon icon, int size, QWidget* parent) : QWidget(parent), icon_(icon)
     {
         setFixedSize(size, size);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -118,11 +118,11 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        paintShellIcon(p, icon_, QRectF(rect()), ShellColors::of(this).primary);
+        paintIcon(p, icon_, QRectF(rect()), ShellColors::of(this).primary, IconStyle::light);
     }
 
 private:
-    ShellIcon icon_;
+    Icon icon_;
 };
 
 // The recent panel's header: a clock, the title and the count at the right end.
@@ -135,7 +135,7 @@ protected:
     {
         const ShellColors colors = ShellColors::of(this);
         QPainter p(this);
-        paintShellIcon(p, ShellIcon::clock, QRectF(kRowPadding, (height() - 22) / 2.0, 22, 22), colors.primary);
+        paintIcon(p, Icon::clock, QRectF(kRowPadding, (height() - 22) / 2.0, 22, 22), colors.primary, IconStyle::light);
         p.setFont(shellFont(this, 18, QFont::DemiBold));
         p.setPen(colors.onSurface);
         p.drawText(QRectF(kRowPadding + 32, 0, width() - 120, height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -196,7 +196,7 @@ protected:
             p.setBrush(withOpacity(colors.onSurface, isDown() ? 0.10 : 0.06));
             p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
         }
-        paintShellIcon(p, ShellIcon::moreVertical, QRectF(rect()).adjusted(9, 9, -9, -9), colors.muted);
+        paintIcon(p, Icon::moreVertical, QRectF(rect()).adjusted(9, 9, -9, -9), colors.muted, IconStyle::light);
     }
 
 private:
@@ -242,8 +242,8 @@ protected:
             p.drawRoundedRect(QRectF(rect()).adjusted(8, 2, -8, -2), 10, 10);
         }
         const double cy = height() / 2.0;
-        paintShellIcon(p, ShellIcon::document, QRectF(c.nameLeft, cy - kDocumentIcon / 2, kDocumentIcon, kDocumentIcon),
-                       colors.primary);
+        paintIcon(p, Icon::document, QRectF(c.nameLeft, cy - kDocumentIcon / 2, kDocumentIcon, kDocumentIcon),
+                       colors.primary, IconStyle::light);
 
         // The name grows from its left edge while hovered.
         const double nameLeft = c.nameLeft + kDocumentIcon + 10;
@@ -303,7 +303,7 @@ QWidget* buildEmptyLibrary(AppShellScreen& shell, QWidget* parent)
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(new IconView(ShellIcon::folder, 64, column), 0, Qt::AlignHCenter);
+    layout->addWidget(new IconView(Icon::folder, 64, column), 0, Qt::AlignHCenter);
     auto* title = new TextBlock(QStringLiteral("No templates found"), 22, 1.3, TextBlock::Tone::onSurface, column);
     title->setWeight(QFont::Bold);
     title->setAlignment(Qt::AlignHCenter);
@@ -315,9 +315,9 @@ QWidget* buildEmptyLibrary(AppShellScreen& shell, QWidget* parent)
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(12);
     buttons->addStretch(1);
-    auto* create = new ShellButton(QStringLiteral("New Template"), ShellIcon::plus, ShellButton::Style::filled, column);
+    auto* create = new ShellButton(QStringLiteral("New Template"), Icon::plus, ShellButton::Style::filled, column);
     QObject::connect(create, &QAbstractButton::clicked, page, [&shell] { shell.createTemplate(); });
-    auto* open = new ShellButton(QStringLiteral("Open"), ShellIcon::openFolder, ShellButton::Style::outlined, column);
+    auto* open = new ShellButton(QStringLiteral("Open"), Icon::openFolder, ShellButton::Style::outlined, column);
     QObject::connect(open, &QAbstractButton::clicked, page, [&shell] { shell.openTemplate(); });
     buttons->addWidget(create);
     buttons->addWidget(open);
@@ -331,7 +331,7 @@ QWidget* buildEmptyLibrary(AppShellScreen& shell, QWidget* parent)
 // A heading of the information panel: its icon and title.
 class InfoHeading : public QWidget {
 public:
-    InfoHeading(ShellIcon icon, const QString& title, QWidget* parent) : QWidget(parent), icon_(icon), title_(title)
+    InfoHeading(Icon icon, const QString& title, QWidget* parent) : QWidget(parent), icon_(icon), title_(title)
     {
         setFixedHeight(30);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -342,14 +342,14 @@ protected:
     {
         const ShellColors colors = ShellColors::of(this);
         QPainter p(this);
-        paintShellIcon(p, icon_, QRectF(0, (height() - 22) / 2.0, 22, 22), colors.primary);
+        paintIcon(p, icon_, QRectF(0, (height() - 22) / 2.0, 22, 22), colors.primary, IconStyle::light);
         p.setFont(shellFont(this, 17, QFont::DemiBold));
         p.setPen(colors.onSurface);
         p.drawText(QRectF(32, 0, width() - 32, height()), Qt::AlignLeft | Qt::AlignVCenter, title_);
     }
 
 private:
-    ShellIcon icon_;
+    Icon icon_;
     QString title_;
 };
 
@@ -375,7 +375,7 @@ protected:
             p.setBrush(withOpacity(colors.onSurface, 0.04 * hover().value()));
             p.drawRoundedRect(QRectF(rect()).adjusted(-6, 0, 6, 0), 10, 10);
         }
-        paintShellIcon(p, ShellIcon::openInNew, QRectF(0, (height() - 20) / 2.0, 20, 20), colors.primary);
+        paintIcon(p, Icon::openInNew, QRectF(0, (height() - 20) / 2.0, 20, 20), colors.primary, IconStyle::light);
         const double left = 32;
         const double scale = hover().scale(kNameGrowth);
         const QFont titleFont = shellFont(this, 13.5, hover().isHovered() ? QFont::DemiBold : QFont::Normal);
@@ -523,19 +523,19 @@ InfoPanel::InfoPanel(AppShellScreen& shell, QWidget* parent) : PanelFrame(Fill::
         return block;
     };
 
-    layout->addWidget(new InfoHeading(ShellIcon::rocket, QStringLiteral("Get Started"), content));
+    layout->addWidget(new InfoHeading(Icon::rocket, QStringLiteral("Get Started"), content));
     addText(QStringLiteral("Create a new template or open\nan existing .kvf file."), 12.5, 1.42, TextBlock::Tone::muted);
     addText(QStringLiteral("Use the Map Viewer to review\nand validate your map data."), 12.5, 1.42,
             TextBlock::Tone::muted);
     addDivider();
-    layout->addWidget(new InfoHeading(ShellIcon::openBook, QStringLiteral("Resources"), content));
+    layout->addWidget(new InfoHeading(Icon::openBook, QStringLiteral("Resources"), content));
     AppShellScreen* target = &shell;
     layout->addWidget(new InfoLink(QStringLiteral("User Guide"), QStringLiteral("Open the Formloom guide"),
                                    [target] { target->openWebPage(web::userGuide()); }, content));
     layout->addWidget(new InfoLink(QStringLiteral("Support"), QStringLiteral("Get help and contact support"),
                                    [target] { target->openWebPage(web::support()); }, content));
     addDivider();
-    layout->addWidget(new InfoHeading(ShellIcon::info, QStringLiteral("About"), content));
+    layout->addWidget(new InfoHeading(Icon::info, QStringLiteral("About"), content));
     addText(QStringLiteral("Lumecarta One \u2013 Formloom\nVersion 1.0.0"), 11.5, 1.45, TextBlock::Tone::onSurface);
     addText(QStringLiteral("\u00A9 2026 Lumecarta One.\nAll rights reserved."), 11, 1.45, TextBlock::Tone::muted);
     layout->addStretch(1);

@@ -269,7 +269,7 @@ void TextBlock::paintEvent(QPaintEvent*)
 
 // ---- ShellButton ----
 
-ShellButton::ShellButton(const QString& text, ShellIcon icon, Style style, QWidget* parent)
+ShellButton::ShellButton(const QString& text, Icon icon, Style style, QWidget* parent)
     : QAbstractButton(parent), icon_(icon), style_(style)
 {
     setText(text);
@@ -324,7 +324,7 @@ void ShellButton::paintEvent(QPaintEvent*)
     const double textWidth = metrics.horizontalAdvance(text());
     const double contentWidth = 18 + 8 + textWidth;
     const double left = (width() - contentWidth) / 2.0;
-    paintShellIcon(p, icon_, QRectF(left, (height() - 18) / 2.0, 18, 18), content);
+    paintIcon(p, icon_, QRectF(left, (height() - 18) / 2.0, 18, 18), content, IconStyle::light);
     p.setPen(content);
     p.setFont(font());
     p.drawText(QRectF(left + 26, 0, textWidth + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, text());

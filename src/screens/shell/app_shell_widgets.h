@@ -3,7 +3,7 @@
 // the theme change animates), fonts, the hover growth, and small painted views.
 #include "app/app_theme.h"
 #include "app/color_scheme.h"
-#include "screens/shell/app_shell_icons.h"
+#include "widgets/icons.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -118,7 +118,7 @@ class ShellButton : public QAbstractButton {
 public:
     enum class Style { filled, outlined };
 
-    ShellButton(const QString& text, ShellIcon icon, Style style, QWidget* parent = nullptr);
+    ShellButton(const QString& text, Icon icon, Style style, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
 
@@ -128,7 +128,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    ShellIcon icon_;
+    Icon icon_;
     Style style_;
     bool hovered_ = false;
 };
