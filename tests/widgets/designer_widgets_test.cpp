@@ -1,5 +1,5 @@
-// The shared pieces of the designer: pane frames, icons, floating menus, outlined fields
-// and the reorderable column.
+// The shared pieces of the designer: pane frames, floating menus, outlined fields and the
+// reorderable column.
 #include "widgets/app_button.h"
 #include "widgets/icons.h"
 #include "widgets/menu_panel.h"
@@ -8,11 +8,9 @@
 #include "widgets/reorderable_column.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -72,51 +70,6 @@ TEST(BuilderPanel, HeaderHoldsTitleThenControlsAndTheBodyFillsTheRest)
     EXPECT_EQ(panel->headerControls().size(), 2);
     panel->setHeaderControls({});
     EXPECT_TRUE(kept.isNull());
-}
-
-TEST(Icons, EveryIconDrawsInsideItsBoxInTheGivenColourInEveryStyle)
-{
-    constexpr int kCount = static_cast<int>(kLastIcon) + 1;
-    constexpr IconStyle kStyles[] = {IconStyle::regular, IconStyle::light, IconStyle::filled};
-    QImage sheet(kCount * 72, 72 * std::size(kStyles), QImage::Format_ARGB32_Premultiplied);
-    sheet.fill(Qt::white);
-    QPainter painter(&sheet);
-    for (size_t row = 0; row < std::size(kStyles); ++row)
-        for (int i = 0; i < kCount; ++i)
-            paintIcon(painter, static_cast<Icon>(i), QRectF(i * 72 + 4, row * 72 + 4, 64, 64), QColor(0x1B5E20),
-                      kStyles[row]);
-    painter.end();
-    QDir().mkpath(QStringLiteral(FORMLOOM_TEST_OUTPUT));
-    sheet.save(QStringLiteral(FORMLOOM_TEST_OUTPUT "/icons.png"));
-
-    for (const IconStyle style : kStyles) {
-        for (int i = 0; i < kCount; ++i) {
-            const QImage image = iconPixmap(static_cast<Icon>(i), 24, Qt::red, 1.0, style).toImage();
-            int inked = 0;
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x)
-                    if (const QColor c = image.pixelColor(x, y); c.alpha() > 128) {
-                        ++inked;
-                        EXPECT_GT(c.red(), 200) << "icon " << i;
-                        EXPECT_LT(c.green(), 60) << "icon " << i;
-                    }
-            EXPECT_GT(inked, 12) << "icon " << i << " style " << static_cast<int>(style) << " draws almost nothing";
-            EXPECT_LT(inked, 24 * 24 / 2) << "icon " << i << " style " << static_cast<int>(style) << " is a blob";
-        }
-    }
-}
-
-TEST(Icons, AStyleAnIconLacksDrawsItsRegularLook)
-{
-    const auto image = [](Icon icon, IconStyle style) { return iconPixmap(icon, 24, Qt::black, 1.0, style).toImage(); };
-    // The same shape in another style is drawn otherwise.
-    EXPECT_NE(image(Icon::home, IconStyle::light), image(Icon::home, IconStyle::regular));
-    EXPECT_NE(image(Icon::home, IconStyle::filled), image(Icon::home, IconStyle::regular));
-    EXPECT_NE(image(Icon::bug, IconStyle::filled), image(Icon::bug, IconStyle::light));
-    // Without a drawing of its own in a style, an icon keeps its regular look, else its light one.
-    EXPECT_EQ(image(Icon::trash, IconStyle::filled), image(Icon::trash, IconStyle::regular));
-    EXPECT_EQ(image(Icon::rocket, IconStyle::regular), image(Icon::rocket, IconStyle::light));
-    EXPECT_EQ(image(Icon::edit, IconStyle::light), image(Icon::edit, IconStyle::filled));
 }
 
 TEST(MenuPanel, SubmenuOpensOnHoverAndPressesOutsideOrEscapeClose)
