@@ -3,7 +3,7 @@
 #include "app/app_theme.h"
 #include "screens/shell/app_shell_layout.h"
 #include "screens/shell/app_shell_panels.h"
-#include "screens/shell/app_shell_text.h"
+#include "screens/shell/app_shell_kit.h"
 #include "screens/shell/home_commands.h"
 #include "widgets/branding/animated_lumecarta_header.h"
 #include "widgets/elided_label.h"
@@ -43,11 +43,7 @@ public:
     NavItem(Icon icon, const QString& label, bool selected, std::function<void()> onTap, QWidget* parent)
         : TapArea(parent), icon_(icon), label_(label), selected_(selected)
     {
-        setOnTap(std::move(onTap));
-        setCursor(Qt::PointingHandCursor);
-        setObjectName(QStringLiteral("nav:") + label);
-        setFixedHeight(46);
-        setAccessibleName(label);
+        setUpHomeTarget(*this, QStringLiteral("nav:") + label, label, 46, std::move(onTap));
     }
 
 protected:

@@ -4,7 +4,7 @@
 #include "app/web_addresses.h"
 #include "screens/shell/app_shell_format.h"
 #include "screens/shell/app_shell_layout.h"
-#include "screens/shell/app_shell_text.h"
+#include "screens/shell/app_shell_kit.h"
 #include "screens/shell/home_commands.h"
 #include "widgets/app_button.h"
 #include "widgets/branding/animated_lumecarta_header.h"
@@ -186,11 +186,8 @@ public:
           name_(recentDisplayName(entry)),
           opened_(openedLabel(entry.openedAt))
     {
-        setOnTap([&commands, path = entry.path] { commands.openTemplate(path); });
-        setCursor(Qt::PointingHandCursor);
-        setObjectName(QStringLiteral("recentRow"));
-        setFixedHeight(48);
-        setAccessibleName(name_);
+        setUpHomeTarget(*this, QStringLiteral("recentRow"), name_, 48,
+                        [&commands, path = entry.path] { commands.openTemplate(path); });
         menuButton_ = new RowMenuButton(this);
         connect(menuButton_, &QAbstractButton::clicked, this, [this] { showMenu(); });
     }
@@ -345,11 +342,7 @@ public:
     InfoLink(const QString& title, const QString& subtitle, std::function<void()> onTap, QWidget* parent)
         : TapArea(parent), title_(title), subtitle_(subtitle)
     {
-        setOnTap(std::move(onTap));
-        setCursor(Qt::PointingHandCursor);
-        setObjectName(QStringLiteral("link:") + title);
-        setFixedHeight(46);
-        setAccessibleName(title);
+        setUpHomeTarget(*this, QStringLiteral("link:") + title, title, 46, std::move(onTap));
     }
 
 protected:

@@ -1,7 +1,8 @@
-#include "screens/shell/app_shell_text.h"
+#include "screens/shell/app_shell_kit.h"
 
 #include "widgets/elided_label.h"
 #include "widgets/fonts.h"
+#include "widgets/tap_area.h"
 
 namespace formloom {
 
@@ -13,6 +14,16 @@ ElidedLabel* homeText(const QString& text, double pixels, double lineHeight, QPa
     label->setLineHeight(pixels * lineHeight);
     label->setForegroundRole(role);
     return label;
+}
+
+void setUpHomeTarget(TapArea& target, const QString& name, const QString& label, int height,
+                     std::function<void()> onTap)
+{
+    target.setOnTap(std::move(onTap));
+    target.setCursor(Qt::PointingHandCursor);
+    target.setObjectName(name);
+    target.setFixedHeight(height);
+    target.setAccessibleName(label);
 }
 
 } // namespace formloom
