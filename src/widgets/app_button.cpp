@@ -90,8 +90,9 @@ QSize AppButton::sizeHint() const
     if (style_ == Style::icon)
         return {kIconButtonSide, kIconButtonSide};
     // A large button's label is measured up to the next whole pixel, a medium one's to the nearest.
-    const int textWidth = size_ == Size::large ? static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())))
-                                               : fontMetrics().horizontalAdvance(text());
+    const int textWidth = size_ == Size::large
+                              ? static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())))
+                              : fontMetrics().horizontalAdvance(text());
     const int iconWidth = icon_ ? kIconSize + kGap : 0;
     return {leftPadding() + iconWidth + textWidth + rightPadding(), size_ == Size::large ? kLargeHeight : kHeight};
 }

@@ -6,8 +6,8 @@ namespace {
 
 QPainterPath houseShape()
 {
-    return polylinePath({{10, 20}, {10, 14}, {14, 14}, {14, 20}, {19, 20}, {19, 12}, {22, 12}, {12, 3}, {2, 12}, {5, 12}, {5, 20}},
-                        true);
+    return polylinePath(
+        {{10, 20}, {10, 14}, {14, 14}, {14, 20}, {19, 20}, {19, 12}, {22, 12}, {12, 3}, {2, 12}, {5, 12}, {5, 20}}, true);
 }
 
 // A pencil: its shaft and, apart from it, its end.
@@ -84,7 +84,8 @@ std::optional<IconDrawing> filledIconDrawing(Icon icon)
     case Icon::camera:
         return d.fill(cameraBody()).fill(polylinePath({{8, 7}, {9.5, 4}, {14.5, 4}, {16, 7}}, true));
     case Icon::videoCamera:
-        return d.fill(roundedRectPath(QRectF(2, 6, 14, 12), 2)).fill(polylinePath({{16, 10}, {22, 6.5}, {22, 17.5}, {16, 14}}, true));
+        return d.fill(roundedRectPath(QRectF(2, 6, 14, 12), 2))
+            .fill(polylinePath({{16, 10}, {22, 6.5}, {22, 17.5}, {16, 14}}, true));
     case Icon::save:
         return d.fill(disk());
     case Icon::bug:

@@ -151,7 +151,9 @@ std::optional<IconDrawing> lightIconDrawing(Icon icon)
     case Icon::openBook:
         return d.stroke(bookPage(-1)).stroke(bookPage(1)).line({{12, 6.5}, {12, 20}});
     case Icon::info:
-        return d.stroke(ellipsePath({12, 12}, 8.5, 8.5)).line({{12, 11}, {12, 16.5}}).fill(ellipsePath({12, 7.8}, 1.2, 1.2));
+        return d.stroke(ellipsePath({12, 12}, 8.5, 8.5))
+            .line({{12, 11}, {12, 16.5}})
+            .fill(ellipsePath({12, 7.8}, 1.2, 1.2));
     case Icon::openInNew:
         return d.stroke(openBox()).line({{11, 13}, {19.5, 4.5}}).line({{14, 4.5}, {19.5, 4.5}, {19.5, 10}});
     case Icon::plus:

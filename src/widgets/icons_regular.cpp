@@ -259,7 +259,9 @@ std::optional<IconDrawing> piecesOf(Icon icon)
     case Icon::blocked:
         return d.stroke(ellipsePath({12, 12}, 8.5, 8.5)).line({{6, 6}, {18, 18}});
     case Icon::desktop:
-        return d.stroke(roundedRectPath(QRectF(3, 4, 18, 12), 1.5)).line({{12, 16}, {12, 20}}).line({{8, 20}, {16, 20}});
+        return d.stroke(roundedRectPath(QRectF(3, 4, 18, 12), 1.5))
+            .line({{12, 16}, {12, 20}})
+            .line({{8, 20}, {16, 20}});
     default:
         return std::nullopt;
     }

@@ -169,7 +169,8 @@ protected:
             p.setBrush(withOpacity(colors.onSurface, isDown() ? 0.10 : 0.06));
             p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
         }
-        paintIcon(p, Icon::moreVertical, QRectF(rect()).adjusted(9, 9, -9, -9), colors.onSurfaceVariant, IconStyle::light);
+        paintIcon(p, Icon::moreVertical, QRectF(rect()).adjusted(9, 9, -9, -9), colors.onSurfaceVariant,
+                  IconStyle::light);
     }
 
 private:
@@ -526,7 +527,8 @@ InfoPanel::InfoPanel(HomeCommands& commands, QWidget* parent) : PanelFrame(Fill:
     mark->setFixedSize(40, 40);
     mark->setObjectName(QStringLiteral("infoMark"));
     brand->addWidget(mark);
-    auto* name = homeText(QStringLiteral("LUMECARTA\nONE"), 11.5, 1.1, text_role::onSurface, content, QFont::DemiBold, 0.3);
+    auto* name =
+        homeText(QStringLiteral("LUMECARTA\nONE"), 11.5, 1.1, text_role::onSurface, content, QFont::DemiBold, 0.3);
     brand->addWidget(name, 1, Qt::AlignVCenter);
     layout->addLayout(brand);
     scroll_->setWidget(content);
