@@ -1,7 +1,7 @@
 #include "services/kvx_package_service.h"
 
 #include "core/atomic_file.h"
-#include "services/zip_archive.h"
+#include "services/kvx/zip_archive.h"
 #include "support/map_geometry_support.h"
 #include "support/test_support.h"
 
