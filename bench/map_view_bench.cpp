@@ -38,7 +38,8 @@ MapLayerSource makeLayer(std::size_t featureCount, int pointsEach)
         double x = dense ? kDenseX + crowded(random) : kOriginX + anywhere(random);
         double y = dense ? kDenseY + crowded(random) : kOriginY + anywhere(random);
         if (pointsEach < 2) {
-            features.push_back(makeMapFeature(static_cast<std::int64_t>(id + 1), MapGeometry::point(x, y), MapAttributes()));
+            features.push_back(
+                makeMapFeature(static_cast<std::int64_t>(id + 1), MapGeometry::point(x, y), MapAttributes()));
             continue;
         }
         std::vector<double> xy;
@@ -49,8 +50,8 @@ MapLayerSource makeLayer(std::size_t featureCount, int pointsEach)
             x += step(random);
             y += step(random) - 27.5;
         }
-        features.push_back(makeMapFeature(static_cast<std::int64_t>(id + 1), MapGeometry::lineString(std::move(xy)),
-                                          MapAttributes()));
+        features.push_back(
+            makeMapFeature(static_cast<std::int64_t>(id + 1), MapGeometry::lineString(std::move(xy)), MapAttributes()));
     }
     return MapLayerSource(QStringLiteral("bench"), QStringLiteral("Bench"), QString(), QStringLiteral("line"),
                           std::move(features), {}, {kOriginX, kOriginY, kOriginX + kSize, kOriginY + kSize}, kUtm36N);

@@ -60,8 +60,7 @@ class TapMeasure {
 public:
     TapMeasure(std::span<const double> display, QPointF tap, const DataMapTransform& transform)
         : display_(display), tap_(tap), transform_(transform)
-    {
-    }
+    {}
 
     QPointF screen(std::size_t position) const
     {
@@ -284,8 +283,7 @@ std::vector<FeatureHit> hitTestAll(QPointF tap, QSizeF size, std::span<const Map
         const QPointF centre = transform.projectedAtScreen(tap);
         const double reach = kQueryReach / std::max(transform.scale(), kMinimumScale);
         cache.spatialIndex(useWebMercator)
-            .query(MapRect{centre.x() - reach, centre.y() - reach, centre.x() + reach, centre.y() + reach},
-                   candidates);
+            .query(MapRect{centre.x() - reach, centre.y() - reach, centre.x() + reach, centre.y() + reach}, candidates);
         // Without a converter the Web Mercator index is empty, so no points are needed.
         const WebMercatorPoints* points =
             useWebMercator && converter && !candidates.empty() ? &cache.webMercatorPoints(*converter) : nullptr;

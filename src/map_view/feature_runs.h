@@ -17,9 +17,8 @@ template <typename Body>
 void forFeatureRuns(std::size_t count, Body&& body)
 {
     const std::size_t runs = (count + kFeaturesPerRun - 1) / kFeaturesPerRun;
-    parallelFor(runs, [&](std::size_t run) {
-        body(run * kFeaturesPerRun, std::min(count, (run + 1) * kFeaturesPerRun));
-    });
+    parallelFor(runs,
+                [&](std::size_t run) { body(run * kFeaturesPerRun, std::min(count, (run + 1) * kFeaturesPerRun)); });
 }
 
 } // namespace formloom

@@ -54,8 +54,11 @@ FeatureSpatialIndex::FeatureSpatialIndex(std::span<const std::optional<MapRect>>
         if (!rects[i] || !isFinite(*rects[i]))
             return std::nullopt;
         const MapRect& rect = *rects[i];
-        return Entry{rect, static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(rowOf(rect.top)),
-                     static_cast<std::uint8_t>(columnOf(rect.left)), static_cast<std::uint8_t>(rowOf(rect.bottom)),
+        return Entry{rect,
+                     static_cast<std::uint32_t>(i),
+                     static_cast<std::uint8_t>(rowOf(rect.top)),
+                     static_cast<std::uint8_t>(columnOf(rect.left)),
+                     static_cast<std::uint8_t>(rowOf(rect.bottom)),
                      static_cast<std::uint8_t>(columnOf(rect.right))};
     };
     std::array<std::size_t, kCellCount> counts{};

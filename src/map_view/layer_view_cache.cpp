@@ -37,10 +37,7 @@ MapRect webMercatorRect(const MapRect& bounds, const CoordinateConverter& conver
 } // namespace
 
 LayerViewCache::LayerViewCache(const MapLayerSource& layer)
-    : serial_(layer.serial()),
-      features_(layer.features),
-      extent_(layer.extent),
-      crsWkt_(layer.crsWkt),
+    : serial_(layer.serial()), features_(layer.features), extent_(layer.extent), crsWkt_(layer.crsWkt),
       converter_(layerCoordinateConverter(layer))
 {
     if (features_.size() > std::numeric_limits<std::uint32_t>::max())

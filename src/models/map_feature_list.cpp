@@ -4,13 +4,11 @@ namespace formloom {
 
 MapFeatureList::MapFeatureList(std::vector<MapFeaturePointer> features)
     : list_(std::make_shared<const std::vector<MapFeaturePointer>>(std::move(features)))
-{
-}
+{}
 
 MapFeatureList::MapFeatureList(std::initializer_list<MapFeaturePointer> features)
     : MapFeatureList(std::vector<MapFeaturePointer>(features))
-{
-}
+{}
 
 const std::vector<MapFeaturePointer>& MapFeatureList::emptyItems()
 {

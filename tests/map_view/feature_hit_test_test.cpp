@@ -59,12 +59,12 @@ TEST(FeatureHitTest, DistanceToSegment)
         double distance;
     };
     const Case cases[] = {
-        {{5, 3}, {0, 0}, {10, 0}, 3},    // beside the segment
-        {{-3, 4}, {0, 0}, {10, 0}, 5},   // beyond its start: to the end point
-        {{13, -4}, {0, 0}, {10, 0}, 5},  // beyond its end
-        {{5, 0}, {0, 0}, {10, 0}, 0},    // on it
-        {{3, 4}, {0, 0}, {0, 0}, 5},     // no length: to the point
-        {{3, 4}, {0, 0}, {1e-7, 0}, 5},  // shorter than 1e-6: to its start
+        {{5, 3}, {0, 0}, {10, 0}, 3},   // beside the segment
+        {{-3, 4}, {0, 0}, {10, 0}, 5},  // beyond its start: to the end point
+        {{13, -4}, {0, 0}, {10, 0}, 5}, // beyond its end
+        {{5, 0}, {0, 0}, {10, 0}, 0},   // on it
+        {{3, 4}, {0, 0}, {0, 0}, 5},    // no length: to the point
+        {{3, 4}, {0, 0}, {1e-7, 0}, 5}, // shorter than 1e-6: to its start
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(distanceToSegment(c.p, c.a, c.b), c.distance) << c.p.x() << ", " << c.p.y();
@@ -72,7 +72,8 @@ TEST(FeatureHitTest, DistanceToSegment)
 
 TEST(FeatureHitTest, DistanceByGeometryType)
 {
-    const char* square = R"({"type":"Polygon","coordinates":[[[10,10],[40,10],[40,40],[10,40]],[[20,20],[30,20],[30,30],[20,30],[20,20]]]})";
+    const char* square =
+        R"({"type":"Polygon","coordinates":[[[10,10],[40,10],[40,40],[10,40]],[[20,20],[30,20],[30,30],[20,30],[20,20]]]})";
     struct Case {
         const char* geometry;
         QPointF tap;
@@ -86,7 +87,8 @@ TEST(FeatureHitTest, DistanceByGeometryType)
         {R"({"type":"LineString","coordinates":[[0,25],[100,25]]})", screenOf(101, 25), 8},
         {R"({"type":"LineString","coordinates":[[0,25],[100,25]]})", screenOf(50, 26.01), std::nullopt},
         {R"({"type":"LineString","coordinates":[[0,25]]})", screenOf(0, 25), std::nullopt},
-        {R"({"type":"MultiLineString","coordinates":[[[0,30],[100,30]],[[0,25],[100,25]],"x"]})", screenOf(50, 25.25), 2},
+        {R"({"type":"MultiLineString","coordinates":[[[0,30],[100,30]],[[0,25],[100,25]],"x"]})", screenOf(50, 25.25),
+         2},
         // Polygons: inside is 0; a hole is outside, measured to its edge; the ring closes
         // itself when its last position is not its first.
         {square, screenOf(15, 15), 0},
@@ -117,7 +119,8 @@ TEST(FeatureHitTest, DistanceByGeometryType)
 
 TEST(FeatureHitTest, AnchorIsThePointOrTheMeanOfThePositions)
 {
-    const std::optional<QPointF> point = geometryAnchor(geometryFromText(R"({"type":"Point","coordinates":[50,25]})"), kView);
+    const std::optional<QPointF> point =
+        geometryAnchor(geometryFromText(R"({"type":"Point","coordinates":[50,25]})"), kView);
     ASSERT_TRUE(point);
     EXPECT_EQ(point->x(), 420);
     EXPECT_EQ(point->y(), 320);
@@ -132,13 +135,14 @@ TEST(FeatureHitTest, AnchorIsThePointOrTheMeanOfThePositions)
 TEST(FeatureHitTest, VisibleLayersTopMostFirstNearestFirstAtMostTwelve)
 {
     std::vector<MapLayerSource> layers;
-    layers.push_back(layerOf(QStringLiteral("point"), {featureFromJson(1, R"({"type":"Point","coordinates":[50,25]})")},
+    layers.push_back(
+        layerOf(QStringLiteral("point"), {featureFromJson(1, R"({"type":"Point","coordinates":[50,25]})")}, kExtent));
+    layers.push_back(layerOf(QStringLiteral("point"),
+                             {featureFromJson(2, R"({"type":"Point","coordinates":[50,25]})"),
+                              featureFromJson(3, R"({"type":"Point","coordinates":[50.5,25]})")},
                              kExtent));
-    layers.push_back(layerOf(QStringLiteral("point"), {featureFromJson(2, R"({"type":"Point","coordinates":[50,25]})"),
-                                                       featureFromJson(3, R"({"type":"Point","coordinates":[50.5,25]})")},
-                             kExtent));
-    layers.push_back(layerOf(QStringLiteral("point"), {featureFromJson(4, R"({"type":"Point","coordinates":[50,25]})")},
-                             kExtent));
+    layers.push_back(
+        layerOf(QStringLiteral("point"), {featureFromJson(4, R"({"type":"Point","coordinates":[50,25]})")}, kExtent));
     layers.back().visible = false;
 
     // At equal distance the upper layer's hit comes first; the hidden layer yields nothing.
@@ -179,13 +183,16 @@ TEST(FeatureHitTest, WebMercatorDisplayConvertsTheLayersOrFindsNothing)
     const GeoPosition sw = utmToWgs84(UtmDefinition{33, true}, 490000, 4990000);
     const GeoPosition ne = utmToWgs84(UtmDefinition{33, true}, 510000, 5010000);
     std::vector<MapLayerSource> layers;
-    layers.push_back(layerOf(QStringLiteral("polygon"),
-                             {featureFromJson(1, R"({"type":"Polygon","coordinates":[[[490000,4990000],[510000,4990000],[510000,5010000],[490000,5010000]]]})")},
-                             {490000, 4990000, 510000, 5010000}, utm33));
-    layers.push_back(layerOf(QStringLiteral("point"), {featureFromJson(2, R"({"type":"Point","coordinates":[15,45.1]})")},
-                             {14, 45, 16, 46}));
-    layers.push_back(layerOf(QStringLiteral("point"), {featureFromJson(3, R"({"type":"Point","coordinates":[15,45.1]})")},
-                             {0, 0, 1000, 1000}));
+    layers.push_back(layerOf(
+        QStringLiteral("polygon"),
+        {featureFromJson(
+            1,
+            R"({"type":"Polygon","coordinates":[[[490000,4990000],[510000,4990000],[510000,5010000],[490000,5010000]]]})")},
+        {490000, 4990000, 510000, 5010000}, utm33));
+    layers.push_back(layerOf(QStringLiteral("point"),
+                             {featureFromJson(2, R"({"type":"Point","coordinates":[15,45.1]})")}, {14, 45, 16, 46}));
+    layers.push_back(layerOf(QStringLiteral("point"),
+                             {featureFromJson(3, R"({"type":"Point","coordinates":[15,45.1]})")}, {0, 0, 1000, 1000}));
 
     const std::vector<double> lonLat{sw.longitude, sw.latitude, ne.longitude, ne.latitude};
     const DataMapTransform onlineView(kSize, lonLat, QPointF(), true, 1);

@@ -96,7 +96,8 @@ TEST(GeometryBounds, PadsFifteenPercentOnEverySide)
     const Case cases[] = {
         {R"({"type":"Point","coordinates":[5,5]})", {5 - 1.5e-5, 5 - 1.5e-5, 5 + 1.5e-5, 5 + 1.5e-5}},
         {R"({"type":"LineString","coordinates":[[0,0],[10,0]]})", {-1.5, -1.5e-5, 11.5, 1.5e-5}},
-        {R"({"type":"Polygon","coordinates":[[[0,0],[20,0],[20,10],[0,0]],[[30,5],[30,6]]]})", {-4.5, -1.5, 34.5, 11.5}},
+        {R"({"type":"Polygon","coordinates":[[[0,0],[20,0],[20,10],[0,0]],[[30,5],[30,6]]]})",
+         {-4.5, -1.5, 34.5, 11.5}},
         // A third ordinate is ignored; entries that are not positions are skipped.
         {R"({"type":"MultiPoint","coordinates":[[0,0,99],"x",[4,2]]})", {-0.6, -0.3, 4.6, 2.3}},
         // An unknown type is walked depth first.
@@ -125,11 +126,11 @@ TEST(FeatureSpatialIndex, SmallEntriesGoIntoTheirCellsLargeOnesIntoTheOversizeLi
         bool oversize;
     };
     const Case cases[] = {
-        {{2.5, 3.5, 9.5, 14.5}, false},  // 8 columns by 12 rows: 96 cells
-        {{2.5, 3.5, 9.5, 15.5}, true},   // 8 by 13: 104
-        {{2.5, 3.5, 11.5, 12.5}, true},  // 10 by 10: 100
-        {{2, 3, 10, 14}, true},          // a right edge on a cell border belongs to the next cell: 9 by 12
-        {{2, 3, 9.999, 14.999}, false},  // 8 by 12
+        {{2.5, 3.5, 9.5, 14.5}, false}, // 8 columns by 12 rows: 96 cells
+        {{2.5, 3.5, 9.5, 15.5}, true},  // 8 by 13: 104
+        {{2.5, 3.5, 11.5, 12.5}, true}, // 10 by 10: 100
+        {{2, 3, 10, 14}, true},         // a right edge on a cell border belongs to the next cell: 9 by 12
+        {{2, 3, 9.999, 14.999}, false}, // 8 by 12
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rect.left << " " << c.rect.top << " " << c.rect.right << " "

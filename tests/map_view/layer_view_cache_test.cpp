@@ -19,8 +19,8 @@ MapLayerSource utmLines(std::size_t count)
     for (std::size_t i = 0; i < count; ++i) {
         const double x = 400000.0 + 100.0 * static_cast<double>(i % 300);
         const double y = 5000000.0 + 100.0 * static_cast<double>(i / 300);
-        features.push_back(makeMapFeature(static_cast<std::int64_t>(i + 1), MapGeometry::lineString({x, y, x + 50, y + 80}),
-                                          MapAttributes()));
+        features.push_back(makeMapFeature(static_cast<std::int64_t>(i + 1),
+                                          MapGeometry::lineString({x, y, x + 50, y + 80}), MapAttributes()));
     }
     return layerOf(QStringLiteral("line"), std::move(features), {400000, 5000000, 430000, 5010000}, kUtm33N);
 }
@@ -48,9 +48,9 @@ TEST(LayerViewCache, BoundsAndNativeIndexSkipFeaturesWithoutPositions)
 TEST(LayerViewCache, WebMercatorIndexNeedsAConverter)
 {
     // Geographic: each rectangle spans the five converted points of the padded bounds.
-    const MapLayerSource geographic = layerOf(
-        QStringLiteral("line"), {featureFromJson(1, R"({"type":"LineString","coordinates":[[0,0],[90,60]]})")},
-        {0, 0, 90, 60});
+    const MapLayerSource geographic =
+        layerOf(QStringLiteral("line"), {featureFromJson(1, R"({"type":"LineString","coordinates":[[0,0],[90,60]]})")},
+                {0, 0, 90, 60});
     LayerViewCache cache(geographic);
     const FeatureSpatialIndex& mercator = cache.spatialIndex(true);
     ASSERT_EQ(mercator.entryCount(), 1u);
@@ -63,9 +63,9 @@ TEST(LayerViewCache, WebMercatorIndexNeedsAConverter)
     EXPECT_NE(&mercator, &cache.spatialIndex(false));
 
     // Neither geographic nor UTM: no converter, an empty Web Mercator index.
-    const MapLayerSource local = layerOf(
-        QStringLiteral("line"), {featureFromJson(1, R"({"type":"LineString","coordinates":[[0,0],[900,600]]})")},
-        {0, 0, 900, 600});
+    const MapLayerSource local =
+        layerOf(QStringLiteral("line"),
+                {featureFromJson(1, R"({"type":"LineString","coordinates":[[0,0],[900,600]]})")}, {0, 0, 900, 600});
     LayerViewCache localCache(local);
     EXPECT_FALSE(localCache.converter());
     EXPECT_EQ(localCache.spatialIndex(true).entryCount(), 0u);
@@ -126,7 +126,8 @@ TEST(LayerViewCaches, OneCachePerLayerNeverAnotherLayers)
     for (int change = 0; change < 3; ++change) {
         LayerViewCache& before = caches.forLayer(layer);
         if (change == 0)
-            layer.features = MapFeatureList(std::vector<MapFeaturePointer>(layer.features.begin(), layer.features.end()));
+            layer.features =
+                MapFeatureList(std::vector<MapFeaturePointer>(layer.features.begin(), layer.features.end()));
         else if (change == 1)
             layer.extent[0] -= 1.0;
         else

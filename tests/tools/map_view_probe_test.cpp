@@ -24,17 +24,18 @@ const QString kProbeUtm = QStringLiteral(R"(PROJCS["WGS 84 / UTM zone 33N",AUTHO
 QString writeSamplePackage(const QTemporaryDir& dir)
 {
     std::vector<MapLayerSource> layers;
-    layers.push_back(layerOf(QStringLiteral("polygon"),
-                             {featureFromJson(10, R"({"type":"Polygon","coordinates":[[[0,0],[1000,0],[1000,500],[0,500]]]})"),
-                              featureFromJson(11, R"({"type":"Point","coordinates":[500,250]})"),
-                              featureFromJson(12, R"({"type":"Point","coordinates":[900,450]})")},
-                             {0, 0, 1000, 500}));
+    layers.push_back(
+        layerOf(QStringLiteral("polygon"),
+                {featureFromJson(10, R"({"type":"Polygon","coordinates":[[[0,0],[1000,0],[1000,500],[0,500]]]})"),
+                 featureFromJson(11, R"({"type":"Point","coordinates":[500,250]})"),
+                 featureFromJson(12, R"({"type":"Point","coordinates":[900,450]})")},
+                {0, 0, 1000, 500}));
     layers.push_back(layerOf(QStringLiteral("point"),
                              {featureFromJson(20, R"({"type":"Point","coordinates":[500000,5000000]})"),
                               featureFromJson(21, R"({"type":"Point","coordinates":[500000,5001000]})")},
                              {500000, 5000000, 500000, 5001000}, kProbeUtm));
-    return KvxPackageService().writePackage(layers, dir.filePath(QStringLiteral("sample.kvx")), QStringLiteral("sample"),
-                                            *DateTime::parse(u"2024-05-06T07:08:09Z"));
+    return KvxPackageService().writePackage(layers, dir.filePath(QStringLiteral("sample.kvx")),
+                                            QStringLiteral("sample"), *DateTime::parse(u"2024-05-06T07:08:09Z"));
 }
 
 } // namespace
@@ -62,8 +63,9 @@ TEST(ProbeMapView, TransformPrintsTheFitAndMapsBothWays)
 
     // Web Mercator display with the inverse UTM converter: easting 500000 on the equator of
     // zone 31 north is longitude 3, latitude 0, the centre of this extent.
-    const ProbeRun mercator = runProbe({QStringLiteral("transform"), "840", "640", "2", "-1", "4", "1", "--web-mercator",
-                                     "--utm", "31N", "--point", "500000", "0", "--screen", "420", "320"});
+    const ProbeRun mercator =
+        runProbe({QStringLiteral("transform"), "840", "640", "2", "-1", "4", "1", "--web-mercator", "--utm", "31N",
+                  "--point", "500000", "0", "--screen", "420", "320"});
     ASSERT_EQ(mercator.exitCode, 0) << mercator.err.toStdString();
     const QJsonObject fit = QJsonDocument::fromJson(mercator.out).object();
     EXPECT_NEAR(fit["effectiveExtent"][0].toDouble(), 182.0 / 360.0, 1e-15);
@@ -116,14 +118,14 @@ TEST(ProbeMapView, HitInWebMercatorDisplay)
     // A view round the UTM points in longitude and latitude, tapped on the first; the local
     // layer has no place in this display.
     const ProbeRun corners = runProbe({QStringLiteral("transform"), "840", "640", "14.9", "45.1", "15.1", "45.2",
-                                    "--web-mercator", "--utm", "33N", "--point", "500000", "5000000"});
+                                       "--web-mercator", "--utm", "33N", "--point", "500000", "5000000"});
     ASSERT_EQ(corners.exitCode, 0);
     const QByteArray point = corners.out.mid(corners.out.indexOf("\"points\":[[") + 11);
     const QList<QByteArray> xy = point.left(point.indexOf(']')).split(',');
     ASSERT_EQ(xy.size(), 2);
-    const ProbeRun run = runProbe({QStringLiteral("hit"), package, "840", "640", QString::fromLatin1(xy[0]),
-                                QString::fromLatin1(xy[1]), "--extent", "14.9", "45.1", "15.1", "45.2",
-                                "--web-mercator"});
+    const ProbeRun run =
+        runProbe({QStringLiteral("hit"), package, "840", "640", QString::fromLatin1(xy[0]), QString::fromLatin1(xy[1]),
+                  "--extent", "14.9", "45.1", "15.1", "45.2", "--web-mercator"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, R"([{"layer":1,"featureId":20}])");
 }
