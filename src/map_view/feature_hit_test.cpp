@@ -109,25 +109,28 @@ public:
     // The best distance when it is within the tolerance.
     std::optional<double> result() const
     {
-        if (!best_)
+        if (!measured_)
             return std::nullopt;
-        const double d = std::sqrt(*best_);
+        const double d = std::sqrt(bestSquared_);
         return d <= kHitTolerance ? std::optional<double>(d) : std::nullopt;
     }
 
 private:
-    // Keeps the squared distance when it is the best so far; true when it is exactly 0.
+    // Keeps the squared distance when it is the first or the best so far; true when it is
+    // exactly 0.
     bool consider(double squared)
     {
-        if (!best_ || squared < *best_)
-            best_ = squared;
-        return *best_ == 0.0;
+        if (!measured_ || squared < bestSquared_)
+            bestSquared_ = squared;
+        measured_ = true;
+        return bestSquared_ == 0.0;
     }
 
     std::span<const double> display_;
     QPointF tap_;
     const DataMapTransform& transform_;
-    std::optional<double> best_;
+    bool measured_ = false;
+    double bestSquared_ = 0.0;
 };
 
 std::optional<double> polygonDistance(const MapGeometry& geometry, TapMeasure& measure)

@@ -112,8 +112,9 @@ TEST(FeatureHitTest, DistanceByGeometryType)
         SCOPED_TRACE(testing::Message() << c.geometry << " at " << c.tap.x() << ", " << c.tap.y());
         const std::optional<double> d = distanceFrom(c.geometry, c.tap);
         ASSERT_EQ(d.has_value(), c.distance.has_value());
-        if (d)
+        if (d) {
             EXPECT_NEAR(*d, *c.distance, 1e-9);
+        }
     }
 }
 
