@@ -14,8 +14,8 @@ namespace {
 constexpr double kQueryReach = kHitTolerance + 2.0;
 constexpr double kMinimumScale = 1e-12;
 constexpr double kDegenerateSegment = 1e-12;
-// How many candidates ahead a feature, and half as many ahead its coordinates, are fetched.
-constexpr std::size_t kFetchAhead = 16;
+// How many candidates apart the steps of fetching a feature ahead of its use are.
+constexpr std::size_t kFetchStep = 8;
 
 // Asks the processor to start loading memory that is read soon. Features lie scattered in
 // memory, and a tap in a crowded place measures thousands of them; loading them ahead of
@@ -293,11 +293,15 @@ std::vector<FeatureHit> hitTestAll(QPointF tap, QSizeF size, std::span<const Map
         auto displayOf = [&](std::uint32_t index) {
             return points ? points->feature(index) : layer.features[index]->geometry().coordinates();
         };
+        const std::vector<MapFeaturePointer>& features = layer.features.items();
         for (std::size_t i = 0; i < candidates.size(); ++i) {
-            if (i + kFetchAhead < candidates.size())
-                prefetch(layer.features[candidates[i + kFetchAhead]].get());
-            if (i + kFetchAhead / 2 < candidates.size())
-                prefetch(displayOf(candidates[i + kFetchAhead / 2]).data());
+            // Three steps ahead, one level of the chain each: the list slot, the feature, its coordinates.
+            if (i + 3 * kFetchStep < candidates.size())
+                prefetch(&features[candidates[i + 3 * kFetchStep]]);
+            if (i + 2 * kFetchStep < candidates.size())
+                prefetch(features[candidates[i + 2 * kFetchStep]].get());
+            if (i + kFetchStep < candidates.size())
+                prefetch(displayOf(candidates[i + kFetchStep]).data());
             const std::uint32_t index = candidates[i];
             const MapGeometry& geometry = layer.features[index]->geometry();
             if (const std::optional<double> d = geometryHitDistance(geometry, displayOf(index), tap, transform))
