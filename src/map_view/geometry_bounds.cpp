@@ -21,12 +21,8 @@ std::optional<MapRect> geometryBounds(const MapGeometry& geometry)
     if (xy.empty())
         return std::nullopt;
     MapRect box{xy[0], xy[1], xy[0], xy[1]};
-    for (std::size_t i = 2; i < xy.size(); i += 2) {
-        box.left = minimumKeepingNaN(box.left, xy[i]);
-        box.top = minimumKeepingNaN(box.top, xy[i + 1]);
-        box.right = maximumKeepingNaN(box.right, xy[i]);
-        box.bottom = maximumKeepingNaN(box.bottom, xy[i + 1]);
-    }
+    for (std::size_t i = 2; i < xy.size(); i += 2)
+        growToInclude(box, xy[i], xy[i + 1]);
     double w = box.right - box.left;
     double h = box.bottom - box.top;
     if (w == 0.0)

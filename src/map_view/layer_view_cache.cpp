@@ -25,12 +25,8 @@ MapRect webMercatorRect(const MapRect& bounds, const CoordinateConverter& conver
         projectPointForBasemap(converter, cx, cy),
     };
     MapRect rect{points[0].x, points[0].y, points[0].x, points[0].y};
-    for (const ProjectedPoint& p : points) {
-        rect.left = minimumKeepingNaN(rect.left, p.x);
-        rect.top = minimumKeepingNaN(rect.top, p.y);
-        rect.right = maximumKeepingNaN(rect.right, p.x);
-        rect.bottom = maximumKeepingNaN(rect.bottom, p.y);
-    }
+    for (const ProjectedPoint& p : points)
+        growToInclude(rect, p.x, p.y);
     return rect;
 }
 

@@ -21,6 +21,15 @@ inline MapRect rectSpanning(double ax, double ay, double bx, double by)
                    maximumKeepingNaN(ay, by)};
 }
 
+// Grows the rectangle to take in the point (x, y); NaN stays NaN.
+inline void growToInclude(MapRect& rect, double x, double y)
+{
+    rect.left = minimumKeepingNaN(rect.left, x);
+    rect.top = minimumKeepingNaN(rect.top, y);
+    rect.right = maximumKeepingNaN(rect.right, x);
+    rect.bottom = maximumKeepingNaN(rect.bottom, y);
+}
+
 // Whether the rectangles overlap or touch (shared edges count); false when any side is NaN.
 inline bool rectsIntersectOrTouch(const MapRect& a, const MapRect& b)
 {
