@@ -27,10 +27,6 @@ public:
     // (lower case, no dot): the lower-case spelling, the upper-case one, else the first file
     // of the folder whose name matches regardless of case. Nothing when there is none.
     static std::optional<QString> findCaseInsensitive(const QString& basePath, QStringView extension);
-
-    // A layer id from a name: lower case, each run of characters other than a-z and 0-9
-    // one "_", no "_" at either end; "layer" when nothing remains.
-    static QString safeId(QStringView name);
 };
 
 } // namespace formloom

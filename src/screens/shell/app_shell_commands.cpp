@@ -3,7 +3,8 @@
 // only while the shell is still shown (the main window may be closing).
 #include "screens/app_shell_screen.h"
 
-#include "core/user_error.h"
+#include "core/failure_text.h"
+#include "core/path_text.h"
 #include "models/window_mode.h"
 #include "platform/windows/multi_window_client.h"
 #include "screens/shell/app_shell_dialogs.h"
@@ -24,25 +25,6 @@ namespace formloom {
 namespace {
 
 constexpr int kSnackBarMs = 4000;
-
-QString failureText(const std::exception& failure)
-{
-    if (const auto* user = dynamic_cast<const UserError*>(&failure))
-        return user->message();
-    return QString::fromUtf8(failure.what());
-}
-
-// The last path segment of `path`, either separator counting.
-QString fileNameOf(const QString& path)
-{
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return path.mid(cut + 1);
-}
-
-QString withoutSuffix(const QString& name, const QString& suffix)
-{
-    return name.endsWith(suffix, Qt::CaseInsensitive) ? name.left(name.size() - suffix.size()) : name;
-}
 
 } // namespace
 
@@ -109,9 +91,7 @@ void AppShellScreen::convertShapefileToKvx()
                            baseName + QStringLiteral(".kvx"), QStringLiteral("kvx"));
     if (!savePath || !isStillShown())
         return;
-    const QString packagePath = savePath->endsWith(QStringLiteral(".kvx"), Qt::CaseInsensitive)
-                                    ? *savePath
-                                    : *savePath + QStringLiteral(".kvx");
+    const QString packagePath = KvxPackageService::packagePath(*savePath);
     const QString packageName = withoutSuffix(fileNameOf(*savePath), QStringLiteral(".kvx"));
 
     QPointer<ModalDialog> progress = showConversionProgressDialog(this);

@@ -1,5 +1,6 @@
 #include "screens/shell/app_shell_format.h"
 
+#include "core/path_text.h"
 #include "services/template_library_service.h"
 
 #include <QDate>
@@ -45,8 +46,7 @@ QString openedLabel(const DateTime& time)
 
 QString recentDisplayName(const RecentTemplateEntry& entry)
 {
-    const qsizetype separator = std::max(entry.path.lastIndexOf(QLatin1Char('/')), entry.path.lastIndexOf(QLatin1Char('\\')));
-    const QString name = entry.path.mid(separator + 1);
+    const QString name = fileNameOf(entry.path);
     return name.isEmpty() ? entry.title : name;
 }
 
