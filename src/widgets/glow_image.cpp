@@ -11,15 +11,15 @@ namespace formloom {
 namespace {
 
 // One pass of a box blur of `radius` along rows (or columns) of an alpha plane.
-void boxBlur(std::vector<float>& plane, std::vector<float>& scratch, int width, int height, int radius,
-             bool horizontal)
+void boxBlur(std::vector<float>& plane, std::vector<float>& scratch, int width, int height, int radius, bool horizontal)
 {
     const int lines = horizontal ? height : width;
     const int length = horizontal ? width : height;
     const float scale = 1.0f / static_cast<float>(2 * radius + 1);
     for (int line = 0; line < lines; ++line) {
         auto at = [&](int i) -> float& {
-            return horizontal ? plane[static_cast<size_t>(line) * width + i] : plane[static_cast<size_t>(i) * width + line];
+            return horizontal ? plane[static_cast<size_t>(line) * width + i]
+                              : plane[static_cast<size_t>(i) * width + line];
         };
         float sum = 0;
         for (int i = -radius; i <= radius; ++i)
@@ -85,9 +85,11 @@ QImage glowImage(const QSizeF& box, double cornerRadius, double blur, double spr
     for (int y = 0; y < height; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(glow.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            const double coverage = std::clamp(static_cast<double>(alpha[static_cast<size_t>(y) * width + x]), 0.0, 1.0) * a;
-            line[x] = qRgba(static_cast<int>(color.red() * coverage + 0.5), static_cast<int>(color.green() * coverage + 0.5),
-                            static_cast<int>(color.blue() * coverage + 0.5), static_cast<int>(255 * coverage + 0.5));
+            const double coverage =
+                std::clamp(static_cast<double>(alpha[static_cast<size_t>(y) * width + x]), 0.0, 1.0) * a;
+            line[x] =
+                qRgba(static_cast<int>(color.red() * coverage + 0.5), static_cast<int>(color.green() * coverage + 0.5),
+                      static_cast<int>(color.blue() * coverage + 0.5), static_cast<int>(255 * coverage + 0.5));
         }
     }
     glow.setDevicePixelRatio(devicePixelRatio);

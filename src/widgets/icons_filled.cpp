@@ -7,7 +7,8 @@ namespace {
 QPainterPath houseShape()
 {
     return polylinePath(
-        {{10, 20}, {10, 14}, {14, 14}, {14, 20}, {19, 20}, {19, 12}, {22, 12}, {12, 3}, {2, 12}, {5, 12}, {5, 20}}, true);
+        {{10, 20}, {10, 14}, {14, 14}, {14, 20}, {19, 20}, {19, 12}, {22, 12}, {12, 3}, {2, 12}, {5, 12}, {5, 20}},
+        true);
 }
 
 // A pencil: its shaft and, apart from it, its end.

@@ -140,7 +140,8 @@ std::optional<IconDrawing> lightIconDrawing(Icon icon)
     case Icon::clock:
         return d.stroke(ellipsePath({12, 12}, 8.5, 8.5)).line({{12, 7}, {12, 12}, {15.5, 14}});
     case Icon::moreVertical:
-        return d.fill(ellipsePath({12, 5.5}, 1.9, 1.9)).fill(ellipsePath({12, 12}, 1.9, 1.9))
+        return d.fill(ellipsePath({12, 5.5}, 1.9, 1.9))
+            .fill(ellipsePath({12, 12}, 1.9, 1.9))
             .fill(ellipsePath({12, 18.5}, 1.9, 1.9));
     case Icon::rocket:
         return d.stroke(rocketBody())

@@ -169,7 +169,9 @@ std::optional<IconShape> shapeOf(Icon icon)
             s.fill.addEllipse(QPointF(12, y), 2, 2);
         break;
     case Icon::textFields:
-        s.fill = rounded(2.5, 4, 12, 3, 0).united(rounded(7, 4, 3, 16, 0)).united(rounded(13.5, 10.5, 8, 2.6, 0))
+        s.fill = rounded(2.5, 4, 12, 3, 0)
+                     .united(rounded(7, 4, 3, 16, 0))
+                     .united(rounded(13.5, 10.5, 8, 2.6, 0))
                      .united(rounded(16.2, 10.5, 2.6, 9.5, 0));
         break;
     case Icon::visibilityOff:
@@ -195,8 +197,9 @@ std::optional<IconShape> shapeOf(Icon icon)
         font.setWeight(QFont::Bold);
         const QFontMetricsF metrics(font);
         const QString digits = QStringLiteral("123");
-        s.fill.addText(QPointF(12 - metrics.horizontalAdvance(digits) / 2, 12 + (metrics.ascent() - metrics.descent()) / 2),
-                       font, digits);
+        s.fill.addText(
+            QPointF(12 - metrics.horizontalAdvance(digits) / 2, 12 + (metrics.ascent() - metrics.descent()) / 2), font,
+            digits);
         break;
     }
     case Icon::numbers:
@@ -240,7 +243,6 @@ std::optional<IconShape> shapeOf(Icon icon)
     }
     return s;
 }
-
 
 // The icons whose pieces are painted one after the other.
 std::optional<IconDrawing> piecesOf(Icon icon)

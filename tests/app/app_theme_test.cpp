@@ -59,7 +59,6 @@ TEST(AppTheme, ThemesOfBothBrightnesses)
     EXPECT_GT(dark.scheme.onSurface.lightness(), 200);
 }
 
-
 TEST(AppTheme, WidgetsTakeTheThemeOfTheNearestHost)
 {
     FixedThemeRoot root(Brightness::dark);
