@@ -84,7 +84,8 @@ QString fileNameOf(const QString& path)
 } // namespace
 
 FormloomController::FormloomController(FileWriter writer)
-    : writer_(writer ? std::move(writer) : FileWriter(writeFileAtomically))
+    : writer_(writer ? std::move(writer)
+                     : FileWriter([](const QString& path, const QByteArray& bytes) { writeFileAtomically(path, bytes); }))
 {
 }
 

@@ -6,9 +6,11 @@
 // made and are held through shared pointers to const, so a layer's copy (for a background
 // worker) shares them without copying any geometry.
 #include "core/json_writer.h"
+#include "core/progress_range.h"
 #include "models/label_placement.h"
 #include "models/map_attributes.h"
 #include "models/map_geometry.h"
+#include "platform/threads/thread_pool.h"
 
 #include <QString>
 #include <QStringList>
@@ -135,8 +137,11 @@ public:
     std::string featureJson() const;
 
     // The same text in pieces that join to it: the head, the features in up to `groups`
-    // runs written on that many threads at once, and the closing brackets.
-    std::vector<std::string> featureJsonPieces(std::size_t groups) const;
+    // runs written on that many threads at once (the caller's and those `executor` has
+    // free), and the closing brackets. Reports the features written to `progress` and stops
+    // with OperationCancelledError once it is cancelled.
+    std::vector<std::string> featureJsonPieces(std::size_t groups, ProgressRange progress = {},
+                                               platform::Executor& executor = platform::ThreadPool::processPool()) const;
 
 private:
     std::uint64_t serial_;
