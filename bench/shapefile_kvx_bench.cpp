@@ -3,12 +3,16 @@
 // real set in the fixture cache; and the same conversion by GDAL's ogr2ogr to GeoJSON as the
 // reference. Each step reports its wall time ("Time", real time) and the peak resident memory
 // of the process while it ran ("peak_MiB", with "base_MiB" resident before it); for ogr2ogr
-// its own peak.
+// its own peak. Compiling, and compiling and writing, also run as background jobs on the
+// worker pool and on threads of their own as before the pool, side by side.
 #include "core/atomic_file.h"
 #include "core/date_time.h"
 #include "services/kvx_package_service.h"
 #include "services/shapefile_compiler_service.h"
+#include "services/shapefile_conversion.h"
 #include "support/generated_shapefile_set.h"
+
+#include "pool_comparison.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -28,7 +32,6 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -222,6 +225,29 @@ void BM_ReadFull(benchmark::State& state)
     readBenchmark(state, KvxGeometry::Full);
 }
 
+void BM_CompilePoolVersusThreads(benchmark::State& state)
+{
+    const std::optional<QString> shp = setFor(state, int(state.range(0)));
+    if (!shp)
+        return;
+    setLabel(state, *shp);
+    bench::comparePoolWithThreads(state, [&](platform::Executor&) {
+        MapLayerSource layer = ShapefileCompilerService().compileInWorker(*shp);
+        benchmark::DoNotOptimize(layer);
+    });
+}
+
+void BM_CompileAndWritePoolVersusThreads(benchmark::State& state)
+{
+    const std::optional<QString> shp = setFor(state, int(state.range(0)));
+    if (!shp)
+        return;
+    setLabel(state, *shp);
+    bench::comparePoolWithThreads(state, [&](platform::Executor& executor) {
+        convertShapefileToPackage(*shp, packageFor(*shp), QStringLiteral("bench"), kCreatedAt, {}, executor);
+    });
+}
+
 // The peak resident memory of a running child once it runs `name`: its own high-water
 // mark, which the kernel's child usage cannot give (that counts the memory of this process
 // at the fork). Nothing before the child has started `name`.
@@ -289,6 +315,13 @@ void BM_Ogr2ogrGeoJson(benchmark::State& state)
 BENCHMARK(BM_Compile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WriteOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CompileAndWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CompilePoolVersusThreads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
+BENCHMARK(BM_CompileAndWritePoolVersusThreads)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(21);
 BENCHMARK(BM_Ogr2ogrGeoJson)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ReadSimplified)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ReadFull)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
