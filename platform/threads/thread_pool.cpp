@@ -39,6 +39,9 @@ ThreadPool& ThreadPool::processPool()
 
 bool ThreadPool::addThread()
 {
+    // Once the pool is ending, the threads it has finish what is queued.
+    if (stopping_)
+        return false;
     try {
         threads_.emplace_back([this] { serve(); });
         return true;

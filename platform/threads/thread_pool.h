@@ -39,7 +39,8 @@ private:
         QString name;
     };
 
-    // Starts one more thread; false when the system has none to give.
+    // Starts one more thread (the lock held); false when the system has none to give or the
+    // pool is ending.
     bool addThread();
     void serve();
 
