@@ -71,84 +71,6 @@ std::time_t secondsOf(const DateTime& time)
     return static_cast<std::time_t>(micros / 1'000'000 - (micros % 1'000'000 < 0 ? 1 : 0));
 }
 
-// The archive bytes of a package of `layers`.
-QByteArray encode(const std::vector<MapLayerSource>& layers, const QString& packageName, const DateTime& createdAt,
-                  const ProgressRange& progress, platform::Executor& executor)
-{
-    progress.throwIfCanceled();
-    if (layers.empty())
-        throw KvxStateError(QStringLiteral("Add at least one map layer before exporting."));
-    checkLabelFields(layers);
-    const std::vector<QString> ids = writtenIds(layers);
-
-    JsonWriter manifest;
-    manifest.beginObject();
-    manifest.key("signature").stringUtf8("KVX");
-    manifest.key("fileType").stringUtf8("OrvantisMapPackage");
-    manifest.key("schemaVersion").integer(2);
-    manifest.key("packageVersion").stringUtf8("1.1.0");
-    manifest.key("minimumAppVersion").stringUtf8("1.0.0");
-    manifest.key("name").string(packageName);
-    manifest.key("createdWith").stringUtf8("Lumecarta One - Formloom");
-    manifest.key("createdAt").string(createdAt.toIso8601());
-    manifest.key("layerCount").integer(static_cast<std::int64_t>(layers.size()));
-    manifest.key("optimizedForDisplay").boolean(false);
-    manifest.key("layers").beginArray();
-
-    // Each layer's data file is deflated as soon as it is written, so at most one layer's
-    // text is held at a time.
-    std::optional<ZipWriter> zip;
-    const std::time_t modified = secondsOf(createdAt);
-    auto addMember = [&](const std::string& name, std::span<const std::string_view> pieces,
-                         const ProgressRange& deflating) {
-        try {
-            if (!zip)
-                zip.emplace(executor);
-            zip->add(name, pieces, modified, deflating);
-        } catch (const ZipArchiveError&) {
-            throw KvxStateError(QStringLiteral("Unable to create the .kvx package."));
-        }
-    };
-    for (std::size_t i = 0; i < layers.size(); ++i) {
-        // A layer whose id is not its member's name is written through a copy under that name;
-        // the copy shares the features.
-        std::optional<MapLayerSource> renamed;
-        if (ids[i] != layers[i].id) {
-            renamed.emplace(layers[i]);
-            renamed->id = ids[i];
-        }
-        const MapLayerSource& layer = renamed ? *renamed : layers[i];
-        const QString dataPath = QStringLiteral("layers/") + ids[i] + QStringLiteral(".json");
-        // Each layer's share of the progress, half of it writing the text, half deflating it.
-        const ProgressRange share = progress.part(0.0, 0.95).step(i, layers.size());
-        std::vector<std::string> pieces;
-        try {
-            pieces = layer.featureJsonPieces(processorCount(), share.part(0.0, 0.5), executor);
-            layer.manifestJson(manifest, dataPath);
-        } catch (const JsonWriteError& error) {
-            throw KvxStateError(
-                QStringLiteral("Layer \u201C%1\u201D cannot be exported. %2").arg(layers[i].name, error.message()));
-        }
-        const std::vector<std::string_view> views(pieces.begin(), pieces.end());
-        addMember(dataPath.toStdString(), views, share.part(0.5, 1.0));
-    }
-    manifest.endArray();
-    manifest.endObject();
-    const std::string_view manifestText = manifest.text();
-    addMember(kManifestName, std::span<const std::string_view>(&manifestText, 1), {});
-    progress.throwIfCanceled();
-
-    QByteArray bytes;
-    try {
-        bytes = zip->finish();
-    } catch (const ZipArchiveError&) {
-    }
-    if (bytes.isEmpty())
-        throw KvxStateError(QStringLiteral("Unable to create the .kvx package."));
-    progress.report(1.0);
-    return bytes;
-}
-
 // ---------------------------------------------------------------------------------------
 // Reading
 
@@ -484,14 +406,85 @@ QByteArray KvxPackageService::encodePackage(const std::vector<MapLayerSource>& l
                                             const DateTime& createdAt, ProgressRange progress,
                                             platform::Executor& executor) const
 {
-    return encode(layers, packageName, createdAt, progress, executor);
+    progress.throwIfCanceled();
+    if (layers.empty())
+        throw KvxStateError(QStringLiteral("Add at least one map layer before exporting."));
+    checkLabelFields(layers);
+    const std::vector<QString> ids = writtenIds(layers);
+
+    JsonWriter manifest;
+    manifest.beginObject();
+    manifest.key("signature").stringUtf8("KVX");
+    manifest.key("fileType").stringUtf8("OrvantisMapPackage");
+    manifest.key("schemaVersion").integer(2);
+    manifest.key("packageVersion").stringUtf8("1.1.0");
+    manifest.key("minimumAppVersion").stringUtf8("1.0.0");
+    manifest.key("name").string(packageName);
+    manifest.key("createdWith").stringUtf8("Lumecarta One - Formloom");
+    manifest.key("createdAt").string(createdAt.toIso8601());
+    manifest.key("layerCount").integer(static_cast<std::int64_t>(layers.size()));
+    manifest.key("optimizedForDisplay").boolean(false);
+    manifest.key("layers").beginArray();
+
+    // Each layer's data file is deflated as soon as it is written, so at most one layer's
+    // text is held at a time.
+    std::optional<ZipWriter> zip;
+    const std::time_t modified = secondsOf(createdAt);
+    auto addMember = [&](const std::string& name, std::span<const std::string_view> pieces,
+                         const ProgressRange& deflating) {
+        try {
+            if (!zip)
+                zip.emplace(executor);
+            zip->add(name, pieces, modified, deflating);
+        } catch (const ZipArchiveError&) {
+            throw KvxStateError(QStringLiteral("Unable to create the .kvx package."));
+        }
+    };
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        // A layer whose id is not its member's name is written through a copy under that name;
+        // the copy shares the features.
+        std::optional<MapLayerSource> renamed;
+        if (ids[i] != layers[i].id) {
+            renamed.emplace(layers[i]);
+            renamed->id = ids[i];
+        }
+        const MapLayerSource& layer = renamed ? *renamed : layers[i];
+        const QString dataPath = QStringLiteral("layers/") + ids[i] + QStringLiteral(".json");
+        // Each layer's share of the progress, half of it writing the text, half deflating it.
+        const ProgressRange share = progress.part(0.0, 0.95).step(i, layers.size());
+        std::vector<std::string> pieces;
+        try {
+            pieces = layer.featureJsonPieces(processorCount(), share.part(0.0, 0.5), executor);
+            layer.manifestJson(manifest, dataPath);
+        } catch (const JsonWriteError& error) {
+            throw KvxStateError(
+                QStringLiteral("Layer \u201C%1\u201D cannot be exported. %2").arg(layers[i].name, error.message()));
+        }
+        const std::vector<std::string_view> views(pieces.begin(), pieces.end());
+        addMember(dataPath.toStdString(), views, share.part(0.5, 1.0));
+    }
+    manifest.endArray();
+    manifest.endObject();
+    const std::string_view manifestText = manifest.text();
+    addMember(kManifestName, std::span<const std::string_view>(&manifestText, 1), {});
+    progress.throwIfCanceled();
+
+    QByteArray bytes;
+    try {
+        bytes = zip->finish();
+    } catch (const ZipArchiveError&) {
+    }
+    if (bytes.isEmpty())
+        throw KvxStateError(QStringLiteral("Unable to create the .kvx package."));
+    progress.report(1.0);
+    return bytes;
 }
 
 QString KvxPackageService::writePackage(const std::vector<MapLayerSource>& layers, const QString& path,
                                         const QString& packageName, const DateTime& createdAt,
                                         ProgressRange progress, platform::Executor& executor) const
 {
-    const QByteArray bytes = encode(layers, packageName, createdAt, progress.part(0.0, 0.9), executor);
+    const QByteArray bytes = encodePackage(layers, packageName, createdAt, progress.part(0.0, 0.9), executor);
     const QString target = packagePath(path);
     writeFileAtomically(target, bytes, progress.part(0.9, 1.0));
     return target;
