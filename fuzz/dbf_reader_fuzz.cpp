@@ -3,7 +3,7 @@
 // most one value per field.
 #include "core/json_writer.h"
 #include "core/user_error.h"
-#include "services/dbf_reader.h"
+#include "services/shapefile/dbf_reader.h"
 #include "fuzz_support.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 // back as the same number of layers.
 #include "core/user_error.h"
 #include "services/kvx_package_service.h"
-#include "services/zip_archive.h"
+#include "services/kvx/zip_archive.h"
 #include "fuzz_support.h"
 
 #include <cstdint>

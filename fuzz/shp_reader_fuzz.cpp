@@ -2,7 +2,7 @@
 // records whose parts stay within the thinning bound and whose positions it can write.
 #include "core/json_writer.h"
 #include "core/user_error.h"
-#include "services/shp_reader.h"
+#include "services/shapefile/shp_reader.h"
 #include "fuzz_support.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "models/window_mode.h"
 #include "platform/desktop/desktop_color_scheme.h"
 #include "platform/settings/settings_store.h"
-#include "platform/widgets/engine/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/windows/multi_window_client.h"
 
 #include <cstdio>

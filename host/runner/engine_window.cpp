@@ -3,8 +3,8 @@
 #include "host/runner/platform_plugins.h"
 #include "host/runner/screen_geometry.h"
 #include "host/runner/window_bounds.h"
-#include "platform/widgets/engine/engine_view_controller.h"
-#include "platform/widgets/windows/multi_window_service.h"
+#include "platform/engine/engine_view_controller.h"
+#include "platform/windows/multi_window_service.h"
 
 #include <QApplication>
 #include <QCloseEvent>

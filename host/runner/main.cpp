@@ -8,7 +8,7 @@
 #include "host/runner/utils.h"
 #include "platform/desktop/desktop_color_scheme.h"
 #include "platform/registry/registry_store.h"
-#include "platform/widgets/windows/multi_window_service.h"
+#include "platform/windows/multi_window_service.h"
 
 #include <QApplication>
 

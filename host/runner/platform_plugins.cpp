@@ -1,8 +1,8 @@
 #include "host/runner/platform_plugins.h"
 
-#include "platform/widgets/engine/engine_view_controller.h"
-#include "platform/widgets/plugins/desktop_plugins.h"
-#include "platform/widgets/windows/multi_window_service.h"
+#include "platform/engine/engine_view_controller.h"
+#include "platform/plugins/desktop_plugins.h"
+#include "platform/windows/multi_window_service.h"
 
 namespace formloom::host {
 

@@ -4,7 +4,7 @@
 #include "host/runner/screen_geometry.h"
 #include "platform/desktop/desktop_color_scheme.h"
 #include "platform/registry/registry_store.h"
-#include "platform/widgets/windows/window_attributes.h"
+#include "platform/windows/window_attributes.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

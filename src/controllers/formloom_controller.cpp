@@ -1,7 +1,7 @@
 #include "controllers/formloom_controller.h"
 
 #include "core/atomic_file.h"
-#include "core/json_reader.h"
+#include "core/path_text.h"
 #include "core/text_util.h"
 #include "models/template_kvf.h"
 
@@ -73,12 +73,6 @@ std::optional<std::int64_t> numericSuffix(const QString& id)
         value = value * 10 + digit;
     }
     return value;
-}
-
-QString fileNameOf(const QString& path)
-{
-    const qsizetype separator = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return path.mid(separator + 1);
 }
 
 } // namespace
@@ -226,10 +220,7 @@ void FormloomController::openTemplateFile(const QString& path)
     const QString lowered = path.toLower();
     if (!lowered.endsWith(QLatin1String(".kvf")) && !lowered.endsWith(QLatin1String(".json")))
         throw TemplateFileError(QStringLiteral("Select a Orvantis Template (.kvf) file."));
-    const rapidjson::Document document = parseJson(readWholeFile(path));
-    if (!document.IsObject())
-        throw TemplateFileError(QStringLiteral("The selected file does not contain a template object."));
-    TemplateModelPtr model = TemplateModel::fromJson(document);
+    TemplateModelPtr model = readTemplateKvf(readWholeFile(path));
 
     // Nothing has changed until the whole file has been read.
     template_ = std::move(model);

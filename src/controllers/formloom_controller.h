@@ -7,6 +7,7 @@
 // and throw a UserError subclass with the message to show.
 #include "controllers/change_notifier.h"
 #include "core/user_error.h"
+#include "models/template_format_error.h"
 #include "models/template_model.h"
 
 #include <QByteArray>
@@ -21,13 +22,6 @@ namespace formloom {
 
 // Raised by save and export when no template is open.
 class TemplateStateError : public UserError {
-public:
-    using UserError::UserError;
-};
-
-// Raised by open for a file that is not a template file by its name or its content. A
-// JSON object that declares another file type raises TemplateFormatError instead.
-class TemplateFileError : public UserError {
 public:
     using UserError::UserError;
 };

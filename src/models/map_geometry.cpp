@@ -1,7 +1,7 @@
 #include "models/map_geometry.h"
 
 #include "core/json_reader.h"
-#include "models/decoded_json.h"
+#include "core/decoded_json.h"
 
 #include <algorithm>
 #include <limits>

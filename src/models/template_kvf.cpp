@@ -489,6 +489,8 @@ QByteArray writeTemplateKvf(const TemplateModel& model)
 TemplateModelPtr readTemplateKvf(QByteArrayView bytes, const DateTime& now)
 {
     const rapidjson::Document document = parseJson(bytes);
+    if (!document.IsObject())
+        throw TemplateFileError(QStringLiteral("The selected file does not contain a template object."));
     return TemplateModel::fromJson(document, now);
 }
 

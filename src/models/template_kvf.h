@@ -15,7 +15,8 @@ QByteArray writeTemplateKvf(const TemplateModel& model);
 
 // Reads a template file. `now` stands in for missing or unreadable times. Throws
 // JsonParseError for bytes that are not readable JSON (bad UTF-8, malformed, nested too
-// deeply) and TemplateFormatError for JSON that is not a template object.
+// deeply), TemplateFileError for JSON that is not an object and TemplateFormatError for an
+// object that declares another file type.
 TemplateModelPtr readTemplateKvf(QByteArrayView bytes, const DateTime& now);
 // The same with the current time in UTC.
 TemplateModelPtr readTemplateKvf(QByteArrayView bytes);

@@ -1,7 +1,7 @@
 #include "screens/app_shell_screen.h"
 
 #include "platform/settings/settings_store.h"
-#include "screens/app_shell_home_view.h"
+#include "screens/shell/app_shell_home_view.h"
 #include "widgets/desktop_services.h"
 #include "widgets/snack_bar.h"
 

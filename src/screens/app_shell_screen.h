@@ -4,8 +4,8 @@
 // place: the home dashboard, the template designer or the live preview.
 #include "controllers/formloom_controller.h"
 #include "models/app_theme_preference.h"
-#include "screens/app_shell_home_view.h"
-#include "screens/app_shell_views.h"
+#include "screens/shell/app_shell_home_view.h"
+#include "screens/shell/app_shell_views.h"
 #include "services/template_library_service.h"
 
 #include <QPointer>

@@ -2,14 +2,14 @@
 
 #include "app/web_addresses.h"
 #include "controllers/formloom_controller.h"
-#include "core/user_error.h"
+#include "core/failure_text.h"
 #include "screens/designer/designer_dialogs.h"
 #include "screens/designer/designer_status_bar.h"
 #include "screens/designer/main_toolbar.h"
 #include "screens/designer/top_menu_bar.h"
-#include "screens/properties/properties_panel.h"
-#include "screens/form_designer_canvas.h"
-#include "screens/template_explorer.h"
+#include "screens/designer/properties/properties_panel.h"
+#include "screens/designer/form_designer_canvas.h"
+#include "screens/designer/template_explorer.h"
 #include "widgets/desktop_services.h"
 #include "widgets/divider.h"
 #include "widgets/modal_dialog.h"
@@ -26,14 +26,6 @@ namespace formloom {
 namespace {
 
 const QString kTemplateExtension = QStringLiteral("kvf");
-
-// The message of any failure of a file operation.
-QString failureMessage(const std::exception& failure)
-{
-    if (const auto* user = dynamic_cast<const UserError*>(&failure))
-        return user->message();
-    return QString::fromUtf8(failure.what());
-}
 
 } // namespace
 
@@ -210,7 +202,7 @@ void FormloomHomeScreen::openTemplate()
             self->controller_.openTemplateFile(*path);
         } catch (const std::exception& failure) {
             if (self && self->isShown())
-                self->showFileError(QStringLiteral("Could not open template"), failureMessage(failure));
+                self->showFileError(QStringLiteral("Could not open template"), failureText(failure));
         }
     });
 }
@@ -232,7 +224,7 @@ void FormloomHomeScreen::saveTemplate()
         controller_.saveTemplateFile(withKvfExtension(*target));
     } catch (const std::exception& failure) {
         if (self && self->isShown())
-            showFileError(QStringLiteral("Could not save template"), failureMessage(failure));
+            showFileError(QStringLiteral("Could not save template"), failureText(failure));
     }
 }
 
@@ -255,7 +247,7 @@ void FormloomHomeScreen::exportTemplate()
         controller_.exportTemplateFile(path);
     } catch (const std::exception& failure) {
         if (self && self->isShown())
-            showFileError(QStringLiteral("Could not export template"), failureMessage(failure));
+            showFileError(QStringLiteral("Could not export template"), failureText(failure));
         return;
     }
     if (self && self->isShown())

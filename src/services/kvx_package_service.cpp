@@ -2,15 +2,13 @@
 
 #include "core/atomic_file.h"
 #include "core/background_worker.h"
+#include "core/json_list_split.h"
 #include "core/json_reader.h"
 #include "core/json_writer.h"
 #include "core/parallel_for.h"
+#include "models/map_layer_id.h"
 #include "services/display_simplification.h"
-#include "services/json_list_split.h"
-#include "services/shapefile_compiler_service.h"
-#include "services/zip_archive.h"
-
-#include <QSet>
+#include "services/kvx/zip_archive.h"
 
 #include <algorithm>
 #include <atomic>
@@ -46,23 +44,6 @@ void checkLabelFields(const std::vector<MapLayerSource>& layers)
         if (layer.labels.enabled && (!layer.labels.field || !layer.fields.contains(*layer.labels.field)))
             throw KvxStateError(QStringLiteral("Layer \u201C%1\u201D has an invalid label field.").arg(layer.name));
     }
-}
-
-// The ids the layers are written under: each safe as a member name, repeats numbered on.
-std::vector<QString> writtenIds(const std::vector<MapLayerSource>& layers)
-{
-    std::vector<QString> ids;
-    ids.reserve(layers.size());
-    QSet<QString> taken;
-    for (const MapLayerSource& layer : layers) {
-        const QString base = ShapefileCompilerService::safeId(layer.id);
-        QString id = base;
-        for (int n = 2; taken.contains(id); ++n)
-            id = base + QLatin1Char('_') + QString::number(n);
-        taken.insert(id);
-        ids.push_back(id);
-    }
-    return ids;
 }
 
 std::time_t secondsOf(const DateTime& time)
@@ -272,7 +253,7 @@ MapFeatureList readFeatures(const std::vector<const rapidjson::Value*>& lists, c
 
     const bool simplify = geometry == KvxGeometry::DisplaySimplified;
     const double tolerance = simplify ? viewerTolerance(crsWkt, extent) : 0.0;
-    MapFeatureList features(pending.size());
+    std::vector<MapFeaturePointer> features(pending.size());
     const std::size_t runs = (pending.size() + kFeaturesPerRun - 1) / kFeaturesPerRun;
     std::atomic<std::size_t> made{0};
     parallelFor(
@@ -410,7 +391,7 @@ QByteArray KvxPackageService::encodePackage(const std::vector<MapLayerSource>& l
     if (layers.empty())
         throw KvxStateError(QStringLiteral("Add at least one map layer before exporting."));
     checkLabelFields(layers);
-    const std::vector<QString> ids = writtenIds(layers);
+    const std::vector<QString> ids = uniqueLayerIds(layers);
 
     JsonWriter manifest;
     manifest.beginObject();

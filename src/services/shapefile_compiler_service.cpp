@@ -3,8 +3,9 @@
 #include "core/atomic_file.h"
 #include "core/background_worker.h"
 #include "core/text_util.h"
-#include "services/dbf_reader.h"
-#include "services/shp_reader.h"
+#include "models/map_layer_id.h"
+#include "services/shapefile/dbf_reader.h"
+#include "services/shapefile/shp_reader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -93,7 +94,7 @@ MapLayerSource ShapefileCompilerService::compileInWorker(const QString& shpPath,
 
     const std::size_t count = std::min(shapes.records.size(), table.rows.size());
     const ProgressRange assembling = progress.part(0.9, 1.0);
-    MapFeatureList features;
+    std::vector<MapFeaturePointer> features;
     features.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         if (i % kFeaturesPerCheckpoint == 0)
@@ -106,7 +107,7 @@ MapLayerSource ShapefileCompilerService::compileInWorker(const QString& shpPath,
     std::optional<QString> crsWkt = prjPath ? readCoordinateSystemText(*prjPath) : std::nullopt;
     progress.throwIfCanceled();
     assembling.report(1.0);
-    return MapLayerSource(safeId(name), name, shpPath, shapes.geometryType, std::move(features),
+    return MapLayerSource(safeLayerId(name), name, shpPath, shapes.geometryType, std::move(features),
                           std::move(table.fieldNames), std::vector<double>(shapes.extent.begin(), shapes.extent.end()),
                           std::move(crsWkt));
 }
@@ -128,26 +129,6 @@ std::optional<QString> ShapefileCompilerService::findCaseInsensitive(const QStri
             return folder.filePath(name);
     }
     return std::nullopt;
-}
-
-QString ShapefileCompilerService::safeId(QStringView name)
-{
-    const QString lower = name.toString().toLower();
-    QString id;
-    id.reserve(lower.size());
-    bool pendingSeparator = false;
-    for (const QChar c : lower) {
-        const char16_t u = c.unicode();
-        if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) {
-            if (pendingSeparator && !id.isEmpty())
-                id += QLatin1Char('_');
-            pendingSeparator = false;
-            id += c;
-        } else {
-            pendingSeparator = true;
-        }
-    }
-    return id.isEmpty() ? QStringLiteral("layer") : id;
 }
 
 } // namespace formloom

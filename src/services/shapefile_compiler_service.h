@@ -4,7 +4,7 @@
 #include "core/progress_range.h"
 #include "models/map_compiler_models.h"
 #include "platform/threads/thread_pool.h"
-#include "services/shapefile_errors.h"
+#include "services/shapefile/shapefile_errors.h"
 
 #include <QFuture>
 #include <QString>
@@ -33,10 +33,6 @@ public:
     // (lower case, no dot): the lower-case spelling, the upper-case one, else the first file
     // of the folder whose name matches regardless of case. Nothing when there is none.
     static std::optional<QString> findCaseInsensitive(const QString& basePath, QStringView extension);
-
-    // A layer id from a name: lower case, each run of characters other than a-z and 0-9
-    // one "_", no "_" at either end; "layer" when nothing remains.
-    static QString safeId(QStringView name);
 };
 
 } // namespace formloom

@@ -1,7 +1,7 @@
 #include "widgets/nullable_number_field.h"
 
 #include "core/number_format.h"
-#include "services/property_editing.h"
+#include "controllers/property_editing.h"
 #include "widgets/outlined_field.h"
 
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 // is given, or nothing when no entry has that value, and reports only the user's picks, so
 // a view can set it from stored values on every update without echoing them back. The
 // mouse wheel scrolls the view around it instead of changing the value.
-#include "services/property_editing.h"
+#include "controllers/property_editing.h"
 
 #include <QComboBox>
 

@@ -677,12 +677,13 @@ TEST(TemplateKvf, CorruptInputGivesAClearErrorAndNoCrash)
         {golden.left(golden.size() - 1), "The file is not valid JSON"},
         {deep, "The file is nested too deeply to be read."},
         {QByteArray(100000, '['), "The file is nested too deeply to be read."},
-        {QByteArray("[]"), "This file is not a valid Orvantis Template (.kvf)."},
+        {QByteArray("[]"), "The selected file does not contain a template object."},
         {QByteArray("[{\"fileType\": \"OrvantisTemplate\", \"signature\": \"KVF\"}]"),
-         "This file is not a valid Orvantis Template (.kvf)."},
-        {QByteArray("\"KVF\""), "This file is not a valid Orvantis Template (.kvf)."},
-        {QByteArray("null"), "This file is not a valid Orvantis Template (.kvf)."},
-        {QByteArray("42"), "This file is not a valid Orvantis Template (.kvf)."},
+         "The selected file does not contain a template object."},
+        {QByteArray("\"KVF\""), "The selected file does not contain a template object."},
+        {QByteArray("null"), "The selected file does not contain a template object."},
+        {QByteArray("42"), "The selected file does not contain a template object."},
+        {QByteArray("{\"fileType\": \"OrvantisTemplate\"}"), "This file is not a valid Orvantis Template (.kvf)."},
     };
     for (const auto& c : cases) {
         try {

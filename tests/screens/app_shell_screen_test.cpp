@@ -3,7 +3,7 @@
 #include "platform/settings/settings_store.h"
 #include "screens/app_shell_screen.h"
 #include "screens/placeholder_screen.h"
-#include "screens/app_shell_widgets.h"
+#include "screens/shell/app_shell_widgets.h"
 #include "widgets/desktop_services.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/snack_bar.h"

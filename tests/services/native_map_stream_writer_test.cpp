@@ -1,6 +1,6 @@
 #include "services/native_map_stream_writer.h"
 
-#include "host_core/lcn1_bytes.h"
+#include "host/native_map/lcn1_bytes.h"
 #include "services/map_projection.h"
 #include "support/map_layer_support.h"
 

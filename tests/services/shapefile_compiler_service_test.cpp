@@ -1,6 +1,7 @@
 #include "services/shapefile_compiler_service.h"
 
 #include "core/atomic_file.h"
+#include "models/map_layer_id.h"
 #include "support/shapefile_bytes.h"
 #include "support/test_support.h"
 
@@ -156,7 +157,7 @@ TEST(ShapefileCompiler, NamesTheLayerAfterTheFileAndDecodesTextByCodePageFile)
     } ids[] = {{"Roads", "roads"},     {"___", "layer"},         {"", "layer"},         {"A--b  C", "a_b_c"},
                {"_x_", "x"},           {"Ülkü 2", "lk_2"},      {"../../x", "x"},      {"ROADS_2024", "roads_2024"}};
     for (const auto& c : ids)
-        EXPECT_EQ(ShapefileCompilerService::safeId(QString::fromUtf8(c.name)), QString::fromLatin1(c.id)) << c.name;
+        EXPECT_EQ(safeLayerId(QString::fromUtf8(c.name)), QString::fromLatin1(c.id)) << c.name;
 }
 
 TEST(ShapefileCompiler, FindsCompanionsByEitherSpellingOrByAnyCase)

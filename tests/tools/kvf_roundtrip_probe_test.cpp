@@ -43,7 +43,7 @@ TEST(KvfRoundtripProbe, BadFileFailsWithTheMessageAloneAndWritesNothing)
     const QString out = dir.filePath(QStringLiteral("out.kvf"));
     const struct { const char* bytes; const char* message; } cases[] = {
         {R"({"fileType": "OrvantisTemplate"})", "This file is not a valid Orvantis Template (.kvf).\n"},
-        {"[1, 2]", "This file is not a valid Orvantis Template (.kvf).\n"},
+        {"[1, 2]", "The selected file does not contain a template object.\n"},
         {"{\"title\": \"\xc3\x28\"}", "The file is not valid UTF-8 text.\n"},
     };
     for (const auto& c : cases) {

@@ -1,4 +1,4 @@
-#include "host_core/lcn1_fixtures.h"
+#include "host/native_map/lcn1_fixtures.h"
 
 #include "support/test_support.h"
 

@@ -1,5 +1,5 @@
 // Runs formloom-probe's compile and read-kvx on shapefile sets, as a check from outside would.
-#include "services/zip_archive.h"
+#include "services/kvx/zip_archive.h"
 #include "support/probe_run.h"
 #include "support/test_support.h"
 

@@ -1,0 +1,245 @@
+#include "services/shapefile/shp_reader.h"
+
+#include "services/shapefile/binary_read.h"
+#include "services/shapefile/shapefile_errors.h"
+
+#include <limits>
+
+namespace formloom {
+
+namespace {
+
+using binary::bigI32;
+using binary::littleF64;
+using binary::littleI32;
+
+constexpr std::size_t kHeaderSize = 100;
+constexpr std::int32_t kFileCode = 9994;
+// Records read between two looks at the cancel request.
+constexpr std::size_t kRecordsPerCheckpoint = 1024;
+
+enum class ShapeKind { None, Point, Line, Polygon, MultiPoint };
+
+ShapeKind kindOf(std::int32_t shapeType)
+{
+    switch (shapeType) {
+    case 1: case 11: case 21: return ShapeKind::Point;
+    case 3: case 13: case 23: return ShapeKind::Line;
+    case 5: case 15: case 25: return ShapeKind::Polygon;
+    case 8: case 18: case 28: return ShapeKind::MultiPoint;
+    default: return ShapeKind::None;
+    }
+}
+
+QString geometryTypeText(ShapeKind kind)
+{
+    switch (kind) {
+    case ShapeKind::Point: return QStringLiteral("point");
+    case ShapeKind::Line: return QStringLiteral("line");
+    case ShapeKind::Polygon: return QStringLiteral("polygon");
+    case ShapeKind::MultiPoint: return QStringLiteral("multipoint");
+    case ShapeKind::None: break;
+    }
+    return {};
+}
+
+[[noreturn]] void failRecord(std::size_t recordNumber, const char* problem)
+{
+    throw ShapefileDataError(
+        QStringLiteral("The .shp file is damaged: record %1 %2.").arg(recordNumber).arg(QLatin1String(problem)));
+}
+
+std::size_t strideFor(std::size_t count)
+{
+    return (count + kMaxPartPositions - 1) / kMaxPartPositions;
+}
+
+bool samePosition(const std::uint8_t* a, const std::uint8_t* b)
+{
+    return littleF64(a) == littleF64(b) && littleF64(a + 8) == littleF64(b + 8);
+}
+
+// Positions a part of `count` points starting at `points` adds, a ring's closing one included.
+std::size_t keptPositions(const std::uint8_t* points, std::size_t count, bool ring)
+{
+    if (count <= kMaxPartPositions)
+        return count;
+    const bool closes = ring && !samePosition(points, points + 16 * (count - 1));
+    return thinnedPositionCount(count) + (closes ? 1 : 0);
+}
+
+// Appends the kept x, y of a part of `count` points starting at `points`.
+void appendPart(std::vector<double>& xy, const std::uint8_t* points, std::size_t count, bool ring)
+{
+    if (count <= kMaxPartPositions) {
+        for (std::size_t i = 0; i < count; ++i) {
+            xy.push_back(littleF64(points + 16 * i));
+            xy.push_back(littleF64(points + 16 * i + 8));
+        }
+        return;
+    }
+    const std::size_t stride = strideFor(count);
+    for (std::size_t i = 0; i < count; i += stride) {
+        xy.push_back(littleF64(points + 16 * i));
+        xy.push_back(littleF64(points + 16 * i + 8));
+    }
+    const std::size_t last = count - 1;
+    if (last % stride != 0) {
+        xy.push_back(littleF64(points + 16 * last));
+        xy.push_back(littleF64(points + 16 * last + 8));
+    }
+    if (ring && !samePosition(points, points + 16 * last)) {
+        xy.push_back(littleF64(points));
+        xy.push_back(littleF64(points + 8));
+    }
+}
+
+MapGeometry readMultiPoint(std::span<const std::uint8_t> content, std::size_t recordNumber)
+{
+    if (content.size() < 40)
+        failRecord(recordNumber, "is shorter than its shape");
+    const std::int32_t count = littleI32(content.data() + 36);
+    if (count < 0)
+        failRecord(recordNumber, "has a negative point count");
+    if (40 + 16 * std::uint64_t(count) > content.size())
+        failRecord(recordNumber, "holds fewer points than it states");
+    const std::uint8_t* points = content.data() + 40;
+    std::vector<double> xy;
+    xy.reserve(2 * keptPositions(points, std::size_t(count), false));
+    appendPart(xy, points, std::size_t(count), false);
+    return MapGeometry::multiPoint(std::move(xy));
+}
+
+MapGeometry readParts(std::span<const std::uint8_t> content, std::size_t recordNumber, bool polygon)
+{
+    if (content.size() < 44)
+        failRecord(recordNumber, "is shorter than its shape");
+    const std::int32_t partCount = littleI32(content.data() + 36);
+    const std::int32_t pointCount = littleI32(content.data() + 40);
+    if (partCount < 0 || pointCount < 0)
+        failRecord(recordNumber, "has a negative part or point count");
+    const std::uint64_t pointsAt = 44 + 4 * std::uint64_t(partCount);
+    if (pointsAt + 16 * std::uint64_t(pointCount) > content.size())
+        failRecord(recordNumber, "holds fewer parts or points than it states");
+
+    const std::size_t parts = std::size_t(partCount);
+    const std::size_t total = std::size_t(pointCount);
+    const std::uint8_t* starts = content.data() + 44;
+    const std::uint8_t* points = content.data() + pointsAt;
+    auto partStart = [&](std::size_t k) { return std::size_t(littleI32(starts + 4 * k)); };
+
+    // One pass checks the starts and sizes the result, so the arrays are reserved once.
+    std::size_t kept = 0;
+    std::size_t previous = 0;
+    for (std::size_t k = 0; k < parts; ++k) {
+        const std::int32_t start = littleI32(starts + 4 * k);
+        if (start < 0 || std::size_t(start) > total || std::size_t(start) < previous)
+            failRecord(recordNumber, "has part starts that decrease or lie outside its points");
+        previous = std::size_t(start);
+    }
+    for (std::size_t k = 0; k < parts; ++k) {
+        const std::size_t begin = partStart(k);
+        const std::size_t end = k + 1 < parts ? partStart(k + 1) : total;
+        kept += keptPositions(points + 16 * begin, end - begin, polygon);
+    }
+    if (kept > std::numeric_limits<std::uint32_t>::max())
+        failRecord(recordNumber, "holds too many points");
+
+    std::vector<double> xy;
+    xy.reserve(2 * kept);
+    std::vector<std::uint32_t> partEnds;
+    partEnds.reserve(parts);
+    for (std::size_t k = 0; k < parts; ++k) {
+        const std::size_t begin = partStart(k);
+        const std::size_t end = k + 1 < parts ? partStart(k + 1) : total;
+        appendPart(xy, points + 16 * begin, end - begin, polygon);
+        partEnds.push_back(static_cast<std::uint32_t>(xy.size() / 2));
+    }
+    if (polygon)
+        return MapGeometry::polygon(std::move(xy), std::move(partEnds));
+    if (parts == 1)
+        return MapGeometry::lineString(std::move(xy));
+    return MapGeometry::multiLineString(std::move(xy), std::move(partEnds));
+}
+
+} // namespace
+
+std::size_t thinnedPositionCount(std::size_t count)
+{
+    if (count <= kMaxPartPositions)
+        return count;
+    const std::size_t stride = strideFor(count);
+    const std::size_t taken = (count + stride - 1) / stride;
+    return taken + ((count - 1) % stride != 0 ? 1 : 0);
+}
+
+std::optional<MapGeometry> readShapeGeometry(std::span<const std::uint8_t> content, std::size_t recordNumber)
+{
+    if (content.size() < 4)
+        failRecord(recordNumber, "is shorter than its shape");
+    switch (kindOf(littleI32(content.data()))) {
+    case ShapeKind::Point:
+        if (content.size() < 20)
+            failRecord(recordNumber, "is shorter than its shape");
+        return MapGeometry::point(littleF64(content.data() + 4), littleF64(content.data() + 12));
+    case ShapeKind::Line:
+        return readParts(content, recordNumber, false);
+    case ShapeKind::Polygon:
+        return readParts(content, recordNumber, true);
+    case ShapeKind::MultiPoint:
+        return readMultiPoint(content, recordNumber);
+    case ShapeKind::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+ShpContent readShp(std::span<const std::uint8_t> bytes, ProgressRange progress)
+{
+    if (bytes.size() < kHeaderSize)
+        throw ShapefileCompilerException(QStringLiteral("The .shp file header is invalid or incomplete."));
+    if (bigI32(bytes.data()) != kFileCode)
+        throw ShapefileCompilerException(QStringLiteral("The selected file is not a valid ESRI Shapefile."));
+    ShpContent content;
+    content.shapeType = littleI32(bytes.data() + 32);
+    const ShapeKind kind = kindOf(content.shapeType);
+    if (kind == ShapeKind::None) {
+        throw ShapefileCompilerException(
+            QStringLiteral("Shapefile geometry type %1 is not supported yet.").arg(content.shapeType));
+    }
+    content.geometryType = geometryTypeText(kind);
+    for (std::size_t i = 0; i < 4; ++i)
+        content.extent[i] = littleF64(bytes.data() + 36 + 8 * i);
+
+    // Walks the record frames: returns the content of the next record, or an empty span at
+    // the end of the walk.
+    const std::size_t size = bytes.size();
+    auto nextRecord = [&](std::size_t& offset) -> std::span<const std::uint8_t> {
+        if (offset + 8 > size)
+            return {};
+        const std::int32_t words = bigI32(bytes.data() + offset + 4);
+        if (words < 2)
+            return {};
+        const std::uint64_t length = 2 * std::uint64_t(words);
+        if (offset + 8 + length > size)
+            return {};
+        const std::span<const std::uint8_t> record = bytes.subspan(offset + 8, std::size_t(length));
+        offset += 8 + std::size_t(length);
+        return record;
+    };
+
+    std::size_t recordCount = 0;
+    for (std::size_t offset = kHeaderSize; !nextRecord(offset).empty();)
+        ++recordCount;
+    content.records.reserve(recordCount);
+    std::size_t offset = kHeaderSize;
+    for (std::size_t number = 1; number <= recordCount; ++number) {
+        if (number % kRecordsPerCheckpoint == 0)
+            progress.checkpoint(number, recordCount);
+        content.records.push_back(readShapeGeometry(nextRecord(offset), number));
+    }
+    progress.report(1.0);
+    return content;
+}
+
+} // namespace formloom

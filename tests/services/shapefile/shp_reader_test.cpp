@@ -1,0 +1,212 @@
+#include "services/shapefile/shp_reader.h"
+
+#include "services/shapefile/shapefile_errors.h"
+#include "support/map_geometry_support.h"
+#include "support/shapefile_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace formloom;
+using namespace formloom::test;
+
+namespace {
+
+std::span<const std::uint8_t> view(const QByteArray& bytes)
+{
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
+}
+
+ShpContent read(const QByteArray& bytes)
+{
+    return readShp(view(bytes));
+}
+
+std::string geometryOf(const QByteArray& content)
+{
+    const std::optional<MapGeometry> geometry = readShapeGeometry(view(content), 1);
+    return geometry ? geometryText(*geometry) : std::string("none");
+}
+
+Part line(std::size_t count, bool closed = false)
+{
+    Part part;
+    for (std::size_t i = 0; i < count; ++i)
+        part.emplace_back(double(i), double(i % 7));
+    if (closed)
+        part.back() = part.front();
+    return part;
+}
+
+QString failureOf(const QByteArray& bytes)
+{
+    try {
+        read(bytes);
+    } catch (const UserError& error) {
+        return error.message();
+    }
+    return QStringLiteral("no failure");
+}
+
+} // namespace
+
+TEST(ShpReader, HeaderGivesTypeTextAndExtent)
+{
+    const struct {
+        std::int32_t type;
+        const char* text;
+    } types[] = {{1, "point"},  {11, "point"},  {21, "point"},  {3, "line"},        {13, "line"},        {23, "line"},
+                 {5, "polygon"}, {15, "polygon"}, {25, "polygon"}, {8, "multipoint"}, {18, "multipoint"}, {28, "multipoint"}};
+    for (const auto& t : types)
+        EXPECT_EQ(read(ShpBytes(t.type).bytes()).geometryType.toStdString(), t.text) << t.type;
+
+    const ShpContent content = read(ShpBytes(5, {-1.5, 2.0, 300.25, std::nan("")}).bytes());
+    EXPECT_EQ(content.extent[0], -1.5);
+    EXPECT_EQ(content.extent[2], 300.25);
+    EXPECT_TRUE(std::isnan(content.extent[3]));
+    EXPECT_TRUE(content.records.empty());
+}
+
+TEST(ShpReader, RecordsOfEveryTypeKeepXAndY)
+{
+    const struct {
+        QByteArray content;
+        const char* geometry;
+    } cases[] = {
+        {pointContent(1.5, -2.5), R"({"type":"Point","coordinates":[1.5,-2.5]})"},
+        {pointContent(1.5, -2.5, 11), R"({"type":"Point","coordinates":[1.5,-2.5]})"},
+        {pointContent(1.5, -2.5, 21), R"({"type":"Point","coordinates":[1.5,-2.5]})"},
+        {partsContent(3, {{{0, 0}, {1, 1}}}), R"({"type":"LineString","coordinates":[[0.0,0.0],[1.0,1.0]]})"},
+        {partsContent(13, {{{0, 0}, {1, 1}}, {{2, 2}, {3, 3}}}),
+         R"({"type":"MultiLineString","coordinates":[[[0.0,0.0],[1.0,1.0]],[[2.0,2.0],[3.0,3.0]]]})"},
+        {partsContent(23, {}), R"({"type":"MultiLineString","coordinates":[]})"},
+        {partsContent(5, {{{0, 0}, {0, 4}, {4, 4}, {0, 0}}, {{1, 1}, {2, 1}, {1, 2}, {1, 1}}}),
+         R"({"type":"Polygon","coordinates":[[[0.0,0.0],[0.0,4.0],[4.0,4.0],[0.0,0.0]],)"
+         R"([[1.0,1.0],[2.0,1.0],[1.0,2.0],[1.0,1.0]]]})"},
+        {partsContent(25, {{{0, 0}, {1, 0}, {1, 1}}}), R"({"type":"Polygon","coordinates":[[[0.0,0.0],[1.0,0.0],[1.0,1.0]]]})"},
+        {multiPointContent({{1, 2}, {3, 4}}, 18), R"({"type":"MultiPoint","coordinates":[[1.0,2.0],[3.0,4.0]]})"},
+        {nullContent(), "none"},
+        {pointContent(1, 1, 31), "none"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(geometryOf(c.content), c.geometry) << c.geometry;
+}
+
+TEST(ShpReader, LongPartsAreThinnedByAFixedStride)
+{
+    const struct {
+        std::size_t positions;
+        bool closedRing;
+        std::size_t kept;
+    } cases[] = {
+        {4000, false, 4000}, {4001, false, 2001}, {8001, false, 2668}, {8001, true, 2668}, {12000, false, 4001},
+    };
+    for (const auto& c : cases) {
+        const Part part = line(c.positions, c.closedRing);
+        const std::optional<MapGeometry> shape =
+            readShapeGeometry(view(partsContent(c.closedRing ? 5 : 3, {part})), 1);
+        ASSERT_TRUE(shape);
+        EXPECT_EQ(shape->positionCount(), c.kept) << c.positions;
+        EXPECT_EQ(thinnedPositionCount(c.positions), c.kept) << c.positions;
+        const std::span<const double> xy = shape->coordinates();
+        EXPECT_EQ(xy[xy.size() - 2], part.back().first) << "the last position stays";
+    }
+    // Stride 2 keeps every other position of a line.
+    const std::optional<MapGeometry> thinned = readShapeGeometry(view(partsContent(3, {line(4001)})), 1);
+    EXPECT_EQ(thinned->coordinates()[2], 2.0);
+
+    // A thinned ring that was open is closed; a short open ring is kept as it is.
+    Part open = line(8001);
+    const std::optional<MapGeometry> ring = readShapeGeometry(view(partsContent(5, {open})), 1);
+    EXPECT_EQ(ring->positionCount(), 2669u);
+    EXPECT_EQ(ring->coordinates().back(), ring->coordinates()[1]);
+    EXPECT_EQ(readShapeGeometry(view(partsContent(5, {line(10)})), 1)->positionCount(), 10u);
+
+    // Multipoints thin like lines.
+    EXPECT_EQ(readShapeGeometry(view(multiPointContent(line(4001))), 1)->positionCount(), 2001u);
+}
+
+TEST(ShpReader, WalkStopsAtShortOrOverlongFramesAndReadsEachRecordsOwnType)
+{
+    const QByteArray tail = ShpBytes(1)
+                                .record(pointContent(1, 1))
+                                .record(nullContent())
+                                .record(partsContent(3, {{{0, 0}, {5, 5}}}))
+                                .bytes();
+    const ShpContent mixed = read(tail);
+    ASSERT_EQ(mixed.records.size(), 3u);
+    EXPECT_TRUE(mixed.records[0]);
+    EXPECT_FALSE(mixed.records[1]);
+    EXPECT_EQ(mixed.records[2]->type(), MapGeometry::Type::LineString);
+
+    // A content length of 1 word ends the walk: the record after it is not read.
+    EXPECT_EQ(read(ShpBytes(1).record(pointContent(1, 1)).record(pointContent(2, 2), 1).record(pointContent(3, 3)).bytes())
+                  .records.size(),
+              1u);
+    // A record running past the end of the file ends the walk, as do trailing bytes too few for a frame.
+    EXPECT_EQ(read(ShpBytes(1).record(pointContent(1, 1)).record(pointContent(2, 2), 1000).bytes()).records.size(), 1u);
+    EXPECT_EQ(read(ShpBytes(1).record(pointContent(1, 1)).raw(QByteArray("\0\0\0\2\0\0", 6)).bytes()).records.size(), 1u);
+    // Negative and huge content lengths end the walk too.
+    EXPECT_EQ(read(ShpBytes(1).record(pointContent(1, 1), -4).bytes()).records.size(), 0u);
+    EXPECT_EQ(read(ShpBytes(1).record(pointContent(1, 1), std::numeric_limits<std::int32_t>::max()).bytes()).records.size(),
+              0u);
+}
+
+TEST(ShpReader, RefusesBadHeadersAndRecordsThatDoNotHoldTheirShape)
+{
+    const QByteArray valid = ShpBytes(3).bytes();
+    QByteArray wrongCode = valid;
+    wrongCode[3] = 0x0B;
+    QByteArray multipatch = ShpBytes(31).bytes();
+
+    // A line of 2 points whose record says 3: the third would come from the next record.
+    QByteArray borrowing = partsContent(3, {{{0, 0}, {1, 1}}});
+    borrowing[40] = 3;
+    QByteArray negativeParts = partsContent(3, {{{0, 0}, {1, 1}}});
+    negativeParts[36] = char(0xFF);
+    negativeParts[37] = char(0xFF);
+    negativeParts[38] = char(0xFF);
+    negativeParts[39] = char(0xFF);
+    QByteArray hugePoints = partsContent(3, {{{0, 0}, {1, 1}}});
+    hugePoints[43] = 0x7F;
+    QByteArray decreasing = partsContent(3, {{{0, 0}, {1, 1}}, {{2, 2}, {3, 3}}});
+    decreasing[44] = 1; // part starts 1, then 0
+    decreasing[48] = 0;
+    QByteArray startBeyond = partsContent(3, {{{0, 0}, {1, 1}}});
+    startBeyond[44] = 3;
+    QByteArray hugeMultiPoint = multiPointContent({{1, 1}});
+    hugeMultiPoint[39] = 0x40;
+    QByteArray shortPoint = pointContent(1, 1).left(12);
+
+    const struct {
+        QByteArray bytes;
+        const char* message;
+    } cases[] = {
+        {valid.left(99), "The .shp file header is invalid or incomplete."},
+        {QByteArray(), "The .shp file header is invalid or incomplete."},
+        {wrongCode, "The selected file is not a valid ESRI Shapefile."},
+        {multipatch, "Shapefile geometry type 31 is not supported yet."},
+        {ShpBytes(0).bytes(), "Shapefile geometry type 0 is not supported yet."},
+        {ShpBytes(3).record(borrowing).record(pointContent(9, 9)).bytes(),
+         "The .shp file is damaged: record 1 holds fewer parts or points than it states."},
+        {ShpBytes(3).record(negativeParts).bytes(), "The .shp file is damaged: record 1 has a negative part or point count."},
+        {ShpBytes(3).record(pointContent(0, 0)).record(hugePoints).bytes(),
+         "The .shp file is damaged: record 2 holds fewer parts or points than it states."},
+        {ShpBytes(3).record(decreasing).bytes(),
+         "The .shp file is damaged: record 1 has part starts that decrease or lie outside its points."},
+        {ShpBytes(3).record(startBeyond).bytes(),
+         "The .shp file is damaged: record 1 has part starts that decrease or lie outside its points."},
+        {ShpBytes(8).record(hugeMultiPoint).bytes(),
+         "The .shp file is damaged: record 1 holds fewer points than it states."},
+        {ShpBytes(1).record(shortPoint).bytes(), "The .shp file is damaged: record 1 is shorter than its shape."},
+        {ShpBytes(3).record(partsContent(3, {}).left(40)).bytes(),
+         "The .shp file is damaged: record 1 is shorter than its shape."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(failureOf(c.bytes).toStdString(), c.message);
+
+    // Exactly the header: a layer without records.
+    EXPECT_TRUE(read(valid).records.empty());
+}
