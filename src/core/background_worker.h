@@ -24,8 +24,7 @@ namespace formloom {
 // given, and returns the future of its result. Throws std::system_error when the executor
 // has no thread at all to give.
 template <typename Work>
-auto runOnWorker(Work work, QString debugName = {},
-                 platform::Executor& executor = platform::ThreadPool::processPool())
+auto runOnWorker(Work work, QString debugName = {}, platform::Executor& executor = platform::ThreadPool::processPool())
     -> QFuture<std::invoke_result_t<Work&>>
 {
     using Result = std::invoke_result_t<Work&>;

@@ -16,14 +16,10 @@ public:
     // feedback given where a range is taken stands for the whole of it.
     ProgressRange(Feedback* feedback, double begin = 0.0, double end = 1.0)
         : feedback_(feedback), begin_(begin), end_(end)
-    {
-    }
+    {}
 
     // The share [from, to] of this range, both given as fractions of it.
-    ProgressRange part(double from, double to) const
-    {
-        return ProgressRange(feedback_, at(from), at(to));
-    }
+    ProgressRange part(double from, double to) const { return ProgressRange(feedback_, at(from), at(to)); }
     // The share of step `index` (from 0) of `count` equal steps.
     ProgressRange step(std::size_t index, std::size_t count) const;
 

@@ -8,7 +8,8 @@ namespace {
 
 class ScreenJobWatch : public QObject {
 public:
-    ScreenJobWatch(QWidget* screen, std::shared_ptr<Feedback> feedback) : QObject(screen), feedback_(std::move(feedback))
+    ScreenJobWatch(QWidget* screen, std::shared_ptr<Feedback> feedback)
+        : QObject(screen), feedback_(std::move(feedback))
     {
         screen->installEventFilter(this);
     }

@@ -46,8 +46,8 @@ TEST(ProgressRange, MapsEachStepIntoItsShareOfTheWhole)
         {second, 0.0, 0.5},
         {second, 0.5, 0.75},
         {second.part(0.0, 0.5), 1.0, 0.75},
-        {whole.step(2, 4), 0.5, 0.625},  // step 3 of 4
-        {whole.step(0, 0), 0.2, 0.2},    // no steps: the whole
+        {whole.step(2, 4), 0.5, 0.625}, // step 3 of 4
+        {whole.step(0, 0), 0.2, 0.2},   // no steps: the whole
     };
     for (const auto& c : cases) {
         c.range.report(c.fraction);

@@ -22,9 +22,10 @@ struct Seen {
     {
         return {.ended = [this] { steps << QStringLiteral("ended"); },
                 .succeeded = [this](int result) { steps << QStringLiteral("succeeded %1").arg(result); },
-                .failed = [this](const std::exception& failure) {
-                    steps << QStringLiteral("failed ") + QString::fromUtf8(failure.what());
-                }};
+                .failed =
+                    [this](const std::exception& failure) {
+                        steps << QStringLiteral("failed ") + QString::fromUtf8(failure.what());
+                    }};
     }
 };
 
@@ -56,7 +57,8 @@ TEST(ScreenJob, ShowsTheOutcomeOnTheScreensThreadWhileTheScreenIsShown)
     };
     for (const auto& c : cases) {
         Seen seen;
-        runScreenJob(&screen, [&screen] { return screen.isVisible(); }, c.work, seen.record());
+        runScreenJob(
+            &screen, [&screen] { return screen.isVisible(); }, c.work, seen.record());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.steps.isEmpty(); }, 10000));
         EXPECT_EQ(seen.steps, c.expected);
     }
@@ -71,7 +73,8 @@ TEST(ScreenJob, HidingTheScreenCancelsTheJobAndShowsNothingButItsEnd)
     window.show();
     auto sawCancel = std::make_shared<std::atomic<bool>>(false);
     Seen seen;
-    runScreenJob(screen, [screen] { return screen->isVisible(); }, untilCancelled(sawCancel), seen.record());
+    runScreenJob(
+        screen, [screen] { return screen->isVisible(); }, untilCancelled(sawCancel), seen.record());
     // The window that holds the screen goes away.
     window.hide();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.steps.isEmpty(); }, 30000));
@@ -87,7 +90,8 @@ TEST(ScreenJob, DestroyingTheScreenCancelsTheJobAndRunsNoStep)
         QWidget screen;
         screen.show();
         runScreenJob(&screen, [] { return true; }, untilCancelled(sawCancel),
-                     {.ended = [ran] { *ran = true; }, .succeeded = [ran](int) { *ran = true; },
+                     {.ended = [ran] { *ran = true; },
+                      .succeeded = [ran](int) { *ran = true; },
                       .failed = [ran](const std::exception&) { *ran = true; }});
     }
     ASSERT_TRUE(waitUntil([&] { return sawCancel->load(); }));

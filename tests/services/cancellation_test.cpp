@@ -123,8 +123,10 @@ TEST_F(Cancellation, EveryLongOperationReportsToTheEndAndRefusesToStartOnceCance
     } cases[] = {
         {"compile", [&](ProgressRange p) { (void)ShapefileCompilerService().compileInWorker(*shp_, p); }},
         {"encode", [&](ProgressRange p) { (void)KvxPackageService().encodePackage(layers, name, kCreatedAt, p); }},
-        {"write", [&](ProgressRange p) { (void)KvxPackageService().writePackage(layers, written, name, kCreatedAt, p); }},
-        {"read", [&](ProgressRange p) { (void)KvxPackageService().readPackage(package, KvxGeometry::DisplaySimplified, p); }},
+        {"write",
+         [&](ProgressRange p) { (void)KvxPackageService().writePackage(layers, written, name, kCreatedAt, p); }},
+        {"read",
+         [&](ProgressRange p) { (void)KvxPackageService().readPackage(package, KvxGeometry::DisplaySimplified, p); }},
         {"read one layer", [&](ProgressRange p) { (void)KvxPackageService().readLayer(package, 0, p); }},
         {"pack", [&](ProgressRange p) { (void)NativeMapStreamWriter::packLayers(layers, true, p); }},
     };

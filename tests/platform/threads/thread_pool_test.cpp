@@ -11,8 +11,8 @@
 #include <mutex>
 #include <vector>
 
-using formloom::platform::ThreadPool;
 using formloom::platform::currentThreadName;
+using formloom::platform::ThreadPool;
 using formloom::test::waitUntil;
 
 namespace {
@@ -87,13 +87,14 @@ TEST(ThreadPool, RunsAtMostItsBoundAtOnceEachTaskUnderItsName)
 
         // Once a thread is idle again, a task asked to start now does.
         std::promise<QString> helper;
-        ASSERT_TRUE(waitUntil([&] { return pool.tryStartNow([&helper] { helper.set_value(currentThreadName()); },
-                                                            QStringLiteral("helper")); }));
+        ASSERT_TRUE(waitUntil([&] {
+            return pool.tryStartNow([&helper] { helper.set_value(currentThreadName()); }, QStringLiteral("helper"));
+        }));
         EXPECT_EQ(helper.get_future().get(), QStringLiteral("helper"));
     }
-    EXPECT_EQ(held.names(), (std::vector<QString>{QStringLiteral("a long name cut"), QStringLiteral("task a"),
-                                                  QStringLiteral("task b"), QStringLiteral("task c"),
-                                                  QStringLiteral("task d")}));
+    EXPECT_EQ(held.names(),
+              (std::vector<QString>{QStringLiteral("a long name cut"), QStringLiteral("task a"),
+                                    QStringLiteral("task b"), QStringLiteral("task c"), QStringLiteral("task d")}));
 }
 
 TEST(ThreadPool, EndsOnlyAfterTheTasksQueued)
