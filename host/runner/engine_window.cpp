@@ -72,14 +72,20 @@ void EngineWindow::OnDestroy()
 
 void EngineWindow::closeEvent(QCloseEvent* event)
 {
-    if (windowTitle() == kMainWindowTitle) {
-        if (FindDataViewerWindow(this)) {
-            messageBox_(this, kDataViewerOpenMessage, kMainWindowTitle);
-            event->ignore();
-            return;
-        }
-        SaveBounds();
+    const bool isMainWindow = windowTitle() == kMainWindowTitle;
+    if (isMainWindow && FindDataViewerWindow(this)) {
+        messageBox_(this, kDataViewerOpenMessage, kMainWindowTitle);
+        event->ignore();
+        return;
     }
+    // The application may hold work it asks about first; it closes the window itself once
+    // the user has answered.
+    if (controller_ && controller_->view() && !controller_->view()->requestClose()) {
+        event->ignore();
+        return;
+    }
+    if (isMainWindow)
+        SaveBounds();
     Win32Window::closeEvent(event);
 }
 
