@@ -9,6 +9,8 @@
 #include "widgets/app_button.h"
 #include "widgets/desktop_services.h"
 #include "widgets/menu_panel.h"
+#include "screens/designer/properties/properties_panel.h"
+#include "widgets/value_drop_down.h"
 
 #include <QApplication>
 #include <QAbstractButton>
@@ -73,4 +75,40 @@ TEST(DesignerInShell, DesignModeShowsTheDesignerOnTheShellsControllerWithItsCall
     back->click();
     EXPECT_EQ(shell->mode(), AppMode::design);
     EXPECT_NE(dynamic_cast<FormloomHomeScreen*>(shell->modeView()), nullptr);
+}
+
+TEST(DesignerInShell, DropDownsOfAFormBuiltBeforeTheDesignerIsShownFollowTheTheme)
+{
+    auto store = std::make_shared<platform::InMemorySettingsStore>();
+    store->setString(QStringLiteral("app_theme_preference"), QStringLiteral("dark"));
+    auto desktop = std::make_shared<ScriptedDesktopServices>();
+    LumecartaOneFormloomApp app(false, std::nullopt, store, nullptr, nullptr, desktop);
+    app.resize(1440, 900);
+    app.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
+    auto* shell = dynamic_cast<AppShellScreen*>(app.home());
+    shell->controller().createNewTemplate(QStringLiteral("Plan"), {TemplateGeometryType::point});
+    shell->setMode(AppMode::design);
+    shell->controller().addFeature(TemplateGeometryType::point, QStringLiteral("Tree"));
+    shell->controller().addField();  // selects the new field
+    shell->setMode(AppMode::home);
+    // The designer is built anew while the field is selected.
+    shell->setMode(AppMode::design);
+    auto* designer = dynamic_cast<FormloomHomeScreen*>(shell->modeView());
+    ASSERT_NE(designer, nullptr);
+
+    auto expectThemedText = [&](const char* when) {
+        const QColor text = app.palette().color(QPalette::Text);
+        const auto dropDowns = designer->propertiesPane()->findChildren<ValueDropDown*>();
+        ASSERT_FALSE(dropDowns.isEmpty()) << when;
+        for (ValueDropDown* dropDown : dropDowns)
+            EXPECT_EQ(dropDown->palette().color(QPalette::Text), text) << when << " " << dropDown->shownText().toStdString();
+    };
+    expectThemedText("dark at start");
+    designer->grab().save(QStringLiteral(FORMLOOM_TEST_OUTPUT "/designer_field_dropdowns_dark.png"));
+    app.setTheme(AppThemePreference::light);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.shownTheme().pageBackground == app.theme().pageBackground; }, 2000));
+    QApplication::processEvents();
+    expectThemedText("after switching to light");
+    designer->grab().save(QStringLiteral(FORMLOOM_TEST_OUTPUT "/designer_field_dropdowns_light.png"));
 }
