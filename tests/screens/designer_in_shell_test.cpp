@@ -19,15 +19,27 @@
 
 using namespace formloom;
 
-TEST(DesignerInShell, DesignModeShowsTheDesignerOnTheShellsControllerWithItsCallbacks)
+namespace {
+
+// A main window's root on an in-memory store holding `theme`, shown at `size`.
+std::unique_ptr<LumecartaOneFormloomApp> shownApp(const QString& theme, QSize size)
 {
     auto store = std::make_shared<platform::InMemorySettingsStore>();
-    store->setString(QStringLiteral("app_theme_preference"), QStringLiteral("light"));
-    auto desktop = std::make_shared<ScriptedDesktopServices>();
-    LumecartaOneFormloomApp app(false, std::nullopt, store, nullptr, nullptr, desktop);
-    app.resize(1280, 800);
-    app.show();
-    QApplication::setActiveWindow(&app);
+    store->setString(QStringLiteral("app_theme_preference"), theme);
+    auto app = std::make_unique<LumecartaOneFormloomApp>(false, std::nullopt, store, nullptr, nullptr,
+                                                         std::make_shared<ScriptedDesktopServices>());
+    app->resize(size);
+    app->show();
+    QApplication::setActiveWindow(app.get());
+    return app;
+}
+
+} // namespace
+
+TEST(DesignerInShell, DesignModeShowsTheDesignerOnTheShellsControllerWithItsCallbacks)
+{
+    const auto root = shownApp(QStringLiteral("light"), QSize(1280, 800));
+    LumecartaOneFormloomApp& app = *root;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
     auto* shell = dynamic_cast<AppShellScreen*>(app.home());
     ASSERT_NE(shell, nullptr);
@@ -79,12 +91,8 @@ TEST(DesignerInShell, DesignModeShowsTheDesignerOnTheShellsControllerWithItsCall
 
 TEST(DesignerInShell, DropDownsOfAFormBuiltBeforeTheDesignerIsShownFollowTheTheme)
 {
-    auto store = std::make_shared<platform::InMemorySettingsStore>();
-    store->setString(QStringLiteral("app_theme_preference"), QStringLiteral("dark"));
-    auto desktop = std::make_shared<ScriptedDesktopServices>();
-    LumecartaOneFormloomApp app(false, std::nullopt, store, nullptr, nullptr, desktop);
-    app.resize(1440, 900);
-    app.show();
+    const auto root = shownApp(QStringLiteral("dark"), QSize(1440, 900));
+    LumecartaOneFormloomApp& app = *root;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
     auto* shell = dynamic_cast<AppShellScreen*>(app.home());
     shell->controller().createNewTemplate(QStringLiteral("Plan"), {TemplateGeometryType::point});
