@@ -404,9 +404,12 @@ TEST(TemplateKvf, StringsEscapedOnlyWhereJsonRequires)
         {u"\u007f", "\"\x7f\""},
         {u"Café – 日本 😀", "\"Café – 日本 😀\""},
         {u"\u2028\u2029\u00a0", "\"\u2028\u2029\u00a0\""},
+        {u"\ufeffT", "\"\ufeffT\""},
+        {u"\ufeff\ufeff", "\"\ufeff\ufeff\""},
     };
     for (const auto& c : cases) {
-        const QString text = QString::fromUtf16(c.text.data(), static_cast<qsizetype>(c.text.size()));
+        // Not QString::fromUtf16, which drops a leading U+FEFF.
+        const QString text(reinterpret_cast<const QChar*>(c.text.data()), static_cast<qsizetype>(c.text.size()));
         TemplateModel model;
         model.title = text;
         const std::string out = written(model);
@@ -431,6 +434,7 @@ TEST(TemplateKvf, ValidatorsReadInOrderWithoutTouchingRequired)
         {R"([{"type": "min", "value": "NaN"}, {"type": "max", "value": "Infinity"}])", "|-|-|-|-|"},
         {R"([{"type": "min", "value": "-Infinity"}, {"type": "max", "value": "1e999"}])", "|-|-|-|-|"},
         {R"([{"type": "min", "value": -0.0}, {"type": "max", "value": 1e-7}])", "|-0.0|1e-7|-|-|"},
+        {R"([{"type": "min", "value": -0}, {"type": "minLength", "value": -0}])", "|-0.0|-|-|-|"},
         {R"([{"type": "minLength", "value": 5}, {"type": "maxLength", "value": "12"}])", "|-|-|5|12|"},
         {R"([{"type": "minLength", "value": 5.0}, {"type": "maxLength", "value": "1e2"}])", "|-|-|-|-|"},
         {R"([{"type": "maxLength", "value": 3}, {"type": "maxLength"}])", "|-|-|-|-|"},
@@ -527,6 +531,7 @@ TEST(TemplateKvf, CheckboxAndOtherDefaultValues)
         {R"("checkbox")", R"("Yes")", "Yes"},   {R"("yesNo")", R"("NO")", "No"},
         {R"("text")", "42", "42"},              {R"("text")", "true", "true"},
         {R"("text")", R"(" x ")", " x "},       {R"("decimal")", "2.50", "2.5"},
+        {R"("decimal")", "-0", "-0.0"},        {R"("decimal")", "0", "0"},
         {R"("dropdown")", R"("")", ""},         {R"("text")", "null", nullptr},
         {R"("Boolean")", R"("TRUE")", "TRUE"},  {R"("date")", "[1, \"a\"]", "[1, a]"},
     };

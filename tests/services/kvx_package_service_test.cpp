@@ -460,3 +460,31 @@ TEST(KvxPackageReader, RefusesFilesThatAreNotReadablePackages)
         EXPECT_EQ(decodeFailure(c.package).toStdString(), c.message);
     EXPECT_EQ(decode(good).size(), 1u);
 }
+
+TEST(KvxPackageReader, KeepsTextsAndNegativeZeroAsStored)
+{
+    const std::string manifest = manifestWith(R"([{"id":"r","name":"\ufeffRoads","dataPath":"a.json",)"
+                                              R"("extent":[-0,0,1,1],"fields":["\ufeffname"]}])");
+    const std::string data = R"({"features":[{"id":1,"geometry":{"type":"Point","coordinates":[-0,0]},)"
+                             R"("attributes":{"\ufeffname":"\ufeffx","n":-0}}]})";
+    const std::vector<MapLayerSource> layers = decode(archive({{"a.json", data}, {"manifest.json", manifest}}));
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0].name, QStringLiteral("\ufeffRoads"));
+    EXPECT_EQ(layers[0].fields, QStringList{QStringLiteral("\ufeffname")});
+    EXPECT_TRUE(std::signbit(layers[0].extent[0]));
+    ASSERT_EQ(layers[0].features.size(), 1u);
+    JsonWriter out;
+    layers[0].features[0]->toJson(out);
+    EXPECT_EQ(out.text(), "{\"id\":1,\"geometry\":{\"type\":\"Point\",\"coordinates\":[-0.0,0.0]},"
+                          "\"attributes\":{\"\ufeffname\":\"\ufeffx\",\"n\":-0.0}}");
+
+    // A lone half of a surrogate pair makes the data file unreadable, high or low alike.
+    for (const char* half : {R"(\ud83d)", R"(\ude00)"}) {
+        const std::string broken = R"({"features":[{"geometry":{"type":"Point","coordinates":[0,0]},)"
+                                   R"("attributes":{"a":")" + std::string(half) + R"("}}]})";
+        EXPECT_EQ(decodeFailure(archive({{"a.json", broken}, {"manifest.json", manifest}})).toStdString(),
+                  "The .kvx package cannot be read: a.json is unreadable. The file is not valid JSON (The surrogate "
+                  "pair in string is invalid. at byte 81).")
+            << half;
+    }
+}
