@@ -431,8 +431,8 @@ TEST(TemplateKvf, ValidatorsReadInOrderWithoutTouchingRequired)
         {R"([{"type": "min", "value": 1}, {"type": "min", "value": 2}])", "|2.0|-|-|-|"},
         {R"([{"type": "min", "value": 1}, {"type": "min", "value": "x"}])", "|-|-|-|-|"},
         {R"([{"type": "min"}, {"type": "max", "value": null}])", "|-|-|-|-|"},
-        {R"([{"type": "min", "value": "NaN"}, {"type": "max", "value": "Infinity"}])", "|-|-|-|-|"},
-        {R"([{"type": "min", "value": "-Infinity"}, {"type": "max", "value": "1e999"}])", "|-|-|-|-|"},
+        {R"([{"type": "min", "value": "NaN"}, {"type": "max", "value": "Infinity"}])", "|NaN|Infinity|-|-|"},
+        {R"([{"type": "min", "value": "-Infinity"}, {"type": "max", "value": "1e999"}])", "|-Infinity|Infinity|-|-|"},
         {R"([{"type": "min", "value": -0.0}, {"type": "max", "value": 1e-7}])", "|-0.0|1e-7|-|-|"},
         {R"([{"type": "min", "value": -0}, {"type": "minLength", "value": -0}])", "|-0.0|-|-|-|"},
         {R"([{"type": "minLength", "value": 5}, {"type": "maxLength", "value": "12"}])", "|-|-|5|12|"},
@@ -494,7 +494,7 @@ TEST(TemplateKvf, WrittenValidatorsTrimAndFallBack)
                              R"("visibleWhen":[],"rules":[],"validators":[]})");
 }
 
-TEST(TemplateKvf, NonFiniteLimitsFailTheWriteAndAreDroppedOnRead)
+TEST(TemplateKvf, NonFiniteLimitsAreKeptOnReadAndFailTheWrite)
 {
     for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                        -std::numeric_limits<double>::infinity()}) {
@@ -510,13 +510,15 @@ TEST(TemplateKvf, NonFiniteLimitsFailTheWriteAndAreDroppedOnRead)
             }
         }
     }
-    // A file carrying such limits as texts reads without them, so it can be saved again.
+    // A file carrying such limits as texts keeps them, so saving it again fails the same way
+    // instead of silently losing the validators.
     const TemplateModelPtr model = read(R"({"features": [{"sections": [{"fields": [{"id": "h", "type": "decimal",
         "validators": [{"type": "min", "value": "NaN"}, {"type": "max", "value": "-Infinity"}]}]}]}]})");
     const TemplateFieldPtr height = model->features[0]->sections[0]->fields[0];
-    EXPECT_FALSE(height->minimum.has_value());
-    EXPECT_FALSE(height->maximum.has_value());
-    EXPECT_NO_THROW(writeTemplateKvf(*model));
+    ASSERT_TRUE(height->minimum.has_value());
+    EXPECT_TRUE(std::isnan(*height->minimum));
+    EXPECT_EQ(height->maximum, -std::numeric_limits<double>::infinity());
+    EXPECT_THROW(writeTemplateKvf(*model), JsonWriteError);
 }
 
 TEST(TemplateKvf, CheckboxAndOtherDefaultValues)
