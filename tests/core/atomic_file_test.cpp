@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 using namespace formloom;
 
 TEST(AtomicFile, ReplacesTheWholeFile)
@@ -46,4 +48,28 @@ TEST(AtomicFile, FailedWriteLeavesOldFileAndNamesIt)
         EXPECT_TRUE(error.message().contains(QLatin1String("x.kvf")));
     }
     EXPECT_THROW(readWholeFile(dir.filePath(QStringLiteral("missing.kvf"))), FileReadError);
+}
+
+TEST(AtomicFile, AFullDiskIsSaidToBeFull)
+{
+    // /dev/full fails every write with ENOSPC, as a full file system does.
+    QFile full(QStringLiteral("/dev/full"));
+    if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        GTEST_SKIP() << "this system has no /dev/full";
+    try {
+        writeAllBytes(full, QByteArray(1 << 16, 'x'));
+        ADD_FAILURE() << "write succeeded";
+    } catch (const FileWriteError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Could not save \"full\": The disk is full."));
+    }
+
+    const struct { int errorNumber; const char* reason; } cases[] = {
+        {ENOSPC, "The disk is full"},
+        {EDQUOT, "The disk quota is full"},
+        {EACCES, "as the file system says"},
+        {0, "as the file system says"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(writeFailureReason(c.errorNumber, QStringLiteral("as the file system says")), c.reason)
+            << c.errorNumber;
 }
