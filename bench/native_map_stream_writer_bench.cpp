@@ -38,7 +38,7 @@ std::vector<MapLayerSource> scatteredLayers(std::int64_t featureCount)
     std::mt19937 random(7);
     std::uniform_real_distribution<double> position(0.0, kExtent - 600.0);
     std::uniform_real_distribution<double> step(0.0, 200.0);
-    MapFeatureList features;
+    std::vector<formloom::MapFeaturePointer> features;
     features.reserve(static_cast<std::size_t>(featureCount));
     for (std::int64_t id = 0; id < featureCount; ++id) {
         const int kind = static_cast<int>(id % 3);
@@ -85,7 +85,7 @@ std::vector<MapLayerSource> millionVertices(Coordinates coordinates)
     std::mt19937 random(11);
     std::uniform_real_distribution<double> position(0.0, size * 0.99);
     std::uniform_real_distribution<double> step(0.0, size / 1000.0);
-    MapFeatureList features;
+    std::vector<formloom::MapFeaturePointer> features;
     features.reserve(100'000);
     for (std::int64_t id = 0; id < 100'000; ++id) {
         std::vector<double> xy;

@@ -3,11 +3,12 @@
 //
 // Layers and features are compared by identity, never by content; each carries a serial
 // number from construction that caches and signatures key on. Features are immutable once
-// made and are held through shared pointers to const, so a layer's copy (for a background
-// worker) shares them without copying any geometry.
+// made and a layer holds them in one shared immutable list, so a layer's copy (for a
+// background worker, a snapshot or a style edit) shares them in constant time.
 #include "core/json_writer.h"
 #include "models/label_placement.h"
 #include "models/map_attributes.h"
+#include "models/map_feature_list.h"
 #include "models/map_geometry.h"
 
 #include <QString>
@@ -86,14 +87,12 @@ private:
     const MapAttributes attributes_;
 };
 
-using MapFeaturePointer = std::shared_ptr<const CompiledMapFeature>;
-using MapFeatureList = std::vector<MapFeaturePointer>;
-
 // Makes a shareable feature.
 MapFeaturePointer makeMapFeature(std::int64_t id, MapGeometry geometry, MapAttributes attributes);
 
 // One map layer. A plain data class edited in place (name, visibility, style, labels);
-// a copy is a new layer with a serial of its own that shares the features.
+// a copy is a new layer with a serial of its own that shares the feature list, while its
+// name, visibility, style and labels are its own.
 class MapLayerSource {
 public:
     // The remaining fields start at their defaults: no total feature count, visible, and a

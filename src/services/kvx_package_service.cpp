@@ -247,7 +247,7 @@ MapFeatureList readFeatures(const std::vector<const rapidjson::Value*>& lists, c
 
     const bool simplify = geometry == KvxGeometry::DisplaySimplified;
     const double tolerance = simplify ? viewerTolerance(crsWkt, extent) : 0.0;
-    MapFeatureList features(pending.size());
+    std::vector<MapFeaturePointer> features(pending.size());
     constexpr std::size_t kFeaturesPerRun = 2048;
     const std::size_t runs = (pending.size() + kFeaturesPerRun - 1) / kFeaturesPerRun;
     parallelFor(runs, [&](std::size_t run) {

@@ -2,6 +2,7 @@
 
 #include "core/background_worker.h"
 #include "core/json_reader.h"
+#include "core/nan_keeping_min_max.h"
 #include "core/parallel_for.h"
 #include "core/text_util.h"
 #include "services/map_projection.h"
@@ -246,16 +247,6 @@ void writeLayerFeatures(char* begin, char* end, const MapLayerSource& layer, con
             writeFeatures(slice.begin, slice.end, features.subspan(slice.first, slice.last - slice.first), context);
         },
         plan.size());
-}
-
-// std::min and std::max keep whichever operand a NaN comparison favours; these keep NaN.
-double minimumKeepingNaN(double a, double b)
-{
-    return (std::isnan(a) || std::isnan(b)) ? std::numeric_limits<double>::quiet_NaN() : (b < a ? b : a);
-}
-double maximumKeepingNaN(double a, double b)
-{
-    return (std::isnan(a) || std::isnan(b)) ? std::numeric_limits<double>::quiet_NaN() : (b > a ? b : a);
 }
 
 // The value of a hexadecimal digit, or -1.

@@ -84,7 +84,7 @@ MapLayerSource ShapefileCompilerService::compileInWorker(const QString& shpPath)
     }
 
     const std::size_t count = std::min(shapes.records.size(), table.rows.size());
-    MapFeatureList features;
+    std::vector<MapFeaturePointer> features;
     features.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         if (shapes.records[i])

@@ -225,7 +225,7 @@ TEST(KvxPackageWriter, IndependentReadersAcceptThePackage)
         GTEST_SKIP() << "python3 or unzip is not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    MapFeatureList many;
+    std::vector<MapFeaturePointer> many;
     for (int i = 1; i <= 2000; ++i) {
         many.push_back(makeMapFeature(i, MapGeometry::lineString({i * 0.5, i * 0.25, i * 0.5 + 1, i * 0.25 + 1}),
                                       attributes(R"({"name":"Main","type":"road"})")));
