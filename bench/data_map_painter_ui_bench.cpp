@@ -110,8 +110,8 @@ void BM_RebuildWithNothingChanged(benchmark::State& state)
         } else {
             // The painter's own decision, the cached frame's copy onto the screen aside.
             DataMapPainter painter(in, DataMapPainter::Context{view.frames, view.layerCaches, view.prepared});
-            const FrameIdentity identity{painter.frameContent(QSizeF()).signature, *in.extent, true, 1.0, QPointF(),
-                                         kView};
+            const FrameIdentity identity{
+                painter.frameContent(QSizeF()).signature, *in.extent, true, 1.0, QPointF(), kView};
             benchmark::DoNotOptimize(view.frames.matches(identity));
         }
     }

@@ -39,9 +39,9 @@ FieldRuleGroupPtr ruleOn(RuleAction action, const QString& fieldId, const QStrin
 void loadLargeTemplate(FormloomController& controller)
 {
     controller.createNewTemplate(QStringLiteral("Large survey"));
-    constexpr TemplateFieldType kTypes[] = {TemplateFieldType::text, TemplateFieldType::integer,
+    constexpr TemplateFieldType kTypes[] = {TemplateFieldType::text,     TemplateFieldType::integer,
                                             TemplateFieldType::checkbox, TemplateFieldType::dropdown,
-                                            TemplateFieldType::decimal, TemplateFieldType::date,
+                                            TemplateFieldType::decimal,  TemplateFieldType::date,
                                             TemplateFieldType::photo};
     auto feature = std::make_shared<TemplateFeatureModel>();
     feature->id = QStringLiteral("large");

@@ -69,8 +69,7 @@ class GeometryAtZoom {
 public:
     static constexpr std::size_t kEveryVertex = std::numeric_limits<std::size_t>::max();
 
-    GeometryAtZoom(const MapGeometry& geometry, std::size_t maxPoints) : geometry_(&geometry), maxPoints_(maxPoints)
-    {}
+    GeometryAtZoom(const MapGeometry& geometry, std::size_t maxPoints) : geometry_(&geometry), maxPoints_(maxPoints) {}
 
     const MapGeometry& geometry() const { return *geometry_; }
     MapGeometry::Type type() const { return geometry_->type(); }

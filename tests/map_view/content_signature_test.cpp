@@ -15,9 +15,9 @@ namespace {
 
 std::vector<MapLayerSource> twoLayers()
 {
-    return {layerOf(QStringLiteral("line"), {featureFromJson(1, R"({"type":"Point","coordinates":[1,2]})")},
-                    {0, 0, 1, 1}),
-            layerOf(QStringLiteral("polygon"), {}, {0, 0, 1, 1})};
+    return {
+        layerOf(QStringLiteral("line"), {featureFromJson(1, R"({"type":"Point","coordinates":[1,2]})")}, {0, 0, 1, 1}),
+        layerOf(QStringLiteral("polygon"), {}, {0, 0, 1, 1})};
 }
 
 } // namespace
@@ -39,7 +39,11 @@ TEST(ContentSignature, ChangesWithWhatTheFrameDraws)
         {"line style", [](auto& l) { l[0].style.lineStyle = QStringLiteral("dotted"); }, true},
         {"visibility", [](auto& l) { l[1].visible = false; }, true},
         {"order", [](auto& l) { std::swap(l[0], l[1]); }, true},
-        {"features", [](auto& l) { l[1].features = MapFeatureList({featureFromJson(2, R"({"type":"Point","coordinates":[1,2]})")}); }, true},
+        {"features",
+         [](auto& l) {
+             l[1].features = MapFeatureList({featureFromJson(2, R"({"type":"Point","coordinates":[1,2]})")});
+         },
+         true},
         {"labels on", [](auto& l) { l[0].labels.enabled = true; }, true},
         {"label field", [](auto& l) { l[0].labels.field = QStringLiteral("name"); }, true},
         {"font size", [](auto& l) { l[0].labels.fontSize = 14; }, true},

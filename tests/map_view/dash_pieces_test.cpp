@@ -45,12 +45,8 @@ TEST(DashPatternFor, LineStyles)
     const struct {
         const char* style;
         std::vector<double> pattern;
-    } cases[] = {{"solid", {}},
-                 {"dotted", {1.5, 4}},
-                 {"dashDot", {10, 4, 2, 4}},
-                 {"dashed", {10, 6}},
-                 {"anything else", {10, 6}},
-                 {"", {10, 6}}};
+    } cases[] = {{"solid", {}},       {"dotted", {1.5, 4}},       {"dashDot", {10, 4, 2, 4}},
+                 {"dashed", {10, 6}}, {"anything else", {10, 6}}, {"", {10, 6}}};
     for (const auto& c : cases) {
         const std::span<const double> pattern = dashPatternFor(QString::fromUtf8(c.style));
         EXPECT_EQ(std::vector<double>(pattern.begin(), pattern.end()), c.pattern) << c.style;

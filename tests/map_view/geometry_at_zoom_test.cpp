@@ -44,8 +44,9 @@ TEST(ZoomBand, BandsAndBudgets)
     const struct {
         double zoom;
         int band;
-    } cases[] = {{0.5, 0}, {1.49, 0}, {1.5, 1}, {3.99, 1}, {4, 2}, {9.99, 2}, {10, 3}, {1e6, 3},
-                 {std::numeric_limits<double>::quiet_NaN(), 3}};
+    } cases[] = {{0.5, 0},  {1.49, 0}, {1.5, 1},
+                 {3.99, 1}, {4, 2},    {9.99, 2},
+                 {10, 3},   {1e6, 3},  {std::numeric_limits<double>::quiet_NaN(), 3}};
     for (const auto& c : cases)
         EXPECT_EQ(zoomBand(c.zoom), c.band) << c.zoom;
     EXPECT_EQ(vertexBudget(0), 48u);

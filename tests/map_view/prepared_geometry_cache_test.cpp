@@ -44,7 +44,8 @@ TEST(PreparedPathKey, QuantisesScaleAndPan)
     const MapFeaturePointer feature = featureFromJson(1, R"({"type":"LineString","coordinates":[[0,0],[10,10]]})");
     // An extent whose fitted scale is exactly 1 in an 840 × 640 view: [0, 0, 800, 600].
     const std::vector<double> unit{0, 0, 800, 600};
-    const PreparedPathKey a = preparedKey(*feature, DataMapTransform(QSizeF(840, 640), unit, QPointF(0, 0), false, 1), 1);
+    const PreparedPathKey a =
+        preparedKey(*feature, DataMapTransform(QSizeF(840, 640), unit, QPointF(0, 0), false, 1), 1);
     const PreparedPathKey b =
         preparedKey(*feature, DataMapTransform(QSizeF(840, 640), unit, QPointF(5, -5), false, 1.02), 1);
     EXPECT_EQ(a.scaleKey, 0);
@@ -58,9 +59,8 @@ TEST(PreparedPathKey, QuantisesScaleAndPan)
         bool web;
         const char* differs;
     } others[] = {
-        {1.03, {0, 0}, 1, false, "scale step"},  {1, {6, 0}, 1, false, "pan x"},
-        {1, {0, -6}, 1, false, "pan y"},         {1, {0, 0}, 1.5, false, "band"},
-        {1, {0, 0}, 1, true, "display system"},
+        {1.03, {0, 0}, 1, false, "scale step"}, {1, {6, 0}, 1, false, "pan x"},         {1, {0, -6}, 1, false, "pan y"},
+        {1, {0, 0}, 1.5, false, "band"},        {1, {0, 0}, 1, true, "display system"},
     };
     for (const auto& o : others) {
         const std::vector<double> extent = o.web ? std::vector<double>{-10, -10, 10, 10} : unit;

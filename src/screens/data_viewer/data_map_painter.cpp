@@ -190,7 +190,8 @@ void DataMapPainter::paintFull(MapCanvas& canvas, QSizeF size)
     }
     auto content = std::make_shared<const MapFrameContent>(frameContent(size));
     if (!context_.renderer) {
-        cache.replace(SettledFrameRenderer::identityOf(*content), SettledFrameRenderer::render(*content, context_.labels));
+        cache.replace(SettledFrameRenderer::identityOf(*content),
+                      SettledFrameRenderer::render(*content, context_.labels));
         cache.drawExact(canvas);
         return;
     }

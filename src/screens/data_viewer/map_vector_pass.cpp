@@ -167,8 +167,7 @@ private:
         std::span<const QPointF> points = prepared.points;
         if (!placement.isIdentity()) {
             placed_.resize(points.size());
-            std::transform(points.begin(), points.end(), placed_.begin(),
-                           [&](QPointF p) { return placement.map(p); });
+            std::transform(points.begin(), points.end(), placed_.begin(), [&](QPointF p) { return placement.map(p); });
             points = placed_;
         }
         if (isPointType(type)) {
@@ -224,9 +223,8 @@ private:
 
 MapStroke layerStroke(const MapLayerStyle& style)
 {
-    const double width = std::isfinite(style.strokeWidth) && style.strokeWidth > 0.0
-                             ? std::min(style.strokeWidth, kWidestStroke)
-                             : 0.0;
+    const double width =
+        std::isfinite(style.strokeWidth) && style.strokeWidth > 0.0 ? std::min(style.strokeWidth, kWidestStroke) : 0.0;
     return MapStroke{layerColor(style.strokeColor, style.opacity), width, Qt::RoundCap, Qt::RoundJoin, true};
 }
 

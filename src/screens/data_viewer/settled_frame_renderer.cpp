@@ -24,8 +24,7 @@ int imageSide(double logical)
 
 } // namespace
 
-SettledFrameRenderer::SettledFrameRenderer(ViewportFrameCache& cache, QObject* parent)
-    : QObject(parent), cache_(cache)
+SettledFrameRenderer::SettledFrameRenderer(ViewportFrameCache& cache, QObject* parent) : QObject(parent), cache_(cache)
 {
     connect(&watcher_, &QFutureWatcher<QImage>::finished, this, &SettledFrameRenderer::finished);
 }
@@ -37,8 +36,8 @@ SettledFrameRenderer::~SettledFrameRenderer()
 
 FrameIdentity SettledFrameRenderer::identityOf(const MapFrameContent& content)
 {
-    return FrameIdentity{content.signature, content.extent, content.useWebMercator, content.zoom, content.pan,
-                         content.size};
+    return FrameIdentity{content.signature, content.extent, content.useWebMercator,
+                         content.zoom,      content.pan,    content.size};
 }
 
 QImage SettledFrameRenderer::render(const MapFrameContent& content, const MapLabelPassFactory& labels,
@@ -52,7 +51,7 @@ QImage SettledFrameRenderer::render(const MapFrameContent& content, const MapLab
     frame.fill(Qt::transparent);
     if (strips == 0)
         strips = std::max<std::size_t>(1, std::min<std::size_t>(kStripsPerCore * processorCount(),
-                                                                 static_cast<std::size_t>(height / kLeastStripRows)));
+                                                                static_cast<std::size_t>(height / kLeastStripRows)));
     strips = std::clamp<std::size_t>(strips, 1, static_cast<std::size_t>(height));
     const int rows = static_cast<int>((static_cast<std::size_t>(height) + strips - 1) / strips);
     uchar* const bits = frame.bits();
@@ -109,11 +108,10 @@ void SettledFrameRenderer::cancel()
 void SettledFrameRenderer::start(Job job)
 {
     running_ = std::move(job);
-    watcher_.setFuture(runOnWorker(
-        [content = running_->content, labels = running_->labels, cancelled = running_->cancelled] {
-            return render(*content, labels, 0, cancelled.get());
-        },
-        QString::fromLatin1(kWorkerName)));
+    watcher_.setFuture(
+        runOnWorker([content = running_->content, labels = running_->labels,
+                     cancelled = running_->cancelled] { return render(*content, labels, 0, cancelled.get()); },
+                    QString::fromLatin1(kWorkerName)));
 }
 
 void SettledFrameRenderer::finished()

@@ -41,8 +41,7 @@ TEST(DataMapPainter, SelectionHighlight)
     } cases[] = {
         {"point of size 8", "point", R"({"type":"Point","coordinates":[50,25]})", 2, 8, true, 9, {}, false, 4},
         {"point of size 20", "point", R"({"type":"Point","coordinates":[50,25]})", 0.5, 20, true, 14, {}, false, 3},
-        {"point of a hidden layer", "point", R"({"type":"Point","coordinates":[50,25]})", 2, 8, false, 9, {}, false,
-         4},
+        {"point of a hidden layer", "point", R"({"type":"Point","coordinates":[50,25]})", 2, 8, false, 9, {}, false, 4},
         {"line, points closer than 2.4 px left out, the last kept",
          "line",
          R"({"type":"LineString","coordinates":[[0,0],[0.1,0],[0.5,0],[0.55,0],[10,0]]})",
@@ -225,8 +224,10 @@ TEST(DataMapPainter, UnchangedViewsShowTheCachedFrame)
         {"zoom", [](auto&, auto& in) { in.zoom = 1.5; }},
         {"pan", [](auto&, auto& in) { in.pan = QPointF(1, 0); }},
         {"size", [](auto& r, auto&) { r.size = QSizeF(800, 640); }},
-        {"extent", [](auto&, auto& in) { in.extent = std::make_shared<const std::vector<double>>(
-                                             std::vector<double>{0, 0, 100, 60}); }},
+        {"extent",
+         [](auto&, auto& in) {
+             in.extent = std::make_shared<const std::vector<double>>(std::vector<double>{0, 0, 100, 60});
+         }},
         {"style", [](auto& r, auto&) { r.layers[0].style.fillOpacity = 0.2; }},
     };
     for (const auto& c : changes) {
@@ -247,7 +248,7 @@ TEST(DataMapPainter, ResizedViewsDrawFeaturesWhereTheTransformSays)
     MapPainterRig rig = rigWithLine();
     const MapGeometry& line = rig.layers[0].features[0]->geometry();
     DataMapPainter::Inputs in = rig.inputs();
-    in.interacting = true;  // no cached frame: the quick drawing, with prepared geometry
+    in.interacting = true; // no cached frame: the quick drawing, with prepared geometry
     // The height decides the scale (12) at each of these widths.
     for (const QSizeF size : {QSizeF(1400, 640), QSizeF(1600, 640), QSizeF(1810, 640)}) {
         rig.size = size;

@@ -5,8 +5,8 @@
 #include "screens/data_viewer/data_map_painter.h"
 #include "screens/data_viewer/map_vector_pass.h"
 
-#include "support/map_layer_support.h"
 #include "screens/data_viewer/recording_map_canvas.h"
+#include "support/map_layer_support.h"
 
 #include <memory>
 #include <vector>
@@ -23,8 +23,8 @@ struct MapPainterRig {
     SettledFrameRenderer* renderer = nullptr;
     MapLabelPassFactory labels;
     std::vector<MapLayerSource> layers;
-    std::shared_ptr<const std::vector<double>> extent = std::make_shared<const std::vector<double>>(
-        std::vector<double>{0, 0, 100, 50});
+    std::shared_ptr<const std::vector<double>> extent =
+        std::make_shared<const std::vector<double>>(std::vector<double>{0, 0, 100, 50});
     QSizeF size{840, 640};
 
     DataMapPainter::Inputs inputs() const
@@ -36,8 +36,7 @@ struct MapPainterRig {
     }
     DataMapPainter painter(DataMapPainter::Inputs in)
     {
-        return DataMapPainter(std::move(in),
-                              DataMapPainter::Context{frames, layerCaches, prepared, renderer, labels});
+        return DataMapPainter(std::move(in), DataMapPainter::Context{frames, layerCaches, prepared, renderer, labels});
     }
     // One paint recorded.
     RecordingMapCanvas paint(DataMapPainter::Inputs in)

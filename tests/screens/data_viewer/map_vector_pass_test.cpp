@@ -58,9 +58,15 @@ TEST(ParseColor, ColourTexts)
         const char* text;
         QRgb argb;
     } cases[] = {
-        {"#2563EB", 0xFF2563EB},   {"#80FF0000", 0x80FF0000}, {"00FF00", 0xFF00FF00},
-        {"#F00", 0x00000F00},      {"#ffffff", 0xFFFFFFFF},   {"not a colour", 0xFF2563EB},
-        {"", 0xFF2563EB},          {"#", 0xFF2563EB},         {"#12345678901234567", 0xFF2563EB},
+        {"#2563EB", 0xFF2563EB},
+        {"#80FF0000", 0x80FF0000},
+        {"00FF00", 0xFF00FF00},
+        {"#F00", 0x00000F00},
+        {"#ffffff", 0xFFFFFFFF},
+        {"not a colour", 0xFF2563EB},
+        {"", 0xFF2563EB},
+        {"#", 0xFF2563EB},
+        {"#12345678901234567", 0xFF2563EB},
         {"#1234567890ABCDEF", 0x90ABCDEF},
     };
     for (const auto& c : cases)
@@ -70,8 +76,8 @@ TEST(ParseColor, ColourTexts)
 TEST(VectorPass, LayerColoursTakeTheLayersOpacity)
 {
     MapPainterRig rig;
-    MapLayerSource& polygons = rig.addLayer(QStringLiteral("polygon"),
-                                            {R"({"type":"Polygon","coordinates":[[[10,10],[20,10],[20,20],[10,10]]]})"});
+    MapLayerSource& polygons = rig.addLayer(
+        QStringLiteral("polygon"), {R"({"type":"Polygon","coordinates":[[[10,10],[20,10],[20,20],[10,10]]]})"});
     polygons.style.strokeColor = QStringLiteral("#80FF0000");
     polygons.style.fillColor = QStringLiteral("#00FF00");
     polygons.style.opacity = 1.0;
@@ -184,7 +190,7 @@ TEST(VectorPass, LineStylesAndDashPatterns)
     const RecordingMapCanvas canvas = polygonRig.settledPass();
     EXPECT_EQ(canvas.of(CanvasCall::FillPath).size(), 1u);
     const std::vector<CanvasCall> outline = canvas.of(CanvasCall::StrokePath);
-    ASSERT_EQ(outline.size(), 10u);  // 160 px: ten dashes, the tenth from 144 to 154
+    ASSERT_EQ(outline.size(), 10u); // 160 px: ten dashes, the tenth from 144 to 154
     EXPECT_NEAR(length(outline[9].contours[0]), 10, 1e-9);
 }
 
@@ -229,14 +235,14 @@ TEST(VectorPass, DrawsInFeatureOrderAndAsksForLabelsAfterEachFeature)
 {
     MapPainterRig rig;
     // Feature 1 spans the whole extent (an oversize grid entry), so the index yields it last.
-    MapLayerSource& lines = rig.addLayer(QStringLiteral("line"),
-                                         {R"({"type":"LineString","coordinates":[[0,0],[100,50]]})",
-                                          R"({"type":"LineString","coordinates":[[1,1],[2,2]]})",
-                                          R"({"type":"LineString","coordinates":[[3,3],[4,4]]})"});
+    MapLayerSource& lines =
+        rig.addLayer(QStringLiteral("line"), {R"({"type":"LineString","coordinates":[[0,0],[100,50]]})",
+                                              R"({"type":"LineString","coordinates":[[1,1],[2,2]]})",
+                                              R"({"type":"LineString","coordinates":[[3,3],[4,4]]})"});
     lines.labels.enabled = true;
     lines.labels.field = QStringLiteral("name");
-    MapLayerSource& points = rig.addLayer(
-        QStringLiteral("point"), {R"({"type":"Point","coordinates":[5,5]})", R"({"type":"Point","coordinates":[6,6]})"});
+    MapLayerSource& points = rig.addLayer(QStringLiteral("point"), {R"({"type":"Point","coordinates":[5,5]})",
+                                                                    R"({"type":"Point","coordinates":[6,6]})"});
     points.labels.enabled = true;
     points.labels.field = QStringLiteral("name");
     RecordingMapCanvas canvas;

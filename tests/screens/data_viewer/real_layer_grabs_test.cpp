@@ -131,8 +131,8 @@ TEST(RealLayerGrabs, LayersOverABlankBasemap)
                 grab.webMercator ? layerCoordinateConverter(layers[0]) : std::nullopt;
             const DataMapTransform view(size, extent, in.pan, grab.webMercator, grab.zoom, converter);
             const QPoint at = view.point(grab.insideX, grab.insideY).toPoint();
-            const QColor fill = layerColor(layers[0].style.fillColor,
-                                           layers[0].style.opacity * layers[0].style.fillOpacity);
+            const QColor fill =
+                layerColor(layers[0].style.fillColor, layers[0].style.opacity * layers[0].style.fillOpacity);
             const QColor seen = picture.pixelColor(at);
             auto over = [&](int channel) { return channel * fill.alphaF() + 255 * (1 - fill.alphaF()); };
             EXPECT_NEAR(seen.red(), over(fill.red()), 3);

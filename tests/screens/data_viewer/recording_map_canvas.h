@@ -103,8 +103,7 @@ private:
         return call;
     }
 
-    static std::vector<std::vector<QPointF>> split(std::span<const QPointF> points,
-                                                   std::span<const std::uint32_t> ends)
+    static std::vector<std::vector<QPointF>> split(std::span<const QPointF> points, std::span<const std::uint32_t> ends)
     {
         std::vector<std::vector<QPointF>> out;
         std::size_t begin = 0;

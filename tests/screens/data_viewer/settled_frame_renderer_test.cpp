@@ -26,13 +26,13 @@ MapPainterRig mixedLayers()
          R"({"type":"MultiPolygon","coordinates":[[[[50,2],[95,10],[70,48],[50,2]]]]})"});
     polygons.style.fillOpacity = 0.4;
     polygons.style.lineStyle = QStringLiteral("dashDot");
-    MapLayerSource& lines = rig.addLayer(QStringLiteral("line"),
-                                         {R"({"type":"LineString","coordinates":[[0,0],[33.3,49.7],[66.1,0.3],[99.9,49.9]]})",
-                                          R"({"type":"LineString","coordinates":[[0,25.05],[100,24.93]]})"});
+    MapLayerSource& lines = rig.addLayer(
+        QStringLiteral("line"), {R"({"type":"LineString","coordinates":[[0,0],[33.3,49.7],[66.1,0.3],[99.9,49.9]]})",
+                                 R"({"type":"LineString","coordinates":[[0,25.05],[100,24.93]]})"});
     lines.style.strokeWidth = 7.3;
     lines.style.opacity = 0.6;
-    MapLayerSource& dashed = rig.addLayer(QStringLiteral("line"),
-                                          {R"({"type":"LineString","coordinates":[[2,48],[98,3]]})"});
+    MapLayerSource& dashed =
+        rig.addLayer(QStringLiteral("line"), {R"({"type":"LineString","coordinates":[[2,48],[98,3]]})"});
     dashed.style.lineStyle = QStringLiteral("dashed");
     dashed.style.strokeWidth = 1.3;
     MapLayerSource& points = rig.addLayer(QStringLiteral("point"), {R"({"type":"Point","coordinates":[40.13,30.71]})",
@@ -46,10 +46,14 @@ MapPainterRig mixedLayers()
 MapPainterRig utmLayers()
 {
     MapPainterRig rig;
-    rig.layers.push_back(layerOf(QStringLiteral("line"),
-                                 {featureFromJson(1, R"({"type":"LineString","coordinates":[[500000,4000000],[510000,4010000],[520000,4000500]]})"),
-                                  featureFromJson(2, R"({"type":"Polygon","coordinates":[[[505000,4002000],[515000,4002000],[510000,4009000],[505000,4002000]]]})")},
-                                 {500000, 4000000, 520000, 4010000}, kUtm33N));
+    rig.layers.push_back(layerOf(
+        QStringLiteral("line"),
+        {featureFromJson(1,
+                         R"({"type":"LineString","coordinates":[[500000,4000000],[510000,4010000],[520000,4000500]]})"),
+         featureFromJson(
+             2,
+             R"({"type":"Polygon","coordinates":[[[505000,4002000],[515000,4002000],[510000,4009000],[505000,4002000]]]})")},
+        {500000, 4000000, 520000, 4010000}, kUtm33N));
     rig.layers[0].style.strokeWidth = 4;
     const GeoPosition low = utmToWgs84(UtmDefinition{33, true}, 500000, 4000000);
     const GeoPosition high = utmToWgs84(UtmDefinition{33, true}, 520000, 4010000);
