@@ -1,9 +1,12 @@
 // Packing map layers into the native map byte stream: 10k, 100k and 1M scattered features
 // (dots, four-point lines and five-point rings in turn) in raw and Web Mercator
 // coordinates; 1,000,000 vertices in 100,000 ten-point lines in raw, geographic Web
-// Mercator and UTM Web Mercator coordinates; and the snapshot of the layers that the
-// worker gets, which the calling thread pays for.
+// Mercator and UTM Web Mercator coordinates, also as background jobs on the worker pool and
+// on threads of their own as before the pool, side by side; and the snapshot of the layers
+// that the worker gets, which the calling thread pays for.
 #include "services/native_map_stream_writer.h"
+
+#include "pool_comparison.h"
 
 #include <benchmark/benchmark.h>
 
@@ -106,6 +109,13 @@ std::vector<MapLayerSource> millionVertices(Coordinates coordinates)
     return layers;
 }
 
+const char* labelOf(Coordinates coordinates)
+{
+    return coordinates == Coordinates::Raw                     ? "raw"
+           : coordinates == Coordinates::GeographicWebMercator ? "geographic to Web Mercator"
+                                                               : "UTM to Web Mercator";
+}
+
 void BM_PackScattered(benchmark::State& state)
 {
     const std::vector<MapLayerSource>& layers = scattered(state.range(0));
@@ -128,9 +138,18 @@ void BM_PackMillionVertices(benchmark::State& state)
         QByteArray stream = NativeMapStreamWriter::packLayers(layers, coordinates != Coordinates::Raw);
         benchmark::DoNotOptimize(stream.data());
     }
-    state.SetLabel(coordinates == Coordinates::Raw                     ? "raw"
-                   : coordinates == Coordinates::GeographicWebMercator ? "geographic to Web Mercator"
-                                                                       : "UTM to Web Mercator");
+    state.SetLabel(labelOf(coordinates));
+}
+
+void BM_PackMillionVerticesPoolVersusThreads(benchmark::State& state)
+{
+    const auto coordinates = static_cast<Coordinates>(state.range(0));
+    const std::vector<MapLayerSource> layers = millionVertices(coordinates);
+    formloom::bench::comparePoolWithThreads(state, [&](formloom::platform::Executor& executor) {
+        QByteArray stream = NativeMapStreamWriter::packLayers(layers, coordinates != Coordinates::Raw, {}, executor);
+        benchmark::DoNotOptimize(stream.data());
+    });
+    state.SetLabel(labelOf(coordinates));
 }
 
 void BM_SnapshotLayers(benchmark::State& state)
@@ -149,4 +168,9 @@ BENCHMARK(BM_PackScattered)
     ->ArgNames({"features", "webMercator"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PackMillionVertices)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackMillionVerticesPoolVersusThreads)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(31);
 BENCHMARK(BM_SnapshotLayers)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

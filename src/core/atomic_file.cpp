@@ -4,9 +4,18 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace formloom {
 
-void writeFileAtomically(const QString& path, const QByteArray& bytes)
+namespace {
+
+// Written in pieces of this size, so that a cancel is seen between them.
+constexpr qsizetype kWriteChunk = qsizetype(4) << 20;
+
+} // namespace
+
+void writeFileAtomically(const QString& path, const QByteArray& bytes, ProgressRange progress)
 {
     const QString name = QFileInfo(path).fileName();
     QSaveFile file(path);
@@ -14,13 +23,20 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes)
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         throw FileWriteError(QStringLiteral("Could not save \"%1\": %2.").arg(name, file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw FileWriteError(QStringLiteral("Could not save \"%1\": %2.").arg(name, reason));
+    // Leaving before the commit discards what was written beside the target.
+    for (qsizetype at = 0; at < bytes.size(); at += kWriteChunk) {
+        progress.checkpoint(std::size_t(at), std::size_t(bytes.size()));
+        const qsizetype length = std::min(kWriteChunk, bytes.size() - at);
+        if (file.write(bytes.constData() + at, length) != length) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            throw FileWriteError(QStringLiteral("Could not save \"%1\": %2.").arg(name, reason));
+        }
     }
+    progress.throwIfCanceled();
     if (!file.commit())
         throw FileWriteError(QStringLiteral("Could not save \"%1\": %2.").arg(name, file.errorString()));
+    progress.report(1.0);
 }
 
 QByteArray readWholeFile(const QString& path)

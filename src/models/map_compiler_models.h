@@ -6,10 +6,12 @@
 // made and a layer holds them in one shared immutable list, so a layer's copy (for a
 // background worker, a snapshot or a style edit) shares them in constant time.
 #include "core/json_writer.h"
+#include "core/progress_range.h"
 #include "models/label_placement.h"
 #include "models/map_attributes.h"
 #include "models/map_feature_list.h"
 #include "models/map_geometry.h"
+#include "platform/threads/thread_pool.h"
 
 #include <QString>
 #include <QStringList>
@@ -134,8 +136,11 @@ public:
     std::string featureJson() const;
 
     // The same text in pieces that join to it: the head, the features in up to `groups`
-    // runs written on that many threads at once, and the closing brackets.
-    std::vector<std::string> featureJsonPieces(std::size_t groups) const;
+    // runs written on that many threads at once (the caller's and those `executor` has
+    // free), and the closing brackets. Reports the features written to `progress` and stops
+    // with OperationCancelledError once it is cancelled.
+    std::vector<std::string> featureJsonPieces(std::size_t groups, ProgressRange progress = {},
+                                               platform::Executor& executor = platform::ThreadPool::processPool()) const;
 
 private:
     std::uint64_t serial_;

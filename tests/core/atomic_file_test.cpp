@@ -47,3 +47,26 @@ TEST(AtomicFile, FailedWriteLeavesOldFileAndNamesIt)
     }
     EXPECT_THROW(readWholeFile(dir.filePath(QStringLiteral("missing.kvf"))), FileReadError);
 }
+
+TEST(AtomicFile, CancelledWriteLeavesTheOldFileAndNothingBesideIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("keep.kvx"));
+    writeFileAtomically(path, "old");
+    Feedback feedback;
+    feedback.cancel();
+    // Larger than one piece of the write, and empty: either way the cancel is seen after
+    // the file beside the target has been made, and that file goes again.
+    for (const QByteArray& bytes : {QByteArray(9 << 20, 'x'), QByteArray()}) {
+        EXPECT_THROW(writeFileAtomically(path, bytes, &feedback), OperationCancelledError);
+        EXPECT_EQ(readWholeFile(path), QByteArray("old"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.kvx")});
+    }
+    EXPECT_THROW(writeFileAtomically(dir.filePath(QStringLiteral("new.kvx")), "new", &feedback), OperationCancelledError);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("new.kvx"))));
+
+    Feedback watched;
+    writeFileAtomically(path, QByteArray(9 << 20, 'y'), &watched);
+    EXPECT_EQ(watched.progress(), 1.0);
+    EXPECT_EQ(readWholeFile(path).size(), 9 << 20);
+}

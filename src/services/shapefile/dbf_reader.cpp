@@ -20,6 +20,8 @@ constexpr std::uint8_t kDescriptorEnd = 0x0D;
 constexpr std::uint8_t kDeletedFlag = '*';
 // A field spans at most 255 bytes, which decode to at most as many UTF-16 units.
 constexpr std::size_t kMaxFieldLength = 255;
+// Records read between two looks at the cancel request.
+constexpr std::size_t kRecordsPerCheckpoint = 1024;
 
 [[noreturn]] void failInvalid()
 {
@@ -126,7 +128,7 @@ DbfTextEncoding dbfEncodingFromCpg(QByteArrayView cpg)
     return DbfTextEncoding::Latin1;
 }
 
-DbfData readDbf(std::span<const std::uint8_t> bytes, DbfTextEncoding encoding)
+DbfData readDbf(std::span<const std::uint8_t> bytes, DbfTextEncoding encoding, ProgressRange progress)
 {
     if (bytes.size() < kHeaderSize)
         failInvalid();
@@ -168,6 +170,8 @@ DbfData readDbf(std::span<const std::uint8_t> bytes, DbfTextEncoding encoding)
     data.rows.reserve(count);
     FieldDecoder decoder(encoding);
     for (std::size_t i = 0; i < count; ++i) {
+        if (i % kRecordsPerCheckpoint == 0)
+            progress.checkpoint(i, count);
         const std::uint8_t* record = bytes.data() + headerLength + i * recordLength;
         if (record[0] == kDeletedFlag) {
             data.rows.emplace_back();
@@ -182,6 +186,7 @@ DbfData readDbf(std::span<const std::uint8_t> bytes, DbfTextEncoding encoding)
         }
         data.rows.emplace_back(names, std::move(values));
     }
+    progress.report(1.0);
     return data;
 }
 

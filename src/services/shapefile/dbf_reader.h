@@ -1,5 +1,6 @@
 #pragma once
 // Reading the attribute table (".dbf", dBASE) of a shapefile set.
+#include "core/progress_range.h"
 #include "models/map_attributes.h"
 
 #include <QByteArrayView>
@@ -35,7 +36,9 @@ enum class DbfTextEncoding { Latin1, Utf8 };
 // invalid.") for a file shorter than its 32-byte header or whose records are shorter than
 // their fields, and ShapefileDataError for a header that runs past the end of the file or a
 // field name that is not ASCII. Records cut off by the end of the file are not read.
-DbfData readDbf(std::span<const std::uint8_t> bytes, DbfTextEncoding encoding);
+// Reports its progress through the records to `progress` and stops with
+// OperationCancelledError once it is cancelled.
+DbfData readDbf(std::span<const std::uint8_t> bytes, DbfTextEncoding encoding, ProgressRange progress = {});
 
 // The value of one trimmed field text: nothing when empty; for "N" and "F" an integer (no
 // decimals) or a finite number, else nothing; for "L" whether it is Y or T; for an 8-character
