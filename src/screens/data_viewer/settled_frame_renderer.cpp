@@ -6,7 +6,9 @@
 #include "screens/data_viewer/painter_map_canvas.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <system_error>
 
 namespace formloom {
 
@@ -41,7 +43,7 @@ FrameIdentity SettledFrameRenderer::identityOf(const MapFrameContent& content)
 }
 
 QImage SettledFrameRenderer::render(const MapFrameContent& content, const MapLabelPassFactory& labels,
-                                    std::size_t strips, const std::atomic<bool>* cancelled)
+                                    std::size_t strips, Feedback* feedback)
 {
     const int width = imageSide(content.size.width());
     const int height = imageSide(content.size.height());
@@ -56,10 +58,11 @@ QImage SettledFrameRenderer::render(const MapFrameContent& content, const MapLab
     const int rows = static_cast<int>((static_cast<std::size_t>(height) + strips - 1) / strips);
     uchar* const bits = frame.bits();
     const qsizetype bytesPerLine = frame.bytesPerLine();
+    std::atomic<std::size_t> done{0};
     parallelFor(strips, [&](std::size_t s) {
         const int top = static_cast<int>(s) * rows;
         const int bottom = std::min(height, top + rows);
-        if (top >= bottom || (cancelled && cancelled->load()))
+        if (top >= bottom || (feedback && feedback->isCanceled()))
             return;
         // The strip's rows of the frame as an image of their own, drawn in frame coordinates.
         QImage strip(bits + top * bytesPerLine, width, bottom - top, bytesPerLine, QImage::Format_ARGB32_Premultiplied);
@@ -74,16 +77,18 @@ QImage SettledFrameRenderer::render(const MapFrameContent& content, const MapLab
         options.labelPass = labelPass.get();
         options.strip = stripRect;
         paintVectorContent(canvas, content, options);
+        if (feedback)
+            feedback->setProgress(static_cast<double>(++done) / static_cast<double>(strips));
     });
-    if (cancelled && cancelled->load())
-        return QImage();
+    if (feedback)
+        feedback->throwIfCanceled();
     return frame;
 }
 
 void SettledFrameRenderer::request(std::shared_ptr<const MapFrameContent> content, MapLabelPassFactory labels)
 {
     const FrameIdentity wanted = identityOf(*content);
-    Job job{std::move(content), std::move(labels), std::make_shared<std::atomic<bool>>(false)};
+    Job job{std::move(content), std::move(labels), std::make_shared<Feedback>()};
     if (!running_) {
         start(std::move(job));
         return;
@@ -94,7 +99,7 @@ void SettledFrameRenderer::request(std::shared_ptr<const MapFrameContent> conten
     }
     if (waiting_ && sameFrame(identityOf(*waiting_->content), wanted))
         return;
-    running_->cancelled->store(true);
+    running_->feedback->cancel();
     waiting_ = std::move(job);
 }
 
@@ -102,16 +107,25 @@ void SettledFrameRenderer::cancel()
 {
     waiting_.reset();
     if (running_)
-        running_->cancelled->store(true);
+        running_->feedback->cancel();
 }
 
 void SettledFrameRenderer::start(Job job)
 {
     running_ = std::move(job);
-    watcher_.setFuture(
-        runOnWorker([content = running_->content, labels = running_->labels,
-                     cancelled = running_->cancelled] { return render(*content, labels, 0, cancelled.get()); },
-                    QString::fromLatin1(kWorkerName)));
+    auto work = [content = running_->content, labels = running_->labels, feedback = running_->feedback] {
+        return render(*content, labels, 0, feedback.get());
+    };
+    try {
+        watcher_.setFuture(runOnWorker(work, QString::fromLatin1(kWorkerName)));
+    } catch (const std::system_error&) {
+        // No thread to be had: this thread draws the frame, which arrives as usual.
+        try {
+            watcher_.setFuture(QtFuture::makeReadyFuture(work()));
+        } catch (...) {
+            watcher_.setFuture(QtFuture::makeExceptionalFuture<QImage>(std::current_exception()));
+        }
+    }
 }
 
 void SettledFrameRenderer::finished()
@@ -124,10 +138,10 @@ void SettledFrameRenderer::finished()
     try {
         image = watcher_.future().takeResult();
     } catch (...) {
-        // A frame that could not be drawn (out of memory) leaves the cache as it is; the
-        // next paint asks again.
+        // A frame that was cancelled, or could not be drawn (out of memory), leaves the
+        // cache as it is; the next paint asks again.
     }
-    if (!done.cancelled->load() && !image.isNull()) {
+    if (!done.feedback->isCanceled() && !image.isNull()) {
         cache_.replace(identityOf(*done.content), std::move(image));
         Q_EMIT frameReady();
     }

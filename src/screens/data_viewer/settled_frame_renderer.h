@@ -7,6 +7,7 @@
 // One frame is rendered at a time. Asking for another while one runs drops the running one
 // unless it is the same frame, and the newest request waits its turn; so a view that keeps
 // changing costs one frame in progress, and a view that repaints unchanged costs nothing.
+#include "core/feedback.h"
 #include "screens/data_viewer/frame_identity.h"
 #include "screens/data_viewer/map_frame_content.h"
 #include "screens/data_viewer/map_label_pass.h"
@@ -16,7 +17,6 @@
 #include <QImage>
 #include <QObject>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -43,10 +43,10 @@ public:
     // The settled frame of `content` (every feature at the view's own zoom band, with labels
     // through `labels` when given), W' by H' pixels with W' = max(ceil(W), 1) and H' likewise,
     // transparent where nothing is drawn. Drawn in `strips` strips on up to as many threads
-    // (0 chooses by the processor count and the height). Stops early, returning a null
-    // image, once `cancelled` is set.
+    // (0 chooses by the processor count and the height). Reports the share of strips done
+    // to `feedback` and, once it is cancelled, stops early with OperationCancelledError.
     static QImage render(const MapFrameContent& content, const MapLabelPassFactory& labels, std::size_t strips = 0,
-                         const std::atomic<bool>* cancelled = nullptr);
+                         Feedback* feedback = nullptr);
     // What a frame of `content` shows.
     static FrameIdentity identityOf(const MapFrameContent& content);
 
@@ -58,7 +58,7 @@ private:
     struct Job {
         std::shared_ptr<const MapFrameContent> content;
         MapLabelPassFactory labels;
-        std::shared_ptr<std::atomic<bool>> cancelled;
+        std::shared_ptr<Feedback> feedback;
     };
 
     void start(Job job);

@@ -155,6 +155,13 @@ TEST(SettledFrameRenderer, RequestsThatKeepChangingCostOneFrameInProgress)
     EXPECT_LE(ready.count(), 2);
     EXPECT_TRUE(samePixels(rig.frames.image(), SettledFrameRenderer::render(*contentAt(1.3), {}, 1)));
 
+    // A frame drawn directly reports its progress and stops once cancelled.
+    Feedback feedback;
+    SettledFrameRenderer::render(*contentAt(1.4), {}, 4, &feedback);
+    EXPECT_EQ(feedback.progress(), 1.0);
+    feedback.cancel();
+    EXPECT_THROW(SettledFrameRenderer::render(*contentAt(1.4), {}, 4, &feedback), OperationCancelledError);
+
     // Cancelled, nothing arrives.
     const qint64 kept = rig.frames.image().cacheKey();
     renderer.request(contentAt(2), {});
