@@ -4,6 +4,7 @@
 #include "core/user_error.h"
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 namespace formloom {
@@ -25,6 +26,14 @@ public:
 // before the rename it stays so too, nothing is left beside it, and
 // OperationCancelledError is thrown.
 void writeFileAtomically(const QString& path, const QByteArray& bytes, ProgressRange progress = {});
+
+// Writes all of `bytes` to `file`, opened for writing without buffering so that a failure
+// is seen where it happens, with its cause. Throws FileWriteError naming the file.
+void writeAllBytes(QFileDevice& file, const QByteArray& bytes);
+
+// The reason given for a failed write with the C error number `errorNumber`: a full disk
+// or quota in words of its own, anything else `otherwise` (the file system's text).
+QString writeFailureReason(int errorNumber, const QString& otherwise);
 
 // Reads a whole file. Throws FileReadError when it cannot be opened or read.
 QByteArray readWholeFile(const QString& path);

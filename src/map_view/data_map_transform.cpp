@@ -19,7 +19,7 @@ constexpr double kVisibleOverscan = 40.0;
 
 DataMapTransform::DataMapTransform(QSizeF size, std::span<const double> extent, QPointF pan, bool useWebMercator,
                                    double zoom, std::optional<CoordinateConverter> sourceCoordinateConverter)
-    : useWebMercator_(useWebMercator), converter_(sourceCoordinateConverter)
+    : pan_(pan), useWebMercator_(useWebMercator), converter_(sourceCoordinateConverter)
 {
     if (extent.size() < 4)
         throw std::invalid_argument("a map extent needs four numbers");

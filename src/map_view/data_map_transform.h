@@ -60,6 +60,8 @@ public:
     // The screen position of the effective extent's left and top edges.
     double left() const { return left_; }
     double top() const { return top_; }
+    // The pan the transform was built with.
+    QPointF pan() const { return pan_; }
     bool useWebMercator() const { return useWebMercator_; }
     const std::optional<CoordinateConverter>& sourceCoordinateConverter() const { return converter_; }
 
@@ -70,6 +72,7 @@ private:
     double scale_ = 0.0;
     double left_ = 0.0;
     double top_ = 0.0;
+    QPointF pan_;
     bool useWebMercator_ = false;
     std::optional<CoordinateConverter> converter_;
 };

@@ -52,28 +52,28 @@ const std::optional<MapRect>& LayerViewCache::featureBounds(std::size_t index)
     return bounds_.at(index);
 }
 
-const FeatureSpatialIndex& LayerViewCache::spatialIndex(bool useWebMercator)
+std::shared_ptr<const FeatureSpatialIndex> LayerViewCache::sharedSpatialIndex(bool useWebMercator)
 {
     if (useWebMercator) {
         if (!webMercatorIndex_)
             webMercatorIndex_ = buildWebMercatorIndex();
-        return *webMercatorIndex_;
+        return webMercatorIndex_;
     }
     if (!nativeIndex_) {
         computeBounds();
-        nativeIndex_ = std::make_unique<FeatureSpatialIndex>(bounds_);
+        nativeIndex_ = std::make_shared<const FeatureSpatialIndex>(bounds_);
     }
-    return *nativeIndex_;
+    return nativeIndex_;
 }
 
-const WebMercatorPoints& LayerViewCache::webMercatorPoints(const CoordinateConverter& converter)
+std::shared_ptr<const WebMercatorPoints> LayerViewCache::sharedWebMercatorPoints(const CoordinateConverter& converter)
 {
-    for (const std::unique_ptr<WebMercatorPoints>& points : points_) {
+    for (const std::shared_ptr<const WebMercatorPoints>& points : points_) {
         if (points->converter() == converter)
-            return *points;
+            return points;
     }
-    points_.push_back(std::make_unique<WebMercatorPoints>(features_, converter));
-    return *points_.back();
+    points_.push_back(std::make_shared<const WebMercatorPoints>(features_, converter));
+    return points_.back();
 }
 
 void LayerViewCache::computeBounds()
@@ -88,10 +88,10 @@ void LayerViewCache::computeBounds()
     boundsComputed_ = true;
 }
 
-std::unique_ptr<FeatureSpatialIndex> LayerViewCache::buildWebMercatorIndex()
+std::shared_ptr<const FeatureSpatialIndex> LayerViewCache::buildWebMercatorIndex()
 {
     if (!converter_)
-        return std::make_unique<FeatureSpatialIndex>();
+        return std::make_shared<const FeatureSpatialIndex>();
     computeBounds();
     std::vector<std::optional<MapRect>> rects(bounds_.size());
     forFeatureRuns(bounds_.size(), [&](std::size_t begin, std::size_t end) {
@@ -100,7 +100,7 @@ std::unique_ptr<FeatureSpatialIndex> LayerViewCache::buildWebMercatorIndex()
                 rects[i] = webMercatorRect(*bounds_[i], *converter_);
         }
     });
-    return std::make_unique<FeatureSpatialIndex>(rects);
+    return std::make_shared<const FeatureSpatialIndex>(rects);
 }
 
 } // namespace formloom

@@ -41,14 +41,21 @@ public:
 
     // The layer's index in its own units, or in Web Mercator through its converter (empty
     // for a layer without converter). Each is built on its first use.
-    const FeatureSpatialIndex& spatialIndex(bool useWebMercator);
+    const FeatureSpatialIndex& spatialIndex(bool useWebMercator) { return *sharedSpatialIndex(useWebMercator); }
+    // The same, shared: it stays valid for its holder after the cache is gone.
+    std::shared_ptr<const FeatureSpatialIndex> sharedSpatialIndex(bool useWebMercator);
 
     // The Web Mercator points of every position through `converter`, converted on first use.
-    const WebMercatorPoints& webMercatorPoints(const CoordinateConverter& converter);
+    const WebMercatorPoints& webMercatorPoints(const CoordinateConverter& converter)
+    {
+        return *sharedWebMercatorPoints(converter);
+    }
+    // The same, shared.
+    std::shared_ptr<const WebMercatorPoints> sharedWebMercatorPoints(const CoordinateConverter& converter);
 
 private:
     void computeBounds();
-    std::unique_ptr<FeatureSpatialIndex> buildWebMercatorIndex();
+    std::shared_ptr<const FeatureSpatialIndex> buildWebMercatorIndex();
 
     std::uint64_t serial_;
     MapFeatureList features_;
@@ -58,9 +65,9 @@ private:
 
     bool boundsComputed_ = false;
     std::vector<std::optional<MapRect>> bounds_;
-    std::unique_ptr<FeatureSpatialIndex> nativeIndex_;
-    std::unique_ptr<FeatureSpatialIndex> webMercatorIndex_;
-    std::vector<std::unique_ptr<WebMercatorPoints>> points_;
+    std::shared_ptr<const FeatureSpatialIndex> nativeIndex_;
+    std::shared_ptr<const FeatureSpatialIndex> webMercatorIndex_;
+    std::vector<std::shared_ptr<const WebMercatorPoints>> points_;
 };
 
 } // namespace formloom

@@ -15,6 +15,17 @@ LayerViewCache& LayerViewCaches::forLayer(const MapLayerSource& layer)
     return *slot;
 }
 
+LayerDrawSource LayerViewCaches::drawSource(const MapLayerSource& layer, bool useWebMercator)
+{
+    LayerViewCache& cache = forLayer(layer);
+    LayerDrawSource source{layer, layer.serial(), std::nullopt, cache.sharedSpatialIndex(useWebMercator), nullptr};
+    if (useWebMercator && cache.converter()) {
+        source.converter = cache.converter();
+        source.points = cache.sharedWebMercatorPoints(*cache.converter());
+    }
+    return source;
+}
+
 void LayerViewCaches::keepOnly(std::span<const MapLayerSource> layers)
 {
     std::unordered_set<std::uint64_t> kept;

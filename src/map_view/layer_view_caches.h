@@ -3,6 +3,7 @@
 // layer's cache is made when it is first asked for and dropped when the layer goes. A
 // cache is never handed out for another layer, and a layer whose features or coordinate
 // system were replaced gets a fresh one.
+#include "map_view/layer_draw_source.h"
 #include "map_view/layer_view_cache.h"
 
 #include <cstdint>
@@ -22,6 +23,10 @@ public:
     {
         return forLayer(layer).spatialIndex(useWebMercator);
     }
+
+    // What a paint in that display system draws of the layer, its derived data built first
+    // where missing.
+    LayerDrawSource drawSource(const MapLayerSource& layer, bool useWebMercator);
 
     // Drops the cache of the layer with that serial, if any.
     void release(std::uint64_t layerSerial) { caches_.erase(layerSerial); }

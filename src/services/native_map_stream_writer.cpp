@@ -94,7 +94,7 @@ QString geometryTypeText(const MapGeometry& geometry)
     const rapidjson::Value* type = kept != nullptr ? jsonMember(*kept, "type") : nullptr;
     if (type == nullptr || !type->IsString())
         return {};
-    return QString::fromUtf8(type->GetString(), static_cast<qsizetype>(type->GetStringLength()));
+    return jsonString(*type);
 }
 
 // Bytes and points of one feature's record with its parts.

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 using namespace formloom;
 
 TEST(AtomicFile, ReplacesTheWholeFile)
@@ -69,4 +71,28 @@ TEST(AtomicFile, CancelledWriteLeavesTheOldFileAndNothingBesideIt)
     writeFileAtomically(path, QByteArray(9 << 20, 'y'), &watched);
     EXPECT_EQ(watched.progress(), 1.0);
     EXPECT_EQ(readWholeFile(path).size(), 9 << 20);
+}
+
+TEST(AtomicFile, AFullDiskIsSaidToBeFull)
+{
+    // /dev/full fails every write with ENOSPC, as a full file system does.
+    QFile full(QStringLiteral("/dev/full"));
+    if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        GTEST_SKIP() << "this system has no /dev/full";
+    try {
+        writeAllBytes(full, QByteArray(1 << 16, 'x'));
+        ADD_FAILURE() << "write succeeded";
+    } catch (const FileWriteError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Could not save \"full\": The disk is full."));
+    }
+
+    const struct { int errorNumber; const char* reason; } cases[] = {
+        {ENOSPC, "The disk is full"},
+        {EDQUOT, "The disk quota is full"},
+        {EACCES, "as the file system says"},
+        {0, "as the file system says"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(writeFailureReason(c.errorNumber, QStringLiteral("as the file system says")), c.reason)
+            << c.errorNumber;
 }

@@ -2,10 +2,8 @@
 // back as the Data Viewer reads it (display simplification included), in the layer's own
 // units and in Web Mercator display.
 #include "map_view/feature_hit_test.h"
-#include "services/kvx_package_service.h"
-#include "services/shapefile_compiler_service.h"
-
 #include "support/real_shapefile_sets.h"
+#include "support/viewer_layers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +14,7 @@
 
 using namespace formloom;
 using formloom::test::realShapefileSets;
+using formloom::test::viewerLayersOf;
 
 namespace {
 
@@ -102,11 +101,7 @@ TEST(RealShapefileTaps, KnownFeaturesInNativeAndWebMercatorDisplay)
     const QSizeF size(840, 640);
     for (const SetTaps& set : kSets) {
         SCOPED_TRACE(set.path);
-        std::vector<MapLayerSource> compiled;
-        compiled.push_back(ShapefileCompilerService().compileInWorker(*cache + "/" + set.path));
-        const QString package = KvxPackageService().writePackage(compiled, dir.filePath(QStringLiteral("set.kvx")),
-                                                                 QStringLiteral("set"), DateTime::nowUtc());
-        const std::vector<MapLayerSource> layers = KvxPackageService().readPackage(package);
+        const std::vector<MapLayerSource> layers = viewerLayersOf(*cache + "/" + set.path, QDir(dir.path()));
         ASSERT_EQ(layers.size(), 1u);
         LayerViewCaches caches;
         for (const Tap& tap : set.taps) {

@@ -26,6 +26,25 @@ QString libzipMessage(zip_error_t* error)
     return QString::fromUtf8(zip_error_strerror(error));
 }
 
+// What is wrong with an archive that libzip refuses to open, said of the file where
+// libzip's own words ("File already exists", "No such file") would mislead.
+QString openFailureReason(zip_error_t* error)
+{
+    switch (zip_error_code_zip(error)) {
+    case ZIP_ER_EXISTS:
+        return QStringLiteral("two of its members have the same name");
+    case ZIP_ER_NOENT:
+    case ZIP_ER_INCONS:
+        return QStringLiteral("its directory of members is damaged");
+    case ZIP_ER_SEEK:
+    case ZIP_ER_READ:
+    case ZIP_ER_EOF:
+        return QStringLiteral("its directory of members points past the end of the file");
+    default:
+        return libzipMessage(error);
+    }
+}
+
 // Slices of this size are deflated (and checksummed) side by side; smaller members in one go.
 constexpr std::size_t kSliceSize = std::size_t(1) << 20;
 // Fast deflate: on map data the stronger levels take three times as long for a tenth less.
@@ -326,7 +345,7 @@ ZipReader::ZipReader(QByteArray bytes, std::uint64_t inflateLimit, platform::Exe
             zip_source_free(source);
     }
     if (archive_ == nullptr) {
-        const QString message = libzipMessage(&error);
+        const QString message = openFailureReason(&error);
         zip_error_fini(&error);
         throw ZipArchiveError(QStringLiteral("The file is not a readable ZIP archive (%1).").arg(message));
     }

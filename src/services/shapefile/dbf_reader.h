@@ -41,8 +41,8 @@ enum class DbfTextEncoding { Latin1, Utf8 };
 DbfData readDbf(std::span<const std::uint8_t> bytes, DbfTextEncoding encoding, ProgressRange progress = {});
 
 // The value of one trimmed field text: nothing when empty; for "N" and "F" an integer (no
-// decimals) or a finite number, else nothing; for "L" whether it is Y or T; for an 8-character
-// "D" the date as YYYY-MM-DD; otherwise the text itself.
+// decimals) or a finite number, else nothing; for "L" whether it is Y or T; for a "D" of eight
+// characters (code points) the date as YYYY-MM-DD; otherwise the text itself.
 MapAttributeValue parseDbfValue(QStringView text, const DbfField& field);
 
 // The encoding a ".cpg" text names: UTF-8 for "UTF-8", "UTF8" (any case) or its code page
