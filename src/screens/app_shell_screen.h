@@ -143,8 +143,8 @@ private:
     QPointer<HomeView> home_;
     QPointer<QWidget> modeView_;
     SnackBarHost* snackBar_ = nullptr;
-    bool discardConfirmed_ = false;  // the user agreed to close with unsaved changes
-    bool closeAsked_ = false;        // the question on closing is on show
+    bool discardConfirmed_ = false; // the user agreed to close with unsaved changes
+    bool closeAsked_ = false;       // the question on closing is on show
 };
 
 } // namespace formloom

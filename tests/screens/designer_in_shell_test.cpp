@@ -3,13 +3,13 @@
 #include "controllers/formloom_controller.h"
 #include "platform/settings/settings_store.h"
 #include "screens/app_shell_screen.h"
+#include "screens/designer/properties/properties_panel.h"
 #include "screens/designer/top_menu_bar.h"
 #include "screens/formloom_home_screen.h"
 #include "screens/live_conditional_preview_screen.h"
 #include "widgets/app_button.h"
 #include "widgets/desktop_services.h"
 #include "widgets/menu_panel.h"
-#include "screens/designer/properties/properties_panel.h"
 #include "widgets/value_drop_down.h"
 
 #include <QApplication>
@@ -98,7 +98,7 @@ TEST(DesignerInShell, DropDownsOfAFormBuiltBeforeTheDesignerIsShownFollowTheThem
     shell->controller().createNewTemplate(QStringLiteral("Plan"), {TemplateGeometryType::point});
     shell->setMode(AppMode::design);
     shell->controller().addFeature(TemplateGeometryType::point, QStringLiteral("Tree"));
-    shell->controller().addField();  // selects the new field
+    shell->controller().addField(); // selects the new field
     shell->setMode(AppMode::home);
     // The designer is built anew while the field is selected.
     shell->setMode(AppMode::design);
@@ -110,7 +110,8 @@ TEST(DesignerInShell, DropDownsOfAFormBuiltBeforeTheDesignerIsShownFollowTheThem
         const auto dropDowns = designer->propertiesPane()->findChildren<ValueDropDown*>();
         ASSERT_FALSE(dropDowns.isEmpty()) << when;
         for (ValueDropDown* dropDown : dropDowns)
-            EXPECT_EQ(dropDown->palette().color(QPalette::Text), text) << when << " " << dropDown->shownText().toStdString();
+            EXPECT_EQ(dropDown->palette().color(QPalette::Text), text)
+                << when << " " << dropDown->shownText().toStdString();
     };
     expectThemedText("dark at start");
     designer->grab().save(QStringLiteral(FORMLOOM_TEST_OUTPUT "/designer_field_dropdowns_dark.png"));

@@ -57,8 +57,7 @@ void AppShellScreen::createTemplate()
             if (!self || !self->isStillShown())
                 return;
             self->controller_.createNewTemplate(result.name, result.featureTypes);
-            self->controller_.updateTemplate(
-                TemplateUpdate{result.id, result.name, result.description, std::nullopt});
+            self->controller_.updateTemplate(TemplateUpdate{result.id, result.name, result.description, std::nullopt});
             self->setMode(AppMode::design);
         });
     });
@@ -75,8 +74,8 @@ void AppShellScreen::openTemplate(const std::optional<QString>& path)
     confirmDiscardChanges([self, path] {
         std::optional<QString> chosen = path;
         if (!chosen) {
-            chosen = self->desktop_->openFile(self, QStringLiteral("Open Lumecarta One template"),
-                                              {QStringLiteral("kvf")});
+            chosen =
+                self->desktop_->openFile(self, QStringLiteral("Open Lumecarta One template"), {QStringLiteral("kvf")});
             if (!chosen || !self || !self->isStillShown())
                 return;
         }

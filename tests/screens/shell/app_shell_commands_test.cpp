@@ -265,7 +265,7 @@ TEST(AppShellCommands, ReplacingAnUnsavedTemplateAsksFirstAndCancelKeepsIt)
     struct Case {
         const char* name;
         std::function<void(Shell&)> command;
-        QString nextDialog;  // shown after "Discard changes"; empty when the file opens at once
+        QString nextDialog; // shown after "Discard changes"; empty when the file opens at once
     };
     const std::vector<Case> cases{
         {"new template", [](Shell& s) { s.shell->createTemplate(); }, QStringLiteral("Create New Template")},
