@@ -21,6 +21,10 @@ const QString kDataViewerOpenMessage = QStringLiteral(
 void showInformation(QWidget* owner, const QString& text, const QString& caption)
 {
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, owner);
+    // The frame of the window takes no part in the theme; the application's view carries it.
+    const auto* window = dynamic_cast<const EngineWindow*>(owner);
+    if (window && window->controller() && window->controller()->view() && window->controller()->view()->root())
+        box.setPalette(window->controller()->view()->root()->palette());
     box.show();
     box.raise();
     box.activateWindow();

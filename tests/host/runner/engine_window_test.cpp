@@ -14,6 +14,7 @@
 #include "support/fake_desktop.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -231,6 +232,35 @@ TEST(EngineWindow, ClosingWhileADataViewerIsOpenIsRefusedWithAMessage)
     ASSERT_TRUE(closeAndWait(*window));
     EXPECT_EQ(messages.size(), 2u);
     EXPECT_EQ(scratch.storedBounds(), host::EncodeWindowBounds(host::DeviceRect(*window)));
+}
+
+TEST(EngineWindow, TheExitGuardMessageWearsTheWindowsTheme)
+{
+    Scratch scratch;
+    MultiWindowService windows(bundleProject());
+    const auto window = openShown(scratch, windows);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(windows.createWindow(QStringLiteral("data-viewer"), true).has_value());
+    const QPalette themed = appOf(window->controller())->palette();
+    QPalette shown;
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&]() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (box && box->isVisible()) {
+                seen = true;
+                shown = box->palette();
+                box->grab().save(QStringLiteral(FORMLOOM_TEST_OUTPUT "/exit_guard.png"));
+                box->accept();
+            }
+        }
+    });
+    poll.start(10);
+    EXPECT_FALSE(window->close());
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(shown.color(QPalette::Window), themed.color(QPalette::Window));
+    EXPECT_EQ(shown.color(QPalette::WindowText), themed.color(QPalette::WindowText));
 }
 
 TEST(EngineWindow, ClosingWithUnsavedChangesAsksAndCancelKeepsTheWindow)
