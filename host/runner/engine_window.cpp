@@ -21,6 +21,10 @@ const QString kDataViewerOpenMessage = QStringLiteral(
 void showInformation(QWidget* owner, const QString& text, const QString& caption)
 {
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, owner);
+    // The frame of the window takes no part in the theme; the application's view carries it.
+    const auto* window = dynamic_cast<const EngineWindow*>(owner);
+    if (window && window->controller() && window->controller()->view() && window->controller()->view()->root())
+        box.setPalette(window->controller()->view()->root()->palette());
     box.show();
     box.raise();
     box.activateWindow();
@@ -72,14 +76,20 @@ void EngineWindow::OnDestroy()
 
 void EngineWindow::closeEvent(QCloseEvent* event)
 {
-    if (windowTitle() == kMainWindowTitle) {
-        if (FindDataViewerWindow(this)) {
-            messageBox_(this, kDataViewerOpenMessage, kMainWindowTitle);
-            event->ignore();
-            return;
-        }
-        SaveBounds();
+    const bool isMainWindow = windowTitle() == kMainWindowTitle;
+    if (isMainWindow && FindDataViewerWindow(this)) {
+        messageBox_(this, kDataViewerOpenMessage, kMainWindowTitle);
+        event->ignore();
+        return;
     }
+    // The application may hold work it asks about first; it closes the window itself once
+    // the user has answered.
+    if (controller_ && controller_->view() && !controller_->view()->requestClose()) {
+        event->ignore();
+        return;
+    }
+    if (isMainWindow)
+        SaveBounds();
     Win32Window::closeEvent(event);
 }
 

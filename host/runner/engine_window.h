@@ -44,8 +44,9 @@ protected:
     // Destroys the engine and its view.
     void OnDestroy() override;
     // A window captioned kMainWindowTitle refuses to close while another window of the
-    // multi-window service is open, telling the user so; otherwise it stores its bounds
-    // (unless minimised or maximised) and closes.
+    // multi-window service is open, telling the user so. Any window then closes only when its
+    // application's view accepts closing now; the main window stores its bounds (unless
+    // minimised or maximised) as it closes.
     void closeEvent(QCloseEvent* event) override;
 
 private:

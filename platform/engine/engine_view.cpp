@@ -1,5 +1,7 @@
 #include "platform/engine/engine_view.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 namespace formloom::platform {
@@ -19,6 +21,15 @@ void EngineView::setRoot(QWidget* root)
     root_ = root;
     if (root)
         layout()->addWidget(root);
+}
+
+bool EngineView::requestClose()
+{
+    if (!root_)
+        return true;
+    QCloseEvent event;
+    QCoreApplication::sendEvent(root_, &event);
+    return event.isAccepted();
 }
 
 } // namespace formloom::platform

@@ -15,6 +15,9 @@ public:
     // Replaces the shown view by `root` (taking ownership; the one before is deleted).
     void setRoot(QWidget* root);
     QWidget* root() const { return root_; }
+    // Whether the window may close now: the root receives a close event and may refuse it,
+    // closing the window itself later. True without a root.
+    bool requestClose();
 
 private:
     Engine& engine_;

@@ -8,6 +8,8 @@
 #include "screens/placeholder_screen.h"
 #include "widgets/desktop_services.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLocale>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -150,6 +152,14 @@ void LumecartaOneFormloomApp::buildHome()
         home_ = shell;
     }
     layout()->addWidget(home_);
+}
+
+void LumecartaOneFormloomApp::closeEvent(QCloseEvent* event)
+{
+    if (home_)
+        QCoreApplication::sendEvent(home_, event);
+    else
+        event->accept();
 }
 
 } // namespace formloom

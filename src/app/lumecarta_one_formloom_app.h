@@ -65,6 +65,10 @@ public:
     // failed write is not shown; the preference stays in effect for this window.
     void setTheme(AppThemePreference preference);
 
+protected:
+    // The window may close when its home screen accepts closing now.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void loadTheme();
     Brightness brightnessInEffect() const;

@@ -286,6 +286,22 @@ void appendText(QString& out, const rapidjson::Value& value, int depth)
     }
 }
 
+// "The file is not valid JSON: " and the reader's reason as part of the sentence, or "the
+// file ends early" when the text stops before the document is complete.
+QString jsonErrorText(rapidjson::ParseErrorCode code, size_t offset, size_t size)
+{
+    const QString prefix = QStringLiteral("The file is not valid JSON: ");
+    if (offset >= size && code != rapidjson::kParseErrorDocumentEmpty)
+        return prefix + QStringLiteral("the file ends early.");
+    QString reason = QString::fromUtf8(rapidjson::GetParseError_En(code));
+    if (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    // The reader's texts are sentences of their own; here they continue one.
+    if (!reason.isEmpty())
+        reason[0] = reason.at(0).toLower();
+    return prefix + reason + QStringLiteral(" at byte %1.").arg(offset);
+}
+
 } // namespace
 
 rapidjson::Document parseJson(QByteArrayView bytes)
@@ -322,9 +338,7 @@ rapidjson::Document parseJson(QByteArrayView bytes)
         }
         if (code == rapidjson::kParseErrorStringInvalidEncoding)
             throw JsonParseError(QStringLiteral("The file is not valid UTF-8 text."));
-        throw JsonParseError(QStringLiteral("The file is not valid JSON (%1 at byte %2).")
-                                 .arg(QString::fromUtf8(rapidjson::GetParseError_En(code)))
-                                 .arg(offset));
+        throw JsonParseError(jsonErrorText(code, offset, static_cast<size_t>(bytes.size())));
     }
     return document;
 }

@@ -1,10 +1,14 @@
 #include "screens/app_shell_screen.h"
 
 #include "platform/settings/settings_store.h"
+#include "screens/designer/designer_dialogs.h"
 #include "screens/shell/app_shell_home_view.h"
 #include "widgets/desktop_services.h"
 #include "widgets/snack_bar.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
 #include <QTimer>
 
 #include <exception>
@@ -41,6 +45,36 @@ void AppShellScreen::resizeEvent(QResizeEvent* event)
         home_->setGeometry(rect());
     if (modeView_)
         modeView_->setGeometry(rect());
+}
+
+void AppShellScreen::closeEvent(QCloseEvent* event)
+{
+    // A text field being edited hands its edit over first, so that it counts as unsaved.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused != nullptr && isAncestorOf(focused))
+        setFocus(Qt::OtherFocusReason);
+    if (discardConfirmed_ || !controller_.hasUnsavedChanges()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (closeAsked_)
+        return;
+    closeAsked_ = true;
+    QPointer<AppShellScreen> self(this);
+    showDiscardChangesDialog(this, [self](bool discard) {
+        if (!self)
+            return;
+        self->closeAsked_ = false;
+        if (!discard)
+            return;
+        self->discardConfirmed_ = true;
+        // Later, so the dialog has finished closing before the window goes.
+        QTimer::singleShot(0, self, [self] {
+            if (!self->window()->close())
+                self->discardConfirmed_ = false;
+        });
+    });
 }
 
 void AppShellScreen::setMode(AppMode mode)

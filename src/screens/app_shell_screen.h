@@ -95,6 +95,8 @@ public:
 
     // ---- Commands of the sidebar, the cards and the recent list ----
 
+    // Before replacing a template that holds unsaved changes, each of the next two asks
+    // whether to discard them; "Cancel" keeps everything as it was.
     // Asks for a new template and shows it in the designer.
     void createTemplate() override;
     // Opens a template file (asking for one without `path`) and shows it in the designer.
@@ -110,8 +112,15 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Refused, with the question about discarding them, while unsaved changes are held; the
+    // window is closed again once the answer is "Discard changes".
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Runs `then` when nothing unsaved would be lost or the user agrees to discard it.
+    void confirmDiscardChanges(std::function<void()> then);
+    // Opens the template at `path` in the designer, or tells why it cannot.
+    void openTemplateFile(const QString& path);
     void finishLoadingRecent();
     // Whether a command may go on after a wait: false once the shell is hidden or closing.
     bool isStillShown() const;
@@ -134,6 +143,8 @@ private:
     QPointer<HomeView> home_;
     QPointer<QWidget> modeView_;
     SnackBarHost* snackBar_ = nullptr;
+    bool discardConfirmed_ = false; // the user agreed to close with unsaved changes
+    bool closeAsked_ = false;       // the question on closing is on show
 };
 
 } // namespace formloom

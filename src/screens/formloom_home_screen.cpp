@@ -84,7 +84,7 @@ FormloomHomeScreen::FormloomHomeScreen(FormloomController& controller, AppThemeP
     designer_ = new Designer(controller_, workArea);
     panes->addWidget(designer_, 1);
     panes->addWidget(new Divider(Qt::Vertical, 1, 0, 0, workArea));
-    propertiesPane_ = new PropertiesPanel(controller_);
+    propertiesPane_ = new PropertiesPanel(controller_, workArea);
     properties_ = new BuilderPanel(QStringLiteral("Properties"), propertiesPane_, {}, workArea);
     properties_->setFixedWidth(kPropertiesWidth);
     panes->addWidget(properties_);

@@ -340,8 +340,12 @@ void LiveConditionalPreviewScreen::openDatePicker(const QString& fieldId)
 {
     auto* dialog = new ModalDialog(this, QStringLiteral("Select date"), true);
     dialog->setObjectName(QStringLiteral("datePicker"));
-    auto* calendar = new QCalendarWidget();
+    // Built inside the dialog, so its week starts as the window's locale says before a day
+    // is selected; a later change of the first day leaves the highlight on the old cell.
+    auto* calendar = new QCalendarWidget(dialog);
     calendar->setObjectName(QStringLiteral("calendar"));
+    calendar->setLocale(locale());
+    calendar->setFirstDayOfWeek(locale().firstDayOfWeek());
     calendar->setDateRange(LivePreviewSession::kFirstPickableDate, LivePreviewSession::kLastPickableDate);
     calendar->setSelectedDate(
         std::clamp(QDate::currentDate(), LivePreviewSession::kFirstPickableDate, LivePreviewSession::kLastPickableDate));

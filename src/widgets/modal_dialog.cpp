@@ -86,6 +86,8 @@ QPushButton* ModalDialog::addButton(const QString& text, std::function<void()> o
     auto* button = new QPushButton(text, card_);
     button->setAutoDefault(primary);
     button->setDefault(primary);
+    if (primary)
+        primary_ = button;
     connect(button, &QPushButton::clicked, this, [this, onClick = std::move(onClick), keepOpen] {
         if (onClick)
             onClick();
@@ -170,6 +172,17 @@ void ModalDialog::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Escape) {
         if (dismissible_)
             closeDialog();
+        event->accept();
+        return;
+    }
+    // Reaches the dialog only when the focused editor has no use for the key itself.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // A focused button answers for itself; otherwise the main action does.
+        auto* focused = qobject_cast<QAbstractButton*>(focusWidget());
+        if (focused && isAncestorOf(focused) && focused->isEnabled())
+            focused->click();
+        else if (primary_ && primary_->isEnabled())
+            primary_->click();
         event->accept();
         return;
     }

@@ -4,6 +4,7 @@
 // on a click outside the card; a non-dismissible one only through its own buttons.
 #include <QPixmap>
 #include <QString>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -28,7 +29,8 @@ public:
     // Puts `content` under the title (in place of a message); the dialog takes it over.
     void setContent(QWidget* content);
     // Adds a button at the right end of the button row; a click runs `onClick` (after which
-    // the dialog closes unless `keepOpen`). `primary` draws it as the main action.
+    // the dialog closes unless `keepOpen`). `primary` draws it as the main action, which
+    // Enter activates while it is enabled.
     QPushButton* addButton(const QString& text, std::function<void()> onClick = {}, bool primary = false,
                            bool keepOpen = false);
     // Width of the card in logical pixels (default 420).
@@ -65,6 +67,7 @@ private:
     QLabel* message_;
     QWidget* content_ = nullptr;
     QHBoxLayout* buttons_;
+    QPointer<QPushButton> primary_;
     bool dismissible_;
     bool closing_ = false;
     std::function<void()> onClosed_;

@@ -1,6 +1,7 @@
 #include "widgets/outlined_field.h"
 
 #include "app/app_theme.h"
+#include "widgets/value_drop_down.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -31,8 +32,10 @@ OutlinedField::OutlinedField(const QString& label, QWidget* editor, QWidget* par
     QFont f = editor_->font();
     f.setPixelSize(kTextPixelSize);
     editor_->setFont(f);
-    // The editor draws only its text; the box is drawn here.
-    QPalette palette = editor_->palette();
+    // The editor draws only its text; the box is drawn here. Only these two roles are its
+    // own: a copy of its whole palette would fix every other colour at the theme it was
+    // built under (or the plain default before it joins a window).
+    QPalette palette;
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Button, Qt::transparent);
     editor_->setPalette(palette);
@@ -42,8 +45,12 @@ OutlinedField::OutlinedField(const QString& label, QWidget* editor, QWidget* par
         connect(line, &QLineEdit::textChanged, this, [this] { refresh(); });
     } else if (auto* combo = qobject_cast<QComboBox*>(editor_)) {
         combo->setFrame(false);
-        // Flat: no button face of its own inside the outline.
-        combo->setStyleSheet(QStringLiteral("QComboBox { background: transparent; border: none; padding-left: 2px; }"));
+        // Flat: no button face of its own inside the outline. A drop-down of the kit draws
+        // itself flat; a style sheet, even one removed again, would pin its palette to the
+        // theme of the moment.
+        if (dynamic_cast<ValueDropDown*>(combo) == nullptr)
+            combo->setStyleSheet(
+                QStringLiteral("QComboBox { background: transparent; border: none; padding-left: 2px; }"));
         connect(combo, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor_)) {
         plain->setFrameShape(QFrame::NoFrame);

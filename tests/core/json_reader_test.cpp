@@ -37,6 +37,23 @@ TEST(ParseJson, RejectsBadInputWithClearMessages)
             EXPECT_TRUE(error.message().startsWith(QLatin1String(c.start))) << error.what();
         }
     }
+    // Whole sentences: the reader's reason with the byte, or that the text stops early.
+    const struct { std::string bytes; const char* message; } sentences[] = {
+        {"not json", "The file is not valid JSON: invalid value at byte 1."},
+        {"{\"a\": 1,,}", "The file is not valid JSON: missing a name for object member at byte 8."},
+        {"", "The file is not valid JSON: the document is empty at byte 0."},
+        {"{\"a\": 1", "The file is not valid JSON: the file ends early."},
+        {"{\"a\": [1, ", "The file is not valid JSON: the file ends early."},
+        {"{\"a\": \"tex", "The file is not valid JSON: the file ends early."},
+    };
+    for (const auto& c : sentences) {
+        try {
+            parseJson(QByteArrayView(c.bytes.data(), static_cast<qsizetype>(c.bytes.size())));
+            ADD_FAILURE() << "accepted " << c.bytes;
+        } catch (const JsonParseError& error) {
+            EXPECT_EQ(error.message().toStdString(), c.message) << c.bytes;
+        }
+    }
     // Brackets inside strings do not count as nesting.
     const std::string deepText = "\"" + std::string(1000, '[') + "\"";
     EXPECT_NO_THROW(parseJson(QByteArrayView(deepText.data(), static_cast<qsizetype>(deepText.size()))));
@@ -96,7 +113,7 @@ TEST(ParseJson, NumbersKeepTheirTypeAndReadExactly)
             parseJson(QByteArrayView(tooBig));
             ADD_FAILURE() << "accepted " << tooBig;
         } catch (const JsonParseError& error) {
-            EXPECT_TRUE(error.message().startsWith(QLatin1String("The file is not valid JSON (Number too big")))
+            EXPECT_TRUE(error.message().startsWith(QLatin1String("The file is not valid JSON: number too big")))
                 << error.what();
         }
     }
@@ -119,8 +136,8 @@ TEST(ParseJson, RefusesEitherHalfOfASurrogatePairAloneAtItsEscape)
             ADD_FAILURE() << "accepted " << c.json;
         } catch (const JsonParseError& error) {
             EXPECT_EQ(error.message().toStdString(),
-                      "The file is not valid JSON (The surrogate pair in string is invalid. at byte " +
-                          std::to_string(c.at) + ").")
+                      "The file is not valid JSON: the surrogate pair in string is invalid at byte " +
+                          std::to_string(c.at) + ".")
                 << c.json;
         }
     }

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -497,4 +498,33 @@ TEST(LiveConditionalPreviewScreen, ThemeChangeRedrawsTheBarAndLeavesThePhoneLigh
                                 2000));
     EXPECT_NE(home->icon().pixmap(24).toImage(), lightIcon);
     EXPECT_EQ(lineEditOf(*screen, "site_name")->palette().color(QPalette::Text), phoneText);
+}
+
+TEST(LiveConditionalPreviewScreen, DatePickerHighlightsTheDayItReturnsInTheWindowsLocale)
+{
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        Preview p;
+        LiveConditionalPreviewScreen& screen = *p.screen;
+        // The window's root sets US English, whose weeks start on Sunday.
+        screen.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        screen.setPalette(
+            AppTheme::build(theme == QLatin1String("dark") ? Brightness::dark : Brightness::light).palette());
+        QTest::mouseClick(lineEditOf(screen, "visit_date"), Qt::LeftButton);
+        auto* calendar = screen.findChild<ModalDialog*>(QStringLiteral("datePicker"))->findChild<QCalendarWidget*>();
+        ASSERT_NE(calendar, nullptr);
+        EXPECT_EQ(calendar->firstDayOfWeek(), Qt::Sunday);
+        auto* grid = calendar->findChild<QTableView*>();
+        ASSERT_NE(grid, nullptr);
+        QApplication::processEvents();
+        const QModelIndex highlighted = grid->currentIndex();
+        const QDate selected = calendar->selectedDate();
+        EXPECT_EQ(highlighted.data().toInt(), selected.day());
+        // Column 0 holds the week's first day.
+        EXPECT_EQ(highlighted.column(), (selected.dayOfWeek() % 7)) << selected.toString(Qt::ISODate).toStdString();
+        screen.grab().save(outputPath(QStringLiteral("live_preview_date_picker_") + theme + QStringLiteral(".png")));
+        for (QPushButton* button : screen.findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("OK"))
+                button->click();
+        EXPECT_EQ(screen.session().value(QStringLiteral("visit_date")), LivePreviewSession::dateValue(selected));
+    }
 }

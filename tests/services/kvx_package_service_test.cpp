@@ -434,12 +434,11 @@ TEST(KvxPackageReader, RefusesFilesThatAreNotReadablePackages)
         {archive({{"manifest.json", "[1]"}}), "The selected file is not a valid Lumecarta .kvx package."},
         {archive({{"manifest.json", R"({"signature":["KVX"]})"}}), "The selected file is not a valid Lumecarta .kvx package."},
         {archive({{"manifest.json", "{\"signature\":\"KVX\""}}),
-         "The .kvx package cannot be read: manifest.json is unreadable. The file is not valid JSON (Missing a comma or "
-         "'}' after an object member. at byte 18)."},
+         "The .kvx package cannot be read: manifest.json is unreadable. The file is not valid JSON: the file ends early."},
         {archive({{"manifest.json", "{\"signature\":\"KV\xFF\"}"}}),
          "The .kvx package cannot be read: manifest.json is unreadable. The file is not valid UTF-8 text."},
         {withData("{\"features\":[1,]}", oneLayer),
-         "The .kvx package cannot be read: a.json is unreadable. The file is not valid JSON (Invalid value. at byte 15)."},
+         "The .kvx package cannot be read: a.json is unreadable. The file is not valid JSON: invalid value at byte 15."},
         {withData(R"({"features":[{"id":"4","geometry":{}}]})", oneLayer),
          "The .kvx package cannot be read: \"id\" of the features of layer 1 is not a number."},
         {withData(R"({})", manifestWith(R"([{"dataPath":"a.json","extent":[0,0,1,1],"style":{"opacity":"1"}}])")),
@@ -539,8 +538,8 @@ TEST(KvxPackageReader, KeepsTextsAndNegativeZeroAsStored)
         const std::string broken = R"({"features":[{"geometry":{"type":"Point","coordinates":[0,0]},)"
                                    R"("attributes":{"a":")" + std::string(half) + R"("}}]})";
         EXPECT_EQ(decodeFailure(archive({{"a.json", broken}, {"manifest.json", manifest}})).toStdString(),
-                  "The .kvx package cannot be read: a.json is unreadable. The file is not valid JSON (The surrogate "
-                  "pair in string is invalid. at byte 81).")
+                  "The .kvx package cannot be read: a.json is unreadable. The file is not valid JSON: the surrogate "
+                  "pair in string is invalid at byte 81.")
             << half;
     }
 }

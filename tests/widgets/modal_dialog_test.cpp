@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -51,6 +52,42 @@ TEST(ModalDialog, DismissibleClosesOnEscapeAndOutsideClickNonDismissibleDoesNot)
     outside->setOnClosed([&] { closedOutside = true; });
     QTest::mouseClick(outside, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(closedOutside);
+}
+
+TEST(ModalDialog, EnterRunsTheMainActionFromAFieldAndAFocusedButtonItself)
+{
+    QWidget screen;
+    screen.resize(800, 600);
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    QStringList answers;
+    auto ask = [&] {
+        auto* dialog = new ModalDialog(&screen, QStringLiteral("Unsaved changes"), true);
+        auto* field = new QLineEdit();
+        dialog->setContent(field);
+        dialog->addButton(QStringLiteral("Cancel"), [&] { answers << QStringLiteral("cancel"); });
+        dialog->addButton(QStringLiteral("Discard changes"), [&] { answers << QStringLiteral("discard"); }, true);
+        dialog->open();
+        field->setFocus();
+        return QPointer<ModalDialog>(dialog);
+    };
+
+    QPointer<ModalDialog> dialog = ask();
+    QTest::keyClick(dialog->findChild<QLineEdit*>(), Qt::Key_Return);
+    EXPECT_EQ(answers, QStringList{QStringLiteral("discard")});
+    EXPECT_FALSE(dialog && dialog->isVisible());
+
+    dialog = ask();
+    buttonNamed(dialog, QStringLiteral("Cancel"))->setFocus();
+    QTest::keyClick(buttonNamed(dialog, QStringLiteral("Cancel")), Qt::Key_Enter);
+    EXPECT_EQ(answers, (QStringList{QStringLiteral("discard"), QStringLiteral("cancel")}));
+
+    // A disabled main action is not run by Enter.
+    dialog = ask();
+    buttonNamed(dialog, QStringLiteral("Discard changes"))->setEnabled(false);
+    QTest::keyClick(dialog->findChild<QLineEdit*>(), Qt::Key_Return);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(answers.size(), 2);
 }
 
 TEST(SnackBarHost, ANewMessageReplacesTheShownOne)

@@ -58,6 +58,15 @@ ModalDialog* showDiscardChangesDialog(QWidget* screen, std::function<void(bool)>
     return dialog;
 }
 
+void confirmDiscardChanges(QWidget* screen, bool hasUnsavedChanges, std::function<void(bool)> then)
+{
+    if (!hasUnsavedChanges) {
+        then(true);
+        return;
+    }
+    showDiscardChangesDialog(screen, std::move(then));
+}
+
 ModalDialog* showNewTemplateDialog(QWidget* screen,
                                    std::function<void(const QString&, const GeometryTypeSet&)> onCreate)
 {

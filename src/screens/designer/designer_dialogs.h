@@ -18,6 +18,9 @@ class ModalDialog;
 
 // "Unsaved changes": "Cancel" or dismissing answers false, "Discard changes" true.
 ModalDialog* showDiscardChangesDialog(QWidget* screen, std::function<void(bool discard)> onAnswer);
+// Calls `then` with true at once when `hasUnsavedChanges` is false; otherwise asks with the
+// dialog above over `screen` and calls `then` with the answer.
+void confirmDiscardChanges(QWidget* screen, bool hasUnsavedChanges, std::function<void(bool goOn)> then);
 
 // "Create New Template": a name (starting as "New Template", focused) and the geometry types
 // to include (Line and Point ticked at start, kept in the order they were ticked). While no

@@ -9,6 +9,7 @@
 #include "core/path_text.h"
 #include "models/window_mode.h"
 #include "platform/windows/multi_window_client.h"
+#include "screens/designer/designer_dialogs.h"
 #include "screens/screen_job.h"
 #include "screens/shell/app_shell_dialogs.h"
 #include "services/shapefile_conversion.h"
@@ -39,29 +40,54 @@ std::shared_ptr<platform::MultiWindowClient> AppShellScreen::windowClient() cons
     return windowClientSource_ ? windowClientSource_() : nullptr;
 }
 
+void AppShellScreen::confirmDiscardChanges(std::function<void()> then)
+{
+    QPointer<AppShellScreen> self(this);
+    formloom::confirmDiscardChanges(this, controller_.hasUnsavedChanges(), [self, then = std::move(then)](bool goOn) {
+        if (goOn && self && self->isStillShown())
+            then();
+    });
+}
+
 void AppShellScreen::createTemplate()
 {
     QPointer<AppShellScreen> self(this);
-    showCreateTemplateDialog(this, [self](const NewTemplateResult& result) {
-        if (!self || !self->isStillShown())
-            return;
-        self->controller_.createNewTemplate(result.name, result.featureTypes);
-        self->controller_.updateTemplate(TemplateUpdate{result.id, result.name, result.description, std::nullopt});
-        self->setMode(AppMode::design);
+    confirmDiscardChanges([self] {
+        showCreateTemplateDialog(self, [self](const NewTemplateResult& result) {
+            if (!self || !self->isStillShown())
+                return;
+            self->controller_.createNewTemplate(result.name, result.featureTypes);
+            self->controller_.updateTemplate(TemplateUpdate{result.id, result.name, result.description, std::nullopt});
+            self->setMode(AppMode::design);
+        });
     });
 }
 
 void AppShellScreen::openTemplate(const std::optional<QString>& path)
 {
-    std::optional<QString> chosen = path;
-    if (!chosen) {
-        chosen = desktop_->openFile(this, QStringLiteral("Open Lumecarta One template"), {QStringLiteral("kvf")});
-        if (!chosen || !isStillShown())
-            return;
+    QPointer<AppShellScreen> self(this);
+    // A recent entry whose file has gone replaces nothing, so it is not worth a question.
+    if (path && !QFileInfo(*path).isFile()) {
+        openTemplateFile(*path);
+        return;
     }
-    if (!QFileInfo(*chosen).isFile()) {
+    confirmDiscardChanges([self, path] {
+        std::optional<QString> chosen = path;
+        if (!chosen) {
+            chosen =
+                self->desktop_->openFile(self, QStringLiteral("Open Lumecarta One template"), {QStringLiteral("kvf")});
+            if (!chosen || !self || !self->isStillShown())
+                return;
+        }
+        self->openTemplateFile(*chosen);
+    });
+}
+
+void AppShellScreen::openTemplateFile(const QString& path)
+{
+    if (!QFileInfo(path).isFile()) {
         try {
-            library_.remove(*chosen);
+            library_.remove(path);
         } catch (const std::exception&) {
             // The list keeps the entry; the notice below still tells why nothing opened.
         }
@@ -70,9 +96,9 @@ void AppShellScreen::openTemplate(const std::optional<QString>& path)
         return;
     }
     try {
-        controller_.openTemplateFile(*chosen);
+        controller_.openTemplateFile(path);
         const TemplateModelPtr& opened = controller_.templateModel();
-        library_.remember(*chosen, opened ? opened->title : QStringLiteral("Untitled Template"));
+        library_.remember(path, opened ? opened->title : QStringLiteral("Untitled Template"));
         loadRecent();
         setMode(AppMode::design);
     } catch (const std::exception& failure) {

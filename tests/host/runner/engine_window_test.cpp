@@ -9,9 +9,13 @@
 #include "platform/windows/multi_window_service.h"
 #include "platform/windows/window_attributes.h"
 #include "platform/windows/multi_window_client.h"
+#include "screens/app_shell_screen.h"
+#include "widgets/modal_dialog.h"
 #include "support/fake_desktop.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -228,6 +232,74 @@ TEST(EngineWindow, ClosingWhileADataViewerIsOpenIsRefusedWithAMessage)
     ASSERT_TRUE(closeAndWait(*window));
     EXPECT_EQ(messages.size(), 2u);
     EXPECT_EQ(scratch.storedBounds(), host::EncodeWindowBounds(host::DeviceRect(*window)));
+}
+
+TEST(EngineWindow, TheExitGuardMessageWearsTheWindowsTheme)
+{
+    Scratch scratch;
+    MultiWindowService windows(bundleProject());
+    const auto window = openShown(scratch, windows);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(windows.createWindow(QStringLiteral("data-viewer"), true).has_value());
+    const QPalette themed = appOf(window->controller())->palette();
+    QPalette shown;
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&]() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (box && box->isVisible()) {
+                seen = true;
+                shown = box->palette();
+                box->grab().save(QStringLiteral(FORMLOOM_TEST_OUTPUT "/exit_guard.png"));
+                box->accept();
+            }
+        }
+    });
+    poll.start(10);
+    EXPECT_FALSE(window->close());
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(shown.color(QPalette::Window), themed.color(QPalette::Window));
+    EXPECT_EQ(shown.color(QPalette::WindowText), themed.color(QPalette::WindowText));
+}
+
+TEST(EngineWindow, ClosingWithUnsavedChangesAsksAndCancelKeepsTheWindow)
+{
+    Scratch scratch;
+    MultiWindowService windows(bundleProject());
+    const auto window = openShown(scratch, windows);
+    ASSERT_NE(window, nullptr);
+    auto* shell = dynamic_cast<AppShellScreen*>(appOf(window->controller())->home());
+    ASSERT_NE(shell, nullptr);
+    shell->controller().createNewTemplate(QStringLiteral("Survey"), {TemplateGeometryType::point});
+    ASSERT_TRUE(shell->controller().hasUnsavedChanges());
+    auto question = [&]() -> ModalDialog* {
+        for (auto* dialog : shell->findChildren<ModalDialog*>())
+            if (dialog->isVisible() && dialog->title() == QStringLiteral("Unsaved changes"))
+                return dialog;
+        return nullptr;
+    };
+    auto answer = [&](const QString& text) {
+        for (auto* button : question()->findChildren<QPushButton*>())
+            if (button->text() == text)
+                button->click();
+    };
+
+    EXPECT_FALSE(window->close());
+    ASSERT_NE(question(), nullptr);
+    EXPECT_FALSE(window->close()) << "a second request while asking adds no second question";
+    answer(QStringLiteral("Cancel"));
+    QTest::qWait(20);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(shell->controller().hasUnsavedChanges());
+    EXPECT_EQ(shell->controller().templateModel()->title, QStringLiteral("Survey"));
+    EXPECT_FALSE(scratch.storedBounds().has_value());
+
+    EXPECT_FALSE(window->close());
+    ASSERT_NE(question(), nullptr);
+    answer(QStringLiteral("Discard changes"));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return window->controller() == nullptr; }, kWaitMs));
+    EXPECT_TRUE(scratch.storedBounds().has_value());
 }
 
 TEST(EngineWindow, AMaximisedOrMinimisedCloseKeepsTheStoredBounds)

@@ -257,6 +257,74 @@ TEST(AppShellCommands, OpenRemembersTheTemplateAndSwitchesToDesign)
     EXPECT_EQ(s.shell->recentEntries()[0].title, s.shell->controller().templateModel()->title);
 }
 
+TEST(AppShellCommands, ReplacingAnUnsavedTemplateAsksFirstAndCancelKeepsIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("golden.kvf"));
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("kvf/golden.kvf")), path));
+    struct Case {
+        const char* name;
+        std::function<void(Shell&)> command;
+        QString nextDialog; // shown after "Discard changes"; empty when the file opens at once
+    };
+    const std::vector<Case> cases{
+        {"new template", [](Shell& s) { s.shell->createTemplate(); }, QStringLiteral("Create New Template")},
+        {"open template", [](Shell& s) { s.shell->openTemplate(); }, {}},
+        {"recent row", [&](Shell& s) { s.shell->openTemplate(path); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shell s(QStringLiteral("dark"));
+        s.desktop->fileAnswers << path;
+        s.shell->controller().createNewTemplate(QStringLiteral("Unsaved"), {TemplateGeometryType::point});
+        c.command(s);
+        ModalDialog* question = s.waitForDialog(QStringLiteral("Unsaved changes"));
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(Shell::text(question),
+                  QStringLiteral("The current template has unsaved changes. Continue and discard them?"));
+        EXPECT_TRUE(s.desktop->calls.empty()) << "no file dialog before the answer";
+        Shell::button(question, QStringLiteral("Cancel"))->click();
+        QTest::qWait(10);
+        EXPECT_EQ(s.dialog(), nullptr);
+        EXPECT_EQ(s.shell->controller().templateModel()->title, QStringLiteral("Unsaved"));
+        EXPECT_TRUE(s.shell->controller().hasUnsavedChanges());
+        EXPECT_EQ(s.shell->mode(), AppMode::home);
+
+        c.command(s);
+        question = s.waitForDialog(QStringLiteral("Unsaved changes"));
+        ASSERT_NE(question, nullptr);
+        Shell::button(question, QStringLiteral("Discard changes"))->click();
+        if (c.nextDialog.isEmpty()) {
+            EXPECT_EQ(s.shell->mode(), AppMode::design);
+            EXPECT_NE(s.shell->controller().templateModel()->title, QStringLiteral("Unsaved"));
+        } else {
+            ASSERT_NE(s.waitForDialog(c.nextDialog), nullptr);
+        }
+    }
+}
+
+TEST(AppShellCommands, ClosingTheWindowWithUnsavedChangesAsksFirst)
+{
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        Shell s(theme);
+        s.shell->controller().createNewTemplate(QStringLiteral("Unsaved"), {TemplateGeometryType::point});
+        EXPECT_FALSE(s.app->close());
+        ModalDialog* question = s.waitForDialog(QStringLiteral("Unsaved changes"));
+        ASSERT_NE(question, nullptr);
+        s.grab(QStringLiteral("shell_close_unsaved_") + theme + QStringLiteral(".png"));
+        Shell::button(question, QStringLiteral("Cancel"))->click();
+        QTest::qWait(10);
+        EXPECT_TRUE(s.app->isVisible());
+        EXPECT_TRUE(s.shell->controller().hasUnsavedChanges());
+
+        EXPECT_FALSE(s.app->close());
+        Shell::button(s.waitForDialog(QStringLiteral("Unsaved changes")), QStringLiteral("Discard changes"))->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !s.app->isVisible(); }, 2000));
+    }
+    Shell saved;
+    EXPECT_TRUE(saved.app->close()) << "nothing unsaved closes at once";
+}
+
 TEST(AppShellCommands, OpenCancelledMissingAndBrokenFiles)
 {
     Shell s;

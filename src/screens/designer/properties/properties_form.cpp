@@ -101,11 +101,7 @@ QLabel* makeFormNote(const QString& text, QWidget* parent, bool dimmed)
 OutlinedField* makeDropDownField(const QString& label, ValueDropDown*& dropDown, QWidget* parent)
 {
     dropDown = new ValueDropDown();
-    auto* field = new OutlinedField(label, dropDown, parent);
-    // The drop-down draws itself; a style sheet would also cut its palette, and with it its
-    // list's, off from the window's theme.
-    dropDown->setStyleSheet(QString());
-    return field;
+    return new OutlinedField(label, dropDown, parent);
 }
 
 void discardLater(QWidget* widget)
