@@ -11,7 +11,7 @@
 #include "models/app_theme_preference.h"
 #include "models/template_field_type.h"
 #include "controllers/change_notifier.h"
-#include "widgets/one_shot_timer.h"
+#include "core/one_shot_timer.h"
 
 #include <QPointer>
 #include <QString>
