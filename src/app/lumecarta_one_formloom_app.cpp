@@ -6,6 +6,7 @@
 #include "platform/windows/multi_window_client.h"
 #include "screens/app_shell_screen.h"
 #include "screens/placeholder_screen.h"
+#include "services/native_map_renderer_service.h"
 #include "widgets/desktop_services.h"
 
 #include <QLocale>
@@ -62,6 +63,15 @@ LumecartaOneFormloomApp::~LumecartaOneFormloomApp()
 {
     if (desktop_)
         desktop_->setChangeListener({});
+}
+
+std::shared_ptr<NativeMapRendererService> LumecartaOneFormloomApp::nativeMapRenderer()
+{
+    if (!nativeMapRenderer_) {
+        if (platform::Engine* engine = platform::Engine::of(this))
+            nativeMapRenderer_ = NativeMapRendererService::create(engine->messenger());
+    }
+    return nativeMapRenderer_;
 }
 
 QString LumecartaOneFormloomApp::title() const

@@ -3,6 +3,7 @@
 #include "host/runner/main_window.h"
 #include "host/runner/screen_geometry.h"
 #include "host/runner/window_bounds.h"
+#include "native_map/native_map_plugin.h"
 #include "platform/registry/registry_store.h"
 #include "platform/engine/engine_view_controller.h"
 #include "platform/plugins/desktop_plugins.h"
@@ -84,7 +85,7 @@ bool closeAndWait(host::EngineWindow& window)
 }
 
 const std::vector<QString> kPluginOrder{platform::DeepLinkPlugin::kPluginName, MultiWindowService::kPluginName,
-                                        platform::UrlLauncherPlugin::kPluginName};
+                                        platform::UrlLauncherPlugin::kPluginName, NativeMapPlugin::kPluginName};
 
 } // namespace
 
