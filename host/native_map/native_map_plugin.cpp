@@ -2,6 +2,7 @@
 
 #include "core/run_on_worker_for_owner.h"
 #include "native_map/native_map_arguments.h"
+#include "platform/codec/standard_method_codec.h"
 #include "platform/engine/engine.h"
 
 #include <exception>
@@ -21,6 +22,11 @@ NativeMapReadResult decodeStream(const QByteArray& bytes)
     if (result.ok())
         result.data.buildGrids();
     return result;
+}
+
+bool isLoadData(const QString& method)
+{
+    return method == QLatin1String("loadData");
 }
 
 QString expectsMap(const QString& method)
@@ -47,9 +53,13 @@ NativeMapPlugin::NativeMapPlugin(platform::PluginRegistrar& registrar, const Nat
     if (makeRenderer)
         renderer_ = makeRenderer(registrar_.textureRegistrar());
     channel_ = std::make_unique<platform::MethodChannel>(registrar_.messenger(), kChannel);
-    channel_->setMethodCallHandler([this](const platform::MethodCall& call, std::unique_ptr<platform::MethodResult> result) {
-        HandleMethodCall(call, std::move(result));
-    });
+    channel_->setMethodCallHandler(
+        [this](const platform::MethodCall& call, std::unique_ptr<platform::MethodResult> result) {
+            HandleMethodCall(call, std::move(result));
+        },
+        [this](const QByteArray& message, std::unique_ptr<platform::MethodResult>& result) {
+            return TakeEncodedCall(message, result);
+        });
 }
 
 NativeMapPlugin::~NativeMapPlugin()
@@ -75,13 +85,14 @@ void NativeMapPlugin::HandleMethodCall(const platform::MethodCall& call, std::un
     if (method == QLatin1String("initialize")) {
         result->success(EncodableValue(static_cast<std::int64_t>(renderer_->textureId())));
         renderer_->requestFrame();
-    } else if (method == QLatin1String("loadData")) {
+    } else if (isLoadData(method)) {
         const QByteArray* bytes = call.arguments.get<QByteArray>();
         if (!bytes) {
             result->error(kInvalidDataCode, kNotBytesMessage);
             return;
         }
-        LoadData(*bytes, std::move(result));
+        LoadData([stream = *bytes]() { return DecodedLoad{DecodedLoad::Kind::Read, {}, decodeStream(stream)}; },
+                 std::move(result));
     } else if (method == QLatin1String("setBasemapMode")) {
         if (!map) {
             result->error(kInvalidArgumentsCode, expectsMap(method));
@@ -119,40 +130,73 @@ void NativeMapPlugin::HandleMethodCall(const platform::MethodCall& call, std::un
     }
 }
 
-void NativeMapPlugin::LoadData(const QByteArray& bytes, std::unique_ptr<platform::MethodResult> result)
+bool NativeMapPlugin::TakeEncodedCall(const QByteArray& message, std::unique_ptr<platform::MethodResult>& result)
+{
+    // An unavailable renderer is answered before the method name is looked at.
+    if (!rendererAvailable())
+        return false;
+    const std::optional<QString> method = platform::StandardMethodCodec::decodeMethodName(message);
+    if (!method || !isLoadData(*method))
+        return false;
+    LoadData(
+        [message]() {
+            platform::MethodCall call;
+            try {
+                call = platform::StandardMethodCodec::decodeMethodCall(message);
+            } catch (const platform::CodecError& e) {
+                return DecodedLoad{DecodedLoad::Kind::Malformed, QString::fromUtf8(e.what()), {}};
+            }
+            const QByteArray* bytes = call.arguments.get<QByteArray>();
+            if (!bytes)
+                return DecodedLoad{DecodedLoad::Kind::NotBytes, {}, {}};
+            return DecodedLoad{DecodedLoad::Kind::Read, {}, decodeStream(*bytes)};
+        },
+        std::move(result));
+    return true;
+}
+
+void NativeMapPlugin::LoadData(std::function<DecodedLoad()> decode, std::unique_ptr<platform::MethodResult> result)
 {
     const std::uint64_t load = nextLoad_++;
     pendingLoads_.emplace(load, std::move(result));
-    // The pool job holds only the bytes; what it decodes comes back to the UI thread, and not
-    // at all once the plugin has gone.
-    runOnWorkerForOwner(
-        alive_, [bytes]() { return decodeStream(bytes); }, kReaderName,
-        [this, load](WorkerOutcome<NativeMapReadResult>& decoded) {
-            NativeMapReadResult read;
-            try {
-                read = decoded.take();
-            } catch (const std::exception&) {
-                read.error = NativeMapReadError::RunsPastEnd; // no memory for it: it does not load
-            }
-            FinishLoad(load, std::move(read));
-        });
+    // The pool job holds only the message; what it decodes comes back to the UI thread, and
+    // not at all once the plugin has gone.
+    runOnWorkerForOwner(alive_, std::move(decode), kReaderName, [this, load](WorkerOutcome<DecodedLoad>& decoded) {
+        DecodedLoad outcome;
+        try {
+            outcome = decoded.take();
+        } catch (const std::exception&) {
+            outcome.read.error = NativeMapReadError::RunsPastEnd; // no memory for it: it does not load
+        }
+        FinishLoad(load, std::move(outcome));
+    });
 }
 
-void NativeMapPlugin::FinishLoad(std::uint64_t load, NativeMapReadResult decoded)
+void NativeMapPlugin::FinishLoad(std::uint64_t load, DecodedLoad decoded)
 {
     const auto found = pendingLoads_.find(load);
     if (found == pendingLoads_.end())
         return;
     std::unique_ptr<platform::MethodResult> result = std::move(found->second);
     pendingLoads_.erase(found);
-    if (!decoded.ok()) {
+    switch (decoded.kind) {
+    case DecodedLoad::Kind::Malformed:
+        result->error(platform::MethodChannel::kMalformedCall, decoded.malformed);
+        return;
+    case DecodedLoad::Kind::NotBytes:
+        result->error(kInvalidDataCode, kNotBytesMessage);
+        return;
+    case DecodedLoad::Kind::Read:
+        break;
+    }
+    if (!decoded.read.ok()) {
         result->error(kInvalidDataCode, kInvalidDataMessage);
         return;
     }
     // Streams decode side by side; the one sent last wins, whichever finishes first.
     if (load > appliedLoad_) {
         appliedLoad_ = load;
-        renderer_->replaceData(std::move(decoded.data));
+        renderer_->replaceData(std::move(decoded.read.data));
     }
     result->success(EncodableValue(true));
 }

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -56,9 +57,20 @@ public:
     std::size_t loadsInFlight() const { return pendingLoads_.size(); }
 
 private:
+    // What the pool made of one loadData call.
+    struct DecodedLoad {
+        enum class Kind { Read, NotBytes, Malformed };
+        Kind kind = Kind::Read;
+        QString malformed; // why the call did not decode
+        NativeMapReadResult read;
+    };
+
     bool rendererAvailable() const;
-    void LoadData(const QByteArray& bytes, std::unique_ptr<platform::MethodResult> result);
-    void FinishLoad(std::uint64_t load, NativeMapReadResult decoded);
+    // Takes a loadData call before it is decoded, so the whole message, stream included, is
+    // decoded on the pool; every other call is left to HandleMethodCall.
+    bool TakeEncodedCall(const QByteArray& message, std::unique_ptr<platform::MethodResult>& result);
+    void LoadData(std::function<DecodedLoad()> decode, std::unique_ptr<platform::MethodResult> result);
+    void FinishLoad(std::uint64_t load, DecodedLoad decoded);
 
     platform::PluginRegistrar& registrar_;
     std::unique_ptr<platform::MethodChannel> channel_;

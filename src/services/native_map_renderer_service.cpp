@@ -2,6 +2,7 @@
 
 #include "core/failure_text.h"
 #include "core/run_on_worker_for_owner.h"
+#include "platform/codec/standard_method_codec.h"
 #include "services/native_map_stream_writer.h"
 
 #include <exception>
@@ -103,17 +104,22 @@ void NativeMapRendererService::packAndSend(std::shared_ptr<const std::vector<Map
                                            bool useWebMercator, LoadFinished finished,
                                            std::function<bool()> stillWanted)
 {
-    auto pack = [layers, useWebMercator]() { return NativeMapStreamWriter::packLayers(*layers, useWebMercator); };
+    // The call is encoded where the layers are packed: the stream is copied into the message
+    // there, not on the UI thread.
+    auto pack = [layers, useWebMercator]() {
+        const QByteArray stream = NativeMapStreamWriter::packLayers(*layers, useWebMercator);
+        return platform::StandardMethodCodec::encodeMethodCall({QStringLiteral("loadData"), EncodableValue(stream)});
+    };
     runOnWorkerForOwner(
         weak_from_this(), pack, QString::fromLatin1(NativeMapStreamWriter::kWorkerName),
         [this, pack, finished, stillWanted](WorkerOutcome<QByteArray>& packed) {
-            QByteArray bytes;
+            QByteArray call;
             try {
-                bytes = packed.take();
+                call = packed.take();
             } catch (...) {
                 // Whatever stopped the worker, the layers are packed again here.
                 try {
-                    bytes = pack();
+                    call = pack();
                 } catch (const std::exception& e) {
                     finished({NativeMapLoadResult::Kind::Failed, failureText(e)});
                     return;
@@ -123,13 +129,13 @@ void NativeMapRendererService::packAndSend(std::shared_ptr<const std::vector<Map
                 finished({NativeMapLoadResult::Kind::Superseded, {}});
                 return;
             }
-            sendLoadData(bytes, finished);
+            sendLoadData(call, finished);
         });
 }
 
-void NativeMapRendererService::sendLoadData(const QByteArray& bytes, LoadFinished finished)
+void NativeMapRendererService::sendLoadData(const QByteArray& encodedCall, LoadFinished finished)
 {
-    channel_.invokeMethod(QStringLiteral("loadData"), EncodableValue(bytes),
+    channel_.invokeEncodedMethod(encodedCall,
                           [self = weak_from_this(), finished](const MethodResponse& response) {
                               if (!self.lock())
                                   return;

@@ -55,8 +55,8 @@ public:
     void initialize(std::function<void(std::int64_t textureId)> done, Failure failed);
 
     // Loads `layers` into the host: initialize, switch the host's own basemap off, pack the
-    // layers (in normalised Web Mercator with `useWebMercator`) on a worker, or on this thread
-    // when the worker fails, then send them. When `stillWanted` is given and says no once the
+    // layers (in normalised Web Mercator with `useWebMercator`) and encode the call on a
+    // worker, or on this thread when the worker fails, then send them. When `stillWanted` is given and says no once the
     // bytes are packed, nothing is sent and the load ends Superseded.
     void loadLayers(std::vector<MapLayerSource> layers, bool useWebMercator, LoadFinished finished,
                     std::function<bool()> stillWanted = {});
@@ -78,7 +78,7 @@ private:
 
     void packAndSend(std::shared_ptr<const std::vector<MapLayerSource>> layers, bool useWebMercator,
                      LoadFinished finished, std::function<bool()> stillWanted);
-    void sendLoadData(const QByteArray& bytes, LoadFinished finished);
+    void sendLoadData(const QByteArray& encodedCall, LoadFinished finished);
 
     platform::MethodChannel channel_;
     std::optional<std::int64_t> textureId_;

@@ -3,6 +3,7 @@
 #include "native_map/native_map_plugin.h"
 
 #include "native_map/native_map_stream_reader.h"
+#include "platform/codec/standard_method_codec.h"
 #include "platform/engine/engine.h"
 #include "services/kvx_package_service.h"
 #include "services/native_map_renderer_service.h"
@@ -222,6 +223,16 @@ TEST(NativeMapPlugin, BadArgumentsGetTheTablesErrorsAndTheLayersStay)
         EXPECT_EQ(std::count(log.operations.begin(), log.operations.end(), "replaceData"), 1) << c.name;
         EXPECT_EQ(std::count(log.operations.begin(), log.operations.end(), "setViewport"), 0) << c.name;
     }
+
+    // A loadData call whose message breaks off after the name is refused as malformed.
+    const QByteArray call = platform::StandardMethodCodec::encodeMethodCall({QStringLiteral("loadData"), good});
+    std::optional<QByteArray> reply;
+    host.engine->messenger().send(NativeMapPlugin::kChannel, call.left(call.size() - 5),
+                                  [&](const QByteArray& bytes) { reply = bytes; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, kWaitMs));
+    const MethodResponse malformed = platform::StandardMethodCodec::decodeEnvelope(*reply);
+    EXPECT_EQ(malformed.errorCode, platform::MethodChannel::kMalformedCall);
+    EXPECT_EQ(host.log().layerCount, 3u);
 }
 
 TEST(NativeMapPlugin, ArgumentsAreReadAsTheMethodsWantThem)
