@@ -21,8 +21,12 @@ TextureView::~TextureView()
     registrar_.removeFrameListener(listener_);
 }
 
-void TextureView::sendFrameSize()
+void TextureView::sendFrameSize(bool visible)
 {
+    if (!visible) {
+        registrar_.setFrameSize(textureId_, 0, 0);
+        return;
+    }
     const qreal ratio = devicePixelRatioF();
     const auto width = static_cast<std::size_t>(std::max(0L, std::lround(this->width() * ratio)));
     const auto height = static_cast<std::size_t>(std::max(0L, std::lround(this->height() * ratio)));
@@ -32,13 +36,19 @@ void TextureView::sendFrameSize()
 void TextureView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    sendFrameSize();
+    sendFrameSize(isVisible());
 }
 
 void TextureView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    sendFrameSize();
+    sendFrameSize(true);
+}
+
+void TextureView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    sendFrameSize(false);
 }
 
 void TextureView::paintEvent(QPaintEvent*)

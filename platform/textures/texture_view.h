@@ -1,7 +1,8 @@
 #pragma once
 // Shows one registered texture: it tells the registry its size in device pixels, so the
-// raster thread draws frames at that size, and paints the newest finished frame whenever
-// one arrives. Painting never waits for a frame in progress.
+// raster thread draws frames at that size (and none while the view is hidden), and paints
+// the newest finished frame whenever one arrives. Painting never waits for a frame in
+// progress.
 #include "platform/textures/texture_registrar.h"
 
 #include <QWidget>
@@ -20,9 +21,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
-    void sendFrameSize();
+    void sendFrameSize(bool visible);
 
     TextureRegistrar& registrar_;
     int64_t textureId_;

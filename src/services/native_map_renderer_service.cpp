@@ -49,7 +49,8 @@ QString NativeMapRendererService::failureMessage(const MethodResponse& response)
 void NativeMapRendererService::initialize(std::function<void(std::int64_t)> done, Failure failed)
 {
     if (textureId_) {
-        done(*textureId_);
+        if (done)
+            done(*textureId_);
         return;
     }
     // Calls that overlap each ask the host; it gives every one the same id.
@@ -60,16 +61,19 @@ void NativeMapRendererService::initialize(std::function<void(std::int64_t)> done
                               if (!me)
                                   return;
                               if (!response.isSuccess()) {
-                                  failed(failureMessage(response));
+                                  if (failed)
+                                      failed(failureMessage(response));
                                   return;
                               }
                               const std::optional<std::int64_t> id = response.value.integer();
                               if (!id || *id < 0) {
-                                  failed(kNoTextureMessage);
+                                  if (failed)
+                                      failed(kNoTextureMessage);
                                   return;
                               }
                               me->textureId_ = *id;
-                              done(*id);
+                              if (done)
+                                  done(*id);
                           });
 }
 
@@ -169,7 +173,8 @@ void NativeMapRendererService::setSelection(std::int64_t featureId, int layerInd
                                             Failure failed)
 {
     if (!textureId_) {
-        done();
+        if (done)
+            done();
         return;
     }
     const EncodableMap selection{{QStringLiteral("layerIndex"), layerIndex},
@@ -179,10 +184,12 @@ void NativeMapRendererService::setSelection(std::int64_t featureId, int layerInd
                               const MethodResponse& response) {
                               if (!self.lock())
                                   return;
-                              if (response.isSuccess())
-                                  done();
-                              else
+                              if (response.isSuccess()) {
+                                  if (done)
+                                      done();
+                              } else if (failed) {
                                   failed(failureMessage(response));
+                              }
                           });
 }
 

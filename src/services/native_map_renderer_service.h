@@ -51,7 +51,7 @@ public:
 
     // Gives the texture id: at once, inside this call, when it is known; otherwise after
     // asking the host. An answer that is absent, negative or not an integer fails with
-    // kNoTextureMessage.
+    // kNoTextureMessage. Either callback may be empty, here and below.
     void initialize(std::function<void(std::int64_t textureId)> done, Failure failed);
 
     // Loads `layers` into the host: initialize, switch the host's own basemap off, pack the

@@ -211,4 +211,12 @@ TEST(TextureView, PaintsTheNewestFrameAtItsSizeWithoutWaitingForOneInProgress)
     EXPECT_EQ(texture.sizes.back(), QSize(60, 30));
     EXPECT_EQ(view.grab().toImage().pixel(30, 15), qRgb(200, 0, 0));
     texture.gate = nullptr;
+
+    // A hidden view asks for no frames; shown again, it gets one.
+    view.hide();
+    registrar.markFrameAvailable(id);
+    QTest::qWait(30);
+    EXPECT_EQ(registrar.finishedFrameCount(id), 3u);
+    view.show();
+    ASSERT_TRUE(waitForFrames(registrar, id, 4));
 }
