@@ -32,7 +32,8 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory fuzz
 
-# Builds the libFuzzer targets with clang and runs each briefly on its seed corpus.
+# Builds the libFuzzer targets with clang and runs each briefly on its seed corpus; a crash,
+# an AddressSanitizer or an UndefinedBehaviorSanitizer report fails it.
 fuzz:
 	@if [ -z "$(CLANG)" ]; then echo "fuzz: no clang on this machine, skipped"; exit 0; fi; \
 	if [ ! -f $(FUZZ_DIR)/build.ninja ]; then \

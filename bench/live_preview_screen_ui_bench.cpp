@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "offscreen_bench_main.h"
+
 using namespace formloom;
 
 namespace {
@@ -37,9 +39,9 @@ FieldRuleGroupPtr ruleOn(RuleAction action, const QString& fieldId, const QStrin
 void loadLargeTemplate(FormloomController& controller)
 {
     controller.createNewTemplate(QStringLiteral("Large survey"));
-    constexpr TemplateFieldType kTypes[] = {TemplateFieldType::text, TemplateFieldType::integer,
+    constexpr TemplateFieldType kTypes[] = {TemplateFieldType::text,     TemplateFieldType::integer,
                                             TemplateFieldType::checkbox, TemplateFieldType::dropdown,
-                                            TemplateFieldType::decimal, TemplateFieldType::date,
+                                            TemplateFieldType::decimal,  TemplateFieldType::date,
                                             TemplateFieldType::photo};
     auto feature = std::make_shared<TemplateFeatureModel>();
     feature->id = QStringLiteral("large");
@@ -114,13 +116,5 @@ BENCHMARK(BM_BuildScreenWith500Fields)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return formloom::bench::runBenchmarksOffscreen<QApplication>(argc, argv);
 }

@@ -31,7 +31,7 @@ MapLayerSource makeLayer(std::size_t features, std::size_t vertices, bool polygo
     const QStringList names{QStringLiteral("NAME"), QStringLiteral("ID"), QStringLiteral("LENGTH"),
                             QStringLiteral("ACTIVE"), QStringLiteral("NOTE")};
     const MapAttributeNames attributeNames(std::vector<QString>(names.begin(), names.end()));
-    MapFeatureList list;
+    std::vector<MapFeaturePointer> list;
     list.reserve(features);
     for (std::size_t f = 0; f < features; ++f) {
         MapGeometry geometry = MapGeometry::point(static_cast<double>(f), 1.0);
@@ -62,7 +62,7 @@ void measure(benchmark::State& state, std::size_t features, std::size_t vertices
         const std::size_t before = heapInUse();
         MapLayerSource layer = makeLayer(features, vertices, polygon, withAttributes);
         const std::size_t after = heapInUse();
-        benchmark::DoNotOptimize(layer.features.data());
+        benchmark::DoNotOptimize(layer.features.items().data());
         bytesPerVertex = static_cast<double>(after - before) / static_cast<double>(totalVertices);
     }
     state.counters["vertices"] = static_cast<double>(totalVertices);

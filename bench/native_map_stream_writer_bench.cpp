@@ -1,9 +1,12 @@
 // Packing map layers into the native map byte stream: 10k, 100k and 1M scattered features
 // (dots, four-point lines and five-point rings in turn) in raw and Web Mercator
 // coordinates; 1,000,000 vertices in 100,000 ten-point lines in raw, geographic Web
-// Mercator and UTM Web Mercator coordinates; and the snapshot of the layers that the
-// worker gets, which the calling thread pays for.
+// Mercator and UTM Web Mercator coordinates, also as background jobs on the worker pool and
+// on threads of their own as before the pool, side by side; and the snapshot of the layers
+// that the worker gets, which the calling thread pays for.
 #include "services/native_map_stream_writer.h"
+
+#include "pool_comparison.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,7 +41,7 @@ std::vector<MapLayerSource> scatteredLayers(std::int64_t featureCount)
     std::mt19937 random(7);
     std::uniform_real_distribution<double> position(0.0, kExtent - 600.0);
     std::uniform_real_distribution<double> step(0.0, 200.0);
-    MapFeatureList features;
+    std::vector<formloom::MapFeaturePointer> features;
     features.reserve(static_cast<std::size_t>(featureCount));
     for (std::int64_t id = 0; id < featureCount; ++id) {
         const int kind = static_cast<int>(id % 3);
@@ -85,7 +88,7 @@ std::vector<MapLayerSource> millionVertices(Coordinates coordinates)
     std::mt19937 random(11);
     std::uniform_real_distribution<double> position(0.0, size * 0.99);
     std::uniform_real_distribution<double> step(0.0, size / 1000.0);
-    MapFeatureList features;
+    std::vector<formloom::MapFeaturePointer> features;
     features.reserve(100'000);
     for (std::int64_t id = 0; id < 100'000; ++id) {
         std::vector<double> xy;
@@ -104,6 +107,13 @@ std::vector<MapLayerSource> millionVertices(Coordinates coordinates)
     layers.push_back(layerOf(std::move(features), {originX, originY, originX + size, originY + size},
                              geographic ? std::nullopt : std::optional<QString>(kUtm36N)));
     return layers;
+}
+
+const char* labelOf(Coordinates coordinates)
+{
+    return coordinates == Coordinates::Raw                     ? "raw"
+           : coordinates == Coordinates::GeographicWebMercator ? "geographic to Web Mercator"
+                                                               : "UTM to Web Mercator";
 }
 
 void BM_PackScattered(benchmark::State& state)
@@ -128,9 +138,18 @@ void BM_PackMillionVertices(benchmark::State& state)
         QByteArray stream = NativeMapStreamWriter::packLayers(layers, coordinates != Coordinates::Raw);
         benchmark::DoNotOptimize(stream.data());
     }
-    state.SetLabel(coordinates == Coordinates::Raw                     ? "raw"
-                   : coordinates == Coordinates::GeographicWebMercator ? "geographic to Web Mercator"
-                                                                       : "UTM to Web Mercator");
+    state.SetLabel(labelOf(coordinates));
+}
+
+void BM_PackMillionVerticesPoolVersusThreads(benchmark::State& state)
+{
+    const auto coordinates = static_cast<Coordinates>(state.range(0));
+    const std::vector<MapLayerSource> layers = millionVertices(coordinates);
+    formloom::bench::comparePoolWithThreads(state, [&](formloom::platform::Executor& executor) {
+        QByteArray stream = NativeMapStreamWriter::packLayers(layers, coordinates != Coordinates::Raw, {}, executor);
+        benchmark::DoNotOptimize(stream.data());
+    });
+    state.SetLabel(labelOf(coordinates));
 }
 
 void BM_SnapshotLayers(benchmark::State& state)
@@ -149,4 +168,9 @@ BENCHMARK(BM_PackScattered)
     ->ArgNames({"features", "webMercator"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PackMillionVertices)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackMillionVerticesPoolVersusThreads)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(31);
 BENCHMARK(BM_SnapshotLayers)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

@@ -3,12 +3,16 @@
 // real set in the fixture cache; and the same conversion by GDAL's ogr2ogr to GeoJSON as the
 // reference. Each step reports its wall time ("Time", real time) and the peak resident memory
 // of the process while it ran ("peak_MiB", with "base_MiB" resident before it); for ogr2ogr
-// its own peak.
+// its own peak. Compiling, and compiling and writing, also run as background jobs on the
+// worker pool and on threads of their own as before the pool, side by side.
 #include "core/atomic_file.h"
 #include "core/date_time.h"
 #include "services/kvx_package_service.h"
 #include "services/shapefile_compiler_service.h"
-#include "support/shapefile_bytes.h"
+#include "services/shapefile_conversion.h"
+#include "support/generated_shapefile_set.h"
+
+#include "pool_comparison.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -28,7 +32,6 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -77,50 +80,7 @@ private:
 const QString& generatedSet()
 {
     static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/formloom-bench-XXXXXX"));
-    static const QString shp = [] {
-        std::mt19937_64 random(20240501);
-        std::uniform_real_distribution<double> start(0.0, 1.0);
-        std::uniform_real_distribution<double> step(1.0, 50.0);
-        std::uniform_real_distribution<double> length(10.0, 5000.0);
-        std::vector<test::Part> lines;
-        lines.reserve(kFeatures);
-        std::vector<double> box = {1e300, 1e300, -1e300, -1e300};
-        for (int f = 0; f < kFeatures; ++f) {
-            double x = 300000.0 + 400000.0 * start(random);
-            double y = 4000000.0 + 1000000.0 * start(random);
-            test::Part& line = lines.emplace_back();
-            for (int v = 0; v < kVerticesPerFeature; ++v) {
-                x += step(random);
-                y += step(random) - 25.0;
-                line.emplace_back(x, y);
-                box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
-            }
-        }
-        test::ShpBytes shp(3, box);
-        test::DbfBytes dbf;
-        dbf.field("ID", 'N', 10).field("NAME", 'C', 24).field("LENGTH", 'N', 18, 6).field("SURVEYED", 'D', 8);
-        char number[64];
-        char date[16];
-        for (int f = 0; f < kFeatures; ++f) {
-            shp.record(test::partsContent(3, {lines[std::size_t(f)]}));
-            std::snprintf(number, sizeof number, "%18.6f", length(random));
-            std::snprintf(date, sizeof date, "2024%02d%02d", 1 + f % 12, 1 + f % 28);
-            dbf.record({std::to_string(f + 1), "Road segment " + std::to_string(f + 1), number, date});
-        }
-
-        const QString base = folder.filePath(QStringLiteral("generated_roads"));
-        writeFileAtomically(base + QStringLiteral(".shp"), shp.bytes());
-        writeFileAtomically(base + QStringLiteral(".shx"), shp.indexBytes());
-        writeFileAtomically(base + QStringLiteral(".dbf"), dbf.bytes());
-        writeFileAtomically(base + QStringLiteral(".prj"),
-                            QByteArrayLiteral("PROJCS[\"WGS_1984_UTM_Zone_33N\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\","
-                                              "SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],"
-                                              "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],"
-                                              "PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Northing\",0.0],"
-                                              "PARAMETER[\"Central_Meridian\",15.0],PARAMETER[\"Scale_Factor\",0.9996],"
-                                              "PARAMETER[\"Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]"));
-        return base + QStringLiteral(".shp");
-    }();
+    static const QString shp = test::writeGeneratedLineSet(folder.path(), kFeatures, kVerticesPerFeature);
     return shp;
 }
 
@@ -265,6 +225,29 @@ void BM_ReadFull(benchmark::State& state)
     readBenchmark(state, KvxGeometry::Full);
 }
 
+void BM_CompilePoolVersusThreads(benchmark::State& state)
+{
+    const std::optional<QString> shp = setFor(state, int(state.range(0)));
+    if (!shp)
+        return;
+    setLabel(state, *shp);
+    bench::comparePoolWithThreads(state, [&](platform::Executor&) {
+        MapLayerSource layer = ShapefileCompilerService().compileInWorker(*shp);
+        benchmark::DoNotOptimize(layer);
+    });
+}
+
+void BM_CompileAndWritePoolVersusThreads(benchmark::State& state)
+{
+    const std::optional<QString> shp = setFor(state, int(state.range(0)));
+    if (!shp)
+        return;
+    setLabel(state, *shp);
+    bench::comparePoolWithThreads(state, [&](platform::Executor& executor) {
+        convertShapefileToPackage(*shp, packageFor(*shp), QStringLiteral("bench"), kCreatedAt, {}, executor);
+    });
+}
+
 // The peak resident memory of a running child once it runs `name`: its own high-water
 // mark, which the kernel's child usage cannot give (that counts the memory of this process
 // at the fork). Nothing before the child has started `name`.
@@ -332,6 +315,13 @@ void BM_Ogr2ogrGeoJson(benchmark::State& state)
 BENCHMARK(BM_Compile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WriteOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CompileAndWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CompilePoolVersusThreads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
+BENCHMARK(BM_CompileAndWritePoolVersusThreads)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(21);
 BENCHMARK(BM_Ogr2ogrGeoJson)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ReadSimplified)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ReadFull)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -3,10 +3,12 @@
 // (separated by the first zero byte), packed into an archive, so the fuzzer reaches the
 // JSON reading directly. The reader must refuse the input with a message or give layers
 // that the writer packs again (unless their labels name a field they lack) and that read
-// back as the same number of layers.
+// back as the same number of layers. The layers read also go through the native map
+// stream packer in both display modes.
 #include "core/user_error.h"
 #include "services/kvx_package_service.h"
 #include "services/kvx/zip_archive.h"
+#include "services/native_map_stream_writer.h"
 #include "fuzz_support.h"
 
 #include <cstdint>
@@ -50,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (layers.empty())
         return 0;
+    NativeMapStreamWriter::packLayers(layers, false);
+    NativeMapStreamWriter::packLayers(layers, true);
     QByteArray again;
     try {
         again = KvxPackageService().encodePackage(layers, QStringLiteral("fuzz"), DateTime());

@@ -2,12 +2,13 @@
 // One window's engine: it runs the application code's entry point for its window and owns
 // that window's messenger, plugin registrars and texture registry (with the engine's raster
 // thread, which draws texture frames off the UI thread). Nothing is shared between engines
-// except the loaded code.
+// except the loaded code and the process's worker pool.
 #include "platform/engine/app_library.h"
 #include "platform/engine/engine_project.h"
 #include "platform/messenger/binary_messenger.h"
 #include "platform/textures/texture_registrar.h"
 #include "platform/engine/plugin_registrar.h"
+#include "platform/threads/thread_pool.h"
 
 #include <QObject>
 #include <QPointer>
@@ -41,6 +42,9 @@ public:
     const EngineProject& project() const { return project_; }
     BinaryMessenger& messenger() { return messenger_; }
     TextureRegistrar& textureRegistrar() { return textures_; }
+    // The pool background work and parallel loops of this window run on: the process's one
+    // pool, the same for every engine.
+    ThreadPool& threadPool() const { return ThreadPool::processPool(); }
     // The registrar for the plugin registered under `name`, made on the first request.
     PluginRegistrar& registrarForPlugin(const QString& name);
     // The names registrars were asked for, in the order of each name's first request.

@@ -1,5 +1,9 @@
 #include "app/app_theme.h"
 
+#include "app/app_theme_host.h"
+
+#include <QWidget>
+
 #include <algorithm>
 
 namespace formloom {
@@ -22,7 +26,104 @@ constexpr QPalette::ColorRole kRoles[] = {
 
 constexpr QPalette::ColorGroup kGroups[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
 
+constexpr QColor ColorScheme::*kSchemeColors[] = {
+    &ColorScheme::primary,          &ColorScheme::onPrimary,           &ColorScheme::primaryContainer,
+    &ColorScheme::onPrimaryContainer, &ColorScheme::secondary,         &ColorScheme::onSecondary,
+    &ColorScheme::secondaryContainer, &ColorScheme::onSecondaryContainer, &ColorScheme::tertiary,
+    &ColorScheme::onTertiary,       &ColorScheme::tertiaryContainer,   &ColorScheme::onTertiaryContainer,
+    &ColorScheme::error,            &ColorScheme::onError,             &ColorScheme::errorContainer,
+    &ColorScheme::onErrorContainer, &ColorScheme::surface,             &ColorScheme::onSurface,
+    &ColorScheme::onSurfaceVariant, &ColorScheme::surfaceContainerLowest, &ColorScheme::surfaceContainerLow,
+    &ColorScheme::surfaceContainer, &ColorScheme::surfaceContainerHigh, &ColorScheme::surfaceContainerHighest,
+    &ColorScheme::outline,          &ColorScheme::outlineVariant,      &ColorScheme::shadow,
+    &ColorScheme::inverseSurface,   &ColorScheme::onInverseSurface,    &ColorScheme::inversePrimary,
+};
+
+// `a` blended towards `b` by `t`, channel by channel in floating point, so that the steps of
+// an animation stay smooth.
+QColor mixColors(const QColor& a, const QColor& b, double t)
+{
+    if (!a.isValid() || !b.isValid())
+        return b;
+    auto channel = [t](float x, float y) { return static_cast<float>(x + (y - x) * t); };
+    return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()),
+                            channel(a.blueF(), b.blueF()), channel(a.alphaF(), b.alphaF()));
+}
+
+const AppThemeHost* hostOf(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (const auto* host = dynamic_cast<const AppThemeHost*>(w))
+            return host;
+    }
+    return nullptr;
+}
+
+const AppTheme& fallbackTheme()
+{
+    static const AppTheme light = AppTheme::build(Brightness::light);
+    return light;
+}
+
 } // namespace
+
+AppTheme AppTheme::build(Brightness brightness)
+{
+    const bool light = brightness == Brightness::light;
+    AppTheme t;
+    t.scheme = ColorScheme::fromSeed(kSeedColor, brightness);
+    const ColorScheme& s = t.scheme;
+    auto withAlpha = [](QColor color, double opacity) {
+        color.setAlphaF(static_cast<float>(opacity));
+        return color;
+    };
+    t.highlightColor = withAlpha(s.primary, 0.06);
+    t.hoverColor = withAlpha(s.onSurface, 0.04);
+    t.focusColor = withAlpha(s.primary, 0.10);
+    t.pageBackground = light ? QColor(0xFFF4F6F8) : QColor(0xFF111513);
+    t.cardBackground = light ? s.surface : QColor(0xFF1A201D);
+    t.dialogBackground = t.cardBackground;
+    t.appBarBackground = light ? s.surface : QColor(0xFF161B18);
+    t.tooltip.background = light ? QColor(0xFF262B27) : QColor(0xFF2A322D);
+    t.snackBar.background = light ? QColor(0xFF262B27) : QColor(0xFF262E29);
+    t.snackBar.action = s.inversePrimary.isValid() ? s.inversePrimary : s.onPrimary;
+    t.divider = s.outlineVariant;
+    return t;
+}
+
+const AppTheme& AppTheme::of(const QWidget* widget)
+{
+    const AppThemeHost* host = hostOf(widget);
+    return host != nullptr ? host->theme() : fallbackTheme();
+}
+
+const AppTheme& AppTheme::shown(const QWidget* widget)
+{
+    const AppThemeHost* host = hostOf(widget);
+    return host != nullptr ? host->shownTheme() : fallbackTheme();
+}
+
+AppTheme blendThemes(const AppTheme& from, const AppTheme& to, double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    if (t <= 0.0)
+        return from;
+    if (t >= 1.0)
+        return to;
+    AppTheme out = to;
+    for (QColor ColorScheme::*color : kSchemeColors)
+        out.scheme.*color = mixColors(from.scheme.*color, to.scheme.*color, t);
+    for (QColor AppTheme::*color : {&AppTheme::highlightColor, &AppTheme::hoverColor, &AppTheme::focusColor,
+                                    &AppTheme::pageBackground, &AppTheme::cardBackground, &AppTheme::dialogBackground,
+                                    &AppTheme::appBarBackground, &AppTheme::divider})
+        out.*color = mixColors(from.*color, to.*color, t);
+    out.tooltip.background = mixColors(from.tooltip.background, to.tooltip.background, t);
+    out.tooltip.text = mixColors(from.tooltip.text, to.tooltip.text, t);
+    out.snackBar.background = mixColors(from.snackBar.background, to.snackBar.background, t);
+    out.snackBar.text = mixColors(from.snackBar.text, to.snackBar.text, t);
+    out.snackBar.action = mixColors(from.snackBar.action, to.snackBar.action, t);
+    return out;
+}
 
 QColor withOpacity(QColor color, double opacity)
 {

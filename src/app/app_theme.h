@@ -1,7 +1,8 @@
 #pragma once
 // Everything a window's screens share about the look of one brightness: the colour scheme
 // and the colours and shapes of pages, cards, dialogs, bars, tooltips, snack bars,
-// dividers and text fields.
+// dividers and text fields. Screens and widgets find their window's theme through the
+// window's root, which stands for it as an AppThemeHost.
 #include "app/color_scheme.h"
 
 #include <QColor>
@@ -13,6 +14,9 @@ class QWidget;
 namespace formloom {
 
 struct AppTheme {
+    // The colour every scheme of the program is derived from.
+    static constexpr QRgb kSeedColor = 0xFF2E7D32;
+
     ColorScheme scheme;
     bool compactDensity = true;
 
@@ -58,12 +62,21 @@ struct AppTheme {
 
     Brightness brightness() const { return scheme.brightness; }
 
+    // The theme of `brightness`.
+    static AppTheme build(Brightness brightness);
     // The theme in effect for `widget`: its window root's, or the light theme when the
     // widget stands outside an application root (as in a test).
     static const AppTheme& of(const QWidget* widget);
+    // The theme as `widget` shows it now: the one in effect, blended from the one before
+    // while a change of theme animates.
+    static const AppTheme& shown(const QWidget* widget);
     // The widget palette of this theme.
     QPalette palette() const;
 };
+
+// Every colour of `from` blended towards `to` by `t` (0 gives `from`, 1 gives `to`); the
+// brightness and the shapes are those of `to`.
+AppTheme blendThemes(const AppTheme& from, const AppTheme& to, double t);
 
 // The palette roles of palette() that carry the scheme's text colours. A label drawn in one
 // of them (setForegroundRole) follows every theme change by itself.

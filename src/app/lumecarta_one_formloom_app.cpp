@@ -43,10 +43,15 @@ LumecartaOneFormloomApp::LumecartaOneFormloomApp(bool isDataViewer, std::optiona
     themeAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
     themeAnimation_->setStartValue(0.0);
     themeAnimation_->setEndValue(1.0);
+    // The shown theme changes before the palette does: widgets repaint on the palette's change.
     connect(themeAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        shown_ = blendThemes(shownFrom_, theme_, value.toDouble());
         setPalette(blendPalettes(animationFrom_, animationTo_, value.toDouble()));
     });
-    connect(themeAnimation_, &QVariantAnimation::finished, this, [this]() { setPalette(animationTo_); });
+    connect(themeAnimation_, &QVariantAnimation::finished, this, [this]() {
+        shown_ = theme_;
+        setPalette(animationTo_);
+    });
 
     loadTheme();
     applyTheme(false);
@@ -122,48 +127,17 @@ void LumecartaOneFormloomApp::applyTheme(bool animate)
     const Brightness brightness = brightnessInEffect();
     if (animate && brightness == theme_.brightness())
         return;
-    theme_ = buildTheme(brightness);
+    theme_ = AppTheme::build(brightness);
     themeAnimation_->stop();
+    shownFrom_ = shown_;
     animationFrom_ = palette();
     animationTo_ = theme_.palette();
-    if (animate)
+    if (animate) {
         themeAnimation_->start();
-    else
+    } else {
+        shown_ = theme_;
         setPalette(animationTo_);
-}
-
-const AppTheme& AppTheme::of(const QWidget* widget)
-{
-    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
-        if (const auto* root = dynamic_cast<const LumecartaOneFormloomApp*>(w))
-            return root->theme();
     }
-    static const AppTheme fallback = LumecartaOneFormloomApp::buildTheme(Brightness::light);
-    return fallback;
-}
-
-AppTheme LumecartaOneFormloomApp::buildTheme(Brightness brightness)
-{
-    const bool light = brightness == Brightness::light;
-    AppTheme t;
-    t.scheme = ColorScheme::fromSeed(kSeedColor, brightness);
-    const ColorScheme& s = t.scheme;
-    auto withAlpha = [](QColor color, double opacity) {
-        color.setAlphaF(static_cast<float>(opacity));
-        return color;
-    };
-    t.highlightColor = withAlpha(s.primary, 0.06);
-    t.hoverColor = withAlpha(s.onSurface, 0.04);
-    t.focusColor = withAlpha(s.primary, 0.10);
-    t.pageBackground = light ? QColor(0xFFF4F6F8) : QColor(0xFF111513);
-    t.cardBackground = light ? s.surface : QColor(0xFF1A201D);
-    t.dialogBackground = t.cardBackground;
-    t.appBarBackground = light ? s.surface : QColor(0xFF161B18);
-    t.tooltip.background = light ? QColor(0xFF262B27) : QColor(0xFF2A322D);
-    t.snackBar.background = light ? QColor(0xFF262B27) : QColor(0xFF262E29);
-    t.snackBar.action = s.inversePrimary.isValid() ? s.inversePrimary : s.onPrimary;
-    t.divider = s.outlineVariant;
-    return t;
 }
 
 void LumecartaOneFormloomApp::buildHome()

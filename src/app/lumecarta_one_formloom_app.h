@@ -1,7 +1,9 @@
 #pragma once
 // The root view of one window: the application title of its mode, its light and dark
-// themes and the theme preference it owns, and its home screen.
+// themes and the theme preference it owns, and its home screen. It is the theme host of
+// every widget in the window.
 #include "app/app_theme.h"
+#include "app/app_theme_host.h"
 #include "models/app_theme_preference.h"
 #include "services/theme_preferences_service.h"
 
@@ -25,11 +27,10 @@ class SettingsStore;
 class DesktopServices;
 class NativeMapRendererService;
 
-class LumecartaOneFormloomApp : public QWidget {
+class LumecartaOneFormloomApp : public QWidget, public AppThemeHost {
 public:
     static inline const QString kFormloomTitle = QStringLiteral("Lumecarta One - Formloom");
     static inline const QString kDataViewerTitle = QStringLiteral("Lumecarta One - Data Viewer");
-    static constexpr QRgb kSeedColor = 0xFF2E7D32;
     // A change between the light and the dark theme is animated over this time.
     static constexpr int kThemeAnimationMs = 200;
 
@@ -52,7 +53,9 @@ public:
     // The preference in effect in this window.
     AppThemePreference themePreference() const { return preference_; }
     // The theme the preference selects now.
-    const AppTheme& theme() const { return theme_; }
+    const AppTheme& theme() const override { return theme_; }
+    // The theme as shown now, blended from the one before while a change animates.
+    const AppTheme& shownTheme() const override { return shown_; }
     // The home screen of the window's mode.
     QWidget* home() const { return home_; }
     // The window's settings store.
@@ -65,9 +68,6 @@ public:
     // nothing and writes nothing; another one takes effect at once and is then stored. A
     // failed write is not shown; the preference stays in effect for this window.
     void setTheme(AppThemePreference preference);
-
-    // The theme of one brightness.
-    static AppTheme buildTheme(Brightness brightness);
 
 private:
     void loadTheme();
@@ -83,6 +83,8 @@ private:
     ThemePreferencesService themePreferences_;
     AppThemePreference preference_ = AppThemePreference::system;
     AppTheme theme_;
+    AppTheme shown_;
+    AppTheme shownFrom_;
     QPalette animationFrom_;
     QPalette animationTo_;
     QVariantAnimation* themeAnimation_ = nullptr;

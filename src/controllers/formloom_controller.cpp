@@ -78,7 +78,8 @@ std::optional<std::int64_t> numericSuffix(const QString& id)
 } // namespace
 
 FormloomController::FormloomController(FileWriter writer)
-    : writer_(writer ? std::move(writer) : FileWriter(writeFileAtomically))
+    : writer_(writer ? std::move(writer)
+                     : FileWriter([](const QString& path, const QByteArray& bytes) { writeFileAtomically(path, bytes); }))
 {
 }
 

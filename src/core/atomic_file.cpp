@@ -4,23 +4,74 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cerrno>
+
 namespace formloom {
 
-void writeFileAtomically(const QString& path, const QByteArray& bytes)
+namespace {
+
+// Written in pieces of this size, so that a cancel is seen between them.
+constexpr qsizetype kWriteChunk = qsizetype(4) << 20;
+
+FileWriteError saveFailure(const QFileDevice& file, const QString& reason)
 {
-    const QString name = QFileInfo(path).fileName();
+    return FileWriteError(
+        QStringLiteral("Could not save \"%1\": %2.").arg(QFileInfo(file.fileName()).fileName(), reason));
+}
+
+} // namespace
+
+void writeFileAtomically(const QString& path, const QByteArray& bytes, ProgressRange progress)
+{
     QSaveFile file(path);
     // Never fall back to writing the target in place: that is what loses old files.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileWriteError(QStringLiteral("Could not save \"%1\": %2.").arg(name, file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw saveFailure(file, writeFailureReason(errno, file.errorString()));
+    // Leaving before the commit discards what was written beside the target.
+    try {
+        for (qsizetype at = 0; at < bytes.size(); at += kWriteChunk) {
+            progress.checkpoint(std::size_t(at), std::size_t(bytes.size()));
+            const qsizetype length = std::min(kWriteChunk, bytes.size() - at);
+            writeAllBytes(file, QByteArray::fromRawData(bytes.constData() + at, length));
+        }
+        progress.throwIfCanceled();
+    } catch (...) {
         file.cancelWriting();
-        throw FileWriteError(QStringLiteral("Could not save \"%1\": %2.").arg(name, reason));
+        throw;
     }
+    errno = 0;
     if (!file.commit())
-        throw FileWriteError(QStringLiteral("Could not save \"%1\": %2.").arg(name, file.errorString()));
+        throw saveFailure(file, writeFailureReason(errno, file.errorString()));
+    progress.report(1.0);
+}
+
+void writeAllBytes(QFileDevice& file, const QByteArray& bytes)
+{
+    // A write that stops part way reports no error of its own (Qt then says "Unknown
+    // error"); the write of the rest fails with the cause in errno.
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        errno = 0;
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0)
+            throw saveFailure(file, writeFailureReason(errno, file.errorString()));
+        written += static_cast<qsizetype>(n);
+    }
+}
+
+QString writeFailureReason(int errorNumber, const QString& otherwise)
+{
+    switch (errorNumber) {
+    case ENOSPC:
+        return QStringLiteral("The disk is full");
+    case EDQUOT:
+        return QStringLiteral("The disk quota is full");
+    default:
+        return otherwise;
+    }
 }
 
 QByteArray readWholeFile(const QString& path)

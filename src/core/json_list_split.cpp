@@ -3,6 +3,7 @@
 #include "core/json_reader.h"
 #include "core/parallel_for.h"
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -153,19 +154,23 @@ bool locateList(std::string_view text, std::string_view key, std::size_t& open, 
 
 } // namespace
 
-SplitJsonObject::SplitJsonObject(QByteArrayView text, std::string_view listKey)
+SplitJsonObject::SplitJsonObject(QByteArrayView text, std::string_view listKey, ProgressRange progress,
+                                 platform::Executor& executor)
 {
-    if (parseSplit(text, listKey))
+    if (parseSplit(text, listKey, progress, executor))
         return;
+    progress.throwIfCanceled();
     documents_.clear();
     runs_.clear();
     documents_.push_back(parseJson(text));
     const rapidjson::Value* list = jsonMember(documents_.front(), std::string(listKey).c_str());
     if (list != nullptr && list->IsArray())
         runs_.push_back(list);
+    progress.report(1.0);
 }
 
-bool SplitJsonObject::parseSplit(QByteArrayView text, std::string_view listKey)
+bool SplitJsonObject::parseSplit(QByteArrayView text, std::string_view listKey, const ProgressRange& progress,
+                                 platform::Executor& executor)
 {
     const std::string_view whole(text.data(), static_cast<std::size_t>(text.size()));
     std::size_t open = 0;
@@ -178,19 +183,24 @@ bool SplitJsonObject::parseSplit(QByteArrayView text, std::string_view listKey)
     documents_.resize(runs + 1);
     try {
         // Run 0 is the object with the list emptied; run k the k-th slice of the entries.
-        parallelFor(runs + 1, [&](std::size_t run) {
-            std::string part;
-            if (run == 0) {
-                part.reserve(whole.size() - (close - open) + 2);
-                part.append(whole.substr(0, open)).append("[]").append(whole.substr(close + 1));
-            } else {
-                const Entry& first = entries[(run - 1) * kEntriesPerRun];
-                const Entry& last = entries[std::min(entries.size(), run * kEntriesPerRun) - 1];
-                part.reserve(last.end - first.begin + 2);
-                part.append(1, '[').append(whole.substr(first.begin, last.end - first.begin)).append(1, ']');
-            }
-            documents_[run] = parseJson(QByteArrayView(part.data(), static_cast<qsizetype>(part.size())));
-        });
+        std::atomic<std::size_t> parsed{0};
+        parallelFor(
+            runs + 1,
+            [&](std::size_t run) {
+                progress.checkpoint(parsed++, runs + 1);
+                std::string part;
+                if (run == 0) {
+                    part.reserve(whole.size() - (close - open) + 2);
+                    part.append(whole.substr(0, open)).append("[]").append(whole.substr(close + 1));
+                } else {
+                    const Entry& first = entries[(run - 1) * kEntriesPerRun];
+                    const Entry& last = entries[std::min(entries.size(), run * kEntriesPerRun) - 1];
+                    part.reserve(last.end - first.begin + 2);
+                    part.append(1, '[').append(whole.substr(first.begin, last.end - first.begin)).append(1, ']');
+                }
+                documents_[run] = parseJson(QByteArrayView(part.data(), static_cast<qsizetype>(part.size())));
+            },
+            processorCount(), executor);
     } catch (const JsonParseError&) {
         return false;
     }
@@ -199,6 +209,7 @@ bool SplitJsonObject::parseSplit(QByteArrayView text, std::string_view listKey)
             return false;
         runs_.push_back(&documents_[run]);
     }
+    progress.report(1.0);
     return documents_.front().IsObject();
 }
 

@@ -4,6 +4,9 @@
 // the rest of the object on its own. The result is the same as parseJson's in every respect
 // (the same values, failures and messages); text that the quick scan cannot split, and any
 // text that fails, is parsed whole.
+#include "core/progress_range.h"
+#include "platform/threads/thread_pool.h"
+
 #include <QByteArrayView>
 
 #include <rapidjson/document.h>
@@ -15,8 +18,12 @@ namespace formloom {
 
 class SplitJsonObject {
 public:
-    // Parses `text`; `listKey` names the member to split. Throws JsonParseError as parseJson.
-    SplitJsonObject(QByteArrayView text, std::string_view listKey);
+    // Parses `text`; `listKey` names the member to split. The runs are parsed on the
+    // caller's thread and those of `executor` that are free, each reported to `progress`.
+    // Throws JsonParseError as parseJson, and OperationCancelledError once `progress` is
+    // cancelled.
+    SplitJsonObject(QByteArrayView text, std::string_view listKey, ProgressRange progress = {},
+                    platform::Executor& executor = platform::ThreadPool::processPool());
 
     // The parsed value: the object with the list emptied when it was split, else the whole text.
     const rapidjson::Value& root() const { return documents_.front(); }
@@ -26,7 +33,8 @@ public:
     const std::vector<const rapidjson::Value*>& listRuns() const { return runs_; }
 
 private:
-    bool parseSplit(QByteArrayView text, std::string_view listKey);
+    bool parseSplit(QByteArrayView text, std::string_view listKey, const ProgressRange& progress,
+                    platform::Executor& executor);
 
     std::vector<rapidjson::Document> documents_;
     std::vector<const rapidjson::Value*> runs_;

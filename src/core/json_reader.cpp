@@ -2,6 +2,8 @@
 
 #include "core/number_format.h"
 
+#include <QStringDecoder>
+
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/encodedstream.h>
@@ -48,6 +50,64 @@ bool nestingWithinLimit(QByteArrayView bytes)
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// The value of the four hexadecimal digits at `at`, or -1.
+int hex4(QByteArrayView bytes, qsizetype at)
+{
+    if (at + 4 > bytes.size())
+        return -1;
+    const char* const end = bytes.data() + at + 4;
+    unsigned value = 0;
+    const auto result = std::from_chars(bytes.data() + at, end, value, 16);
+    return result.ec == std::errc() && result.ptr == end ? static_cast<int>(value) : -1;
+}
+
+// The offset of the backslash of the first "\u" escape in a string that names half of a
+// surrogate pair without the other half right after it, or -1.
+qsizetype loneSurrogateEscape(QByteArrayView bytes)
+{
+    bool inString = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (!inString) {
+            inString = c == '"';
+            continue;
+        }
+        if (c == '"') {
+            inString = false;
+            continue;
+        }
+        if (c != '\\')
+            continue;
+        if (i + 1 < bytes.size() && bytes[i + 1] == 'u') {
+            const int unit = hex4(bytes, i + 2);
+            if (unit >= 0xDC00 && unit <= 0xDFFF)
+                return i;
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                const bool paired = i + 7 < bytes.size() && bytes[i + 6] == '\\' && bytes[i + 7] == 'u' &&
+                                    hex4(bytes, i + 8) >= 0xDC00 && hex4(bytes, i + 8) <= 0xDFFF;
+                if (!paired)
+                    return i;
+                i += 6;
+            }
+        }
+        ++i; // the escaped character
+    }
+    return -1;
+}
+
+// Whether decoded string bytes hold a surrogate. The input is validated UTF-8, so one can
+// only come from an escape of a low surrogate (RapidJSON refuses a lone high one itself);
+// it would decode to bytes that are not UTF-8.
+bool holdsSurrogate(const char* str, rapidjson::SizeType length)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(str);
+    for (rapidjson::SizeType i = 0; i + 1 < length; ++i) {
+        if (bytes[i] == 0xED && bytes[i + 1] >= 0xA0)
+            return true;
+    }
+    return false;
 }
 
 // For a JSON number outside the range of doubles: whether it is too large (rather than
@@ -104,8 +164,14 @@ public:
     bool Int64(std::int64_t i) { return document_.Int64(i); }
     bool Uint64(std::uint64_t i) { return document_.Uint64(i); }
     bool Double(double d) { return document_.Double(d); }
-    bool String(const char* str, rapidjson::SizeType length, bool copy) { return document_.String(str, length, copy); }
-    bool Key(const char* str, rapidjson::SizeType length, bool copy) { return document_.Key(str, length, copy); }
+    bool String(const char* str, rapidjson::SizeType length, bool copy)
+    {
+        return acceptText(str, length) && document_.String(str, length, copy);
+    }
+    bool Key(const char* str, rapidjson::SizeType length, bool copy)
+    {
+        return acceptText(str, length) && document_.Key(str, length, copy);
+    }
     bool StartObject() { return document_.StartObject(); }
     bool EndObject(rapidjson::SizeType count) { return document_.EndObject(count); }
     bool StartArray() { return document_.StartArray(); }
@@ -119,9 +185,10 @@ public:
         if (text.find_first_of(".eE") == std::string_view::npos) {
             // Integers keep their integer type while they fit 64 bits, as RapidJSON does.
             if (text.front() == '-') {
+                // -0 has no integer form; as a double it keeps its sign.
                 std::int64_t value = 0;
                 const auto result = std::from_chars(str, end, value);
-                if (result.ec == std::errc() && result.ptr == end)
+                if (result.ec == std::errc() && result.ptr == end && value != 0)
                     return document_.Int64(value);
             } else {
                 std::uint64_t value = 0;
@@ -145,10 +212,18 @@ public:
     }
 
     bool numberTooBig() const { return numberTooBig_; }
+    bool loneSurrogate() const { return loneSurrogate_; }
 
 private:
+    bool acceptText(const char* str, rapidjson::SizeType length)
+    {
+        loneSurrogate_ = holdsSurrogate(str, length);
+        return !loneSurrogate_;
+    }
+
     rapidjson::Document& document_;
     bool numberTooBig_ = false;
+    bool loneSurrogate_ = false;
 };
 
 void appendText(QString& out, const rapidjson::Value& value, int depth)
@@ -222,6 +297,7 @@ rapidjson::Document parseJson(QByteArrayView bytes)
                                 rapidjson::kParseNumbersAsStringsFlag;
     rapidjson::ParseResult result;
     bool numberTooBig = false;
+    bool loneSurrogate = false;
     auto generate = [&](rapidjson::Document& target) {
         DocumentBuilder builder(target);
         rapidjson::MemoryStream memory(bytes.data(), static_cast<size_t>(bytes.size()));
@@ -229,23 +305,38 @@ rapidjson::Document parseJson(QByteArrayView bytes)
         rapidjson::Reader reader;
         result = reader.Parse<kFlags>(stream, builder);
         numberTooBig = builder.numberTooBig();
+        loneSurrogate = builder.loneSurrogate();
         return !result.IsError();
     };
     document.Populate(generate);
     if (result.IsError()) {
-        const rapidjson::ParseErrorCode code = numberTooBig ? rapidjson::kParseErrorNumberTooBig : result.Code();
+        rapidjson::ParseErrorCode code = result.Code();
+        std::size_t offset = result.Offset();
+        if (numberTooBig) {
+            code = rapidjson::kParseErrorNumberTooBig;
+        } else if (loneSurrogate || code == rapidjson::kParseErrorStringUnicodeSurrogateInvalid) {
+            // Either half alone is the same fault, reported at its escape.
+            code = rapidjson::kParseErrorStringUnicodeSurrogateInvalid;
+            if (const qsizetype at = loneSurrogateEscape(bytes); at >= 0)
+                offset = static_cast<std::size_t>(at);
+        }
         if (code == rapidjson::kParseErrorStringInvalidEncoding)
             throw JsonParseError(QStringLiteral("The file is not valid UTF-8 text."));
         throw JsonParseError(QStringLiteral("The file is not valid JSON (%1 at byte %2).")
                                  .arg(QString::fromUtf8(rapidjson::GetParseError_En(code)))
-                                 .arg(result.Offset()));
+                                 .arg(offset));
     }
     return document;
 }
 
 QString jsonString(const rapidjson::Value& value)
 {
-    return QString::fromUtf8(value.GetString(), static_cast<qsizetype>(value.GetStringLength()));
+    const QByteArrayView utf8(value.GetString(), static_cast<qsizetype>(value.GetStringLength()));
+    // QString::fromUtf8 drops a leading byte order mark; in a JSON string it is a character.
+    if (!utf8.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(utf8);
 }
 
 QString jsonValueText(const rapidjson::Value& value)

@@ -20,11 +20,12 @@ public:
 inline constexpr int kMaxJsonDepth = 256;
 
 // Parses `bytes` as one JSON text. Numbers are converted exactly; integers keep an integer
-// type while they fit 64 bits. Throws JsonParseError for bad UTF-8, malformed JSON, a number
-// beyond the range of doubles, or nesting deeper than kMaxJsonDepth.
+// type while they fit 64 bits, and -0 reads as the double -0.0. Throws JsonParseError for bad
+// UTF-8, malformed JSON (an escape of half a surrogate pair included), a number beyond the
+// range of doubles, or nesting deeper than kMaxJsonDepth.
 rapidjson::Document parseJson(QByteArrayView bytes);
 
-// A JSON string's text (UTF-8 decoded).
+// A JSON string's text (UTF-8 decoded), every character kept (a leading U+FEFF too).
 QString jsonString(const rapidjson::Value& value);
 
 // The text of any JSON value as the field app prints it: strings unchanged, 5 as "5",

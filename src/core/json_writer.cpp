@@ -68,8 +68,8 @@ void JsonWriter::appendQuoted(std::string& out, QStringView text)
             appendUtf8(out, QChar::surrogateToUcs4(c, text[i + 1].unicode()));
             ++i;
         } else if (QChar::isSurrogate(c)) {
-            // A lone surrogate has no UTF-8 form; the escape keeps it readable.
-            appendEscapedControl(out, c);
+            // A lone surrogate has no UTF-8 form, and no reader takes its escape as text.
+            appendUtf8(out, QChar::ReplacementCharacter);
         } else {
             appendUtf8(out, c);
         }

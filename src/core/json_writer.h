@@ -38,6 +38,7 @@ public:
     JsonWriter& key(std::string_view utf8Key);
     JsonWriter& key(QStringView key);
 
+    // Writes a text; a lone surrogate, which has no UTF-8 form, is written as U+FFFD.
     JsonWriter& string(QStringView text);
     JsonWriter& stringUtf8(std::string_view utf8);
     JsonWriter& boolean(bool value);

@@ -39,10 +39,8 @@ MapAttributeNames namesOfKeys(const rapidjson::Value& object, const std::vector<
 {
     std::vector<QString> names;
     names.reserve(members.size());
-    for (const DecodedMember& member : members) {
-        const std::string_view key = jsonKey(object.MemberBegin()[member.nameIndex].name);
-        names.push_back(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
-    }
+    for (const DecodedMember& member : members)
+        names.push_back(jsonString(object.MemberBegin()[member.nameIndex].name));
     return MapAttributeNames(std::move(names));
 }
 

@@ -18,6 +18,9 @@ std::uint64_t nextMapSerial()
     return gMapSerial.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+// Features written between two looks at the cancel request.
+constexpr std::size_t kFeaturesPerCheckpoint = 512;
+
 void writeOptionalText(JsonWriter& out, const std::optional<QString>& text)
 {
     if (text)
@@ -246,7 +249,8 @@ std::string MapLayerSource::featureJson() const
     return text;
 }
 
-std::vector<std::string> MapLayerSource::featureJsonPieces(std::size_t groups) const
+std::vector<std::string> MapLayerSource::featureJsonPieces(std::size_t groups, ProgressRange progress,
+                                                          platform::Executor& executor) const
 {
     groups = std::clamp<std::size_t>(groups, 1, std::max<std::size_t>(1, features.size()));
     std::vector<std::string> pieces(groups + 2);
@@ -265,6 +269,7 @@ std::vector<std::string> MapLayerSource::featureJsonPieces(std::size_t groups) c
 
     // Each run is written as a list of its own; the first keeps the opening bracket, the
     // others turn theirs into the separating comma, and none keeps its closing one.
+    std::atomic<std::size_t> written{0};
     parallelFor(
         groups,
         [&](std::size_t group) {
@@ -278,8 +283,14 @@ std::vector<std::string> MapLayerSource::featureJsonPieces(std::size_t groups) c
             // pages of it that are never written cost no memory.
             out.reserve(bound);
             out.beginArray();
-            for (std::size_t i = begin; i < end; ++i)
+            for (std::size_t i = begin; i < end; ++i) {
+                if ((i - begin) % kFeaturesPerCheckpoint == 0) {
+                    // Counted as written from here on: the share of this run up to the next look.
+                    const std::size_t before = written.fetch_add(std::min(kFeaturesPerCheckpoint, end - i));
+                    progress.checkpoint(before, features.size());
+                }
                 features[i]->toJson(out, &labels);
+            }
             out.endArray();
             std::string text = out.takeText();
             text.pop_back();
@@ -287,8 +298,9 @@ std::vector<std::string> MapLayerSource::featureJsonPieces(std::size_t groups) c
                 text.front() = ',';
             pieces[group + 1] = std::move(text);
         },
-        groups);
+        groups, executor);
     pieces.back() = "]}";
+    progress.report(1.0);
     return pieces;
 }
 

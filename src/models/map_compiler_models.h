@@ -3,12 +3,15 @@
 //
 // Layers and features are compared by identity, never by content; each carries a serial
 // number from construction that caches and signatures key on. Features are immutable once
-// made and are held through shared pointers to const, so a layer's copy (for a background
-// worker) shares them without copying any geometry.
+// made and a layer holds them in one shared immutable list, so a layer's copy (for a
+// background worker, a snapshot or a style edit) shares them in constant time.
 #include "core/json_writer.h"
+#include "core/progress_range.h"
 #include "models/label_placement.h"
 #include "models/map_attributes.h"
+#include "models/map_feature_list.h"
 #include "models/map_geometry.h"
+#include "platform/threads/thread_pool.h"
 
 #include <QString>
 #include <QStringList>
@@ -86,14 +89,12 @@ private:
     const MapAttributes attributes_;
 };
 
-using MapFeaturePointer = std::shared_ptr<const CompiledMapFeature>;
-using MapFeatureList = std::vector<MapFeaturePointer>;
-
 // Makes a shareable feature.
 MapFeaturePointer makeMapFeature(std::int64_t id, MapGeometry geometry, MapAttributes attributes);
 
 // One map layer. A plain data class edited in place (name, visibility, style, labels);
-// a copy is a new layer with a serial of its own that shares the features.
+// a copy is a new layer with a serial of its own that shares the feature list, while its
+// name, visibility, style and labels are its own.
 class MapLayerSource {
 public:
     // The remaining fields start at their defaults: no total feature count, visible, and a
@@ -135,8 +136,11 @@ public:
     std::string featureJson() const;
 
     // The same text in pieces that join to it: the head, the features in up to `groups`
-    // runs written on that many threads at once, and the closing brackets.
-    std::vector<std::string> featureJsonPieces(std::size_t groups) const;
+    // runs written on that many threads at once (the caller's and those `executor` has
+    // free), and the closing brackets. Reports the features written to `progress` and stops
+    // with OperationCancelledError once it is cancelled.
+    std::vector<std::string> featureJsonPieces(std::size_t groups, ProgressRange progress = {},
+                                               platform::Executor& executor = platform::ThreadPool::processPool()) const;
 
 private:
     std::uint64_t serial_;

@@ -12,8 +12,6 @@
 
 #include <rapidjson/document.h>
 
-#include <cmath>
-
 namespace formloom {
 
 namespace {
@@ -131,17 +129,14 @@ std::vector<FieldRuleConditionPtr> readConditions(const rapidjson::Value* list)
     return readObjects<FieldRuleConditionPtr>(list, &FieldRuleCondition::fromJson);
 }
 
-// A limit that is not a finite number has no JSON form, so it is dropped here: a file
-// holding "NaN" or "Infinity" can then always be saved again.
+// A limit is kept as read, "NaN" and "Infinity" included: validation then shows what it
+// makes of them, and saving refuses them rather than losing the validator.
 std::optional<double> readLimit(const rapidjson::Value& validator)
 {
     const rapidjson::Value* value = jsonMember(validator, "value");
     if (value == nullptr)
         return std::nullopt;
-    const std::optional<double> number = parseDecimal(jsonValueText(*value));
-    if (!number || !std::isfinite(*number))
-        return std::nullopt;
-    return number;
+    return parseDecimal(jsonValueText(*value));
 }
 
 std::optional<std::int64_t> readLength(const rapidjson::Value& validator)

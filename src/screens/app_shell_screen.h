@@ -6,6 +6,7 @@
 #include "models/app_theme_preference.h"
 #include "screens/shell/app_shell_home_view.h"
 #include "screens/shell/app_shell_views.h"
+#include "screens/shell/home_commands.h"
 #include "services/template_library_service.h"
 
 #include <QPointer>
@@ -29,7 +30,7 @@ class SnackBarHost;
 
 enum class AppMode { home, design, preview };
 
-class AppShellScreen : public QWidget {
+class AppShellScreen : public QWidget, public HomeCommands {
     Q_OBJECT
 public:
     using ThemeCallback = std::function<void(AppThemePreference)>;
@@ -73,9 +74,9 @@ public:
     // be read shows as empty.
     void loadRecent();
     // Forgets `path` in the recent list, then reloads it.
-    void removeRecent(const QString& path);
+    void removeRecent(const QString& path) override;
     // Opens a web page; shows "Unable to open this page." for 4 s when that fails.
-    void openWebPage(const QUrl& url);
+    void openWebPage(const QUrl& url) override;
 
     // The floating notices of the shell.
     SnackBarHost& snackBar() { return *snackBar_; }
@@ -95,17 +96,17 @@ public:
     // ---- Commands of the sidebar, the cards and the recent list ----
 
     // Asks for a new template and shows it in the designer.
-    virtual void createTemplate();
+    void createTemplate() override;
     // Opens a template file (asking for one without `path`) and shows it in the designer.
-    virtual void openTemplate(const std::optional<QString>& path = std::nullopt);
+    void openTemplate(const std::optional<QString>& path = std::nullopt) override;
     // Converts a shapefile into a map package.
-    virtual void convertShapefileToKvx();
+    void convertShapefileToKvx() override;
     // Shows the plain Data Viewer window, creating it when there is none.
-    virtual void openDataViewerWindow();
+    void openDataViewerWindow() override;
     // Opens a new Data Viewer window on the package at `packagePath`.
     virtual void openDataViewerWithKvx(const QString& packagePath);
     // Shows the settings dialog.
-    virtual void openSettings();
+    void openSettings() override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

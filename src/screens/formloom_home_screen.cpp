@@ -76,7 +76,8 @@ FormloomHomeScreen::FormloomHomeScreen(FormloomController& controller, AppThemeP
     panes->setContentsMargins(0, 0, 0, 0);
     panes->setSpacing(0);
     explorer_ = new TemplateExplorer(
-        controller_, [this](std::optional<TemplateGeometryType> preset) { showAddFeatureDialog(preset); }, workArea);
+        controller_, [this](std::optional<TemplateGeometryType> preset) { showAddFeatureDialog(preset); }, this,
+        workArea);
     explorer_->setFixedWidth(kExplorerWidth);
     panes->addWidget(explorer_);
     panes->addWidget(new Divider(Qt::Vertical, 1, 0, 0, workArea));
@@ -98,14 +99,6 @@ FormloomHomeScreen::FormloomHomeScreen(FormloomController& controller, AppThemeP
 }
 
 FormloomHomeScreen::~FormloomHomeScreen() = default;
-
-FormloomHomeScreen* FormloomHomeScreen::of(const QWidget* widget)
-{
-    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget())
-        if (const auto* screen = dynamic_cast<const FormloomHomeScreen*>(w))
-            return const_cast<FormloomHomeScreen*>(screen);
-    return nullptr;
-}
 
 PropertiesPanel* FormloomHomeScreen::propertiesPane() const
 {

@@ -50,9 +50,6 @@ public:
                        DesktopServices& desktop, QWidget* parent = nullptr);
     ~FormloomHomeScreen() override;
 
-    // The designer screen that `widget` is part of, or null.
-    static FormloomHomeScreen* of(const QWidget* widget);
-
     FormloomController& controller() const { return controller_; }
 
     // Shows `preference` as the current theme (the owner calls this after onThemeChanged).

@@ -1,7 +1,6 @@
 #include "screens/live_conditional_preview_screen.h"
 
-#include "app/lumecarta_one_formloom_app.h"
-#include "screens/live_preview/live_preview_icons.h"
+#include "app/app_theme.h"
 #include "screens/live_preview/live_section.h"
 #include "screens/live_preview/phone_frame.h"
 #include "screens/live_preview/preview_style.h"
@@ -65,7 +64,7 @@ QToolButton* iconButton(QWidget* parent, const QString& name, const QString& too
 // The phone's form keeps the light look whatever the window's theme: white, dark text.
 std::shared_ptr<const AppTheme> buildPhoneTheme()
 {
-    auto theme = std::make_shared<AppTheme>(LumecartaOneFormloomApp::buildTheme(Brightness::light));
+    auto theme = std::make_shared<AppTheme>(AppTheme::build(Brightness::light));
     theme->pageBackground = Qt::white;
     theme->cardBackground = Qt::white;
     return theme;
@@ -222,7 +221,7 @@ QWidget* LiveConditionalPreviewScreen::buildPreview()
     footerRow->setContentsMargins(16, 10, 16, 16);
     auto* save = new QPushButton(QStringLiteral("Save Test Feature"), footer);
     save->setObjectName(QStringLiteral("saveTestFeature"));
-    save->setIcon(previewIcon(PreviewIcon::save, phoneTheme_->scheme.onPrimary, 18));
+    save->setIcon(buttonIcon(Icon::save, IconStyle::filled, phoneTheme_->scheme.onPrimary, 18));
     save->setStyleSheet(filledButtonStyle(*phoneTheme_));
     save->setCursor(Qt::PointingHandCursor);
     // Saving a test feature is only shown; the preview keeps nothing.
@@ -369,10 +368,10 @@ void LiveConditionalPreviewScreen::applyThemeColours()
 {
     const AppTheme& theme = AppTheme::of(this);
     const QColor icon = theme.scheme.onSurfaceVariant;
-    homeButton_->setIcon(previewIcon(PreviewIcon::home, icon, kAppBarIconSize));
-    resetButton_->setIcon(previewIcon(PreviewIcon::reset, icon, kAppBarIconSize));
+    homeButton_->setIcon(buttonIcon(Icon::home, IconStyle::filled, icon, kAppBarIconSize));
+    resetButton_->setIcon(buttonIcon(Icon::reset, IconStyle::regular, icon, kAppBarIconSize));
     showDebuggerButton();
-    backButton_->setIcon(previewIcon(PreviewIcon::design, theme.scheme.primary, 18));
+    backButton_->setIcon(buttonIcon(Icon::edit, IconStyle::filled, theme.scheme.primary, 18));
     QPalette palette = backButton_->palette();
     palette.setColor(QPalette::ButtonText, theme.scheme.primary);
     backButton_->setPalette(palette);
@@ -383,7 +382,7 @@ void LiveConditionalPreviewScreen::showDebuggerButton()
     // The icon is filled while the debugger shows and outlined while it is hidden.
     const bool shown = session_.showDebugger();
     debuggerButton_->setToolTip(shown ? QStringLiteral("Hide rule debugger") : QStringLiteral("Show rule debugger"));
-    debuggerButton_->setIcon(previewIcon(shown ? PreviewIcon::debuggerFilled : PreviewIcon::debuggerOutlined,
+    debuggerButton_->setIcon(buttonIcon(Icon::bug, shown ? IconStyle::filled : IconStyle::light,
                                          AppTheme::of(this).scheme.onSurfaceVariant, kAppBarIconSize));
     debuggerIconShown_ = shown;
 }

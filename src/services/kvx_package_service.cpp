@@ -2,16 +2,16 @@
 
 #include "core/atomic_file.h"
 #include "core/background_worker.h"
+#include "core/json_list_split.h"
 #include "core/json_reader.h"
 #include "core/json_writer.h"
 #include "core/parallel_for.h"
-#include "services/display_simplification.h"
-#include "core/json_list_split.h"
 #include "models/map_layer_id.h"
+#include "services/display_simplification.h"
 #include "services/kvx/zip_archive.h"
 
-
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -70,19 +70,20 @@ rapidjson::Document parseMember(const QByteArray& bytes, const QString& name)
 }
 
 // A layer data file, its long feature list parsed on all cores.
-SplitJsonObject parseDataFile(const QByteArray& bytes, const QString& name)
+SplitJsonObject parseDataFile(const QByteArray& bytes, const QString& name, const ProgressRange& progress,
+                              platform::Executor& executor)
 {
     try {
-        return SplitJsonObject(bytes, "features");
+        return SplitJsonObject(bytes, "features", progress, executor);
     } catch (const JsonParseError& error) {
         failRead(QStringLiteral("%1 is unreadable. %2").arg(name, error.message()));
     }
 }
 
-QByteArray readMember(ZipReader& zip, std::uint64_t index)
+QByteArray readMember(ZipReader& zip, std::uint64_t index, const ProgressRange& progress = {})
 {
     try {
-        return zip.read(index);
+        return zip.read(index, progress);
     } catch (const ZipArchiveError& error) {
         failRead(error.message());
     }
@@ -218,8 +219,13 @@ QStringList fieldNames(const rapidjson::Value& entry)
     return fields;
 }
 
+// Features made in one run; the runs are made side by side, the cancel request looked at
+// before each.
+constexpr std::size_t kFeaturesPerRun = 2048;
+
 MapFeatureList readFeatures(const std::vector<const rapidjson::Value*>& lists, const std::optional<QString>& crsWkt,
-                            const std::vector<double>& extent, KvxGeometry geometry, int layerNumber)
+                            const std::vector<double>& extent, KvxGeometry geometry, int layerNumber,
+                            const ProgressRange& progress, platform::Executor& executor)
 {
     std::size_t entries = 0;
     for (const rapidjson::Value* list : lists)
@@ -247,22 +253,27 @@ MapFeatureList readFeatures(const std::vector<const rapidjson::Value*>& lists, c
 
     const bool simplify = geometry == KvxGeometry::DisplaySimplified;
     const double tolerance = simplify ? viewerTolerance(crsWkt, extent) : 0.0;
-    MapFeatureList features(pending.size());
-    constexpr std::size_t kFeaturesPerRun = 2048;
+    std::vector<MapFeaturePointer> features(pending.size());
     const std::size_t runs = (pending.size() + kFeaturesPerRun - 1) / kFeaturesPerRun;
-    parallelFor(runs, [&](std::size_t run) {
-        AttributeNamePool names;
-        const std::size_t end = std::min(pending.size(), (run + 1) * kFeaturesPerRun);
-        for (std::size_t i = run * kFeaturesPerRun; i < end; ++i) {
-            MapGeometry shape = MapGeometry::fromJson(*pending[i].geometry);
-            if (simplify)
-                shape = simplifyGeometryForViewer(std::move(shape), tolerance);
-            const rapidjson::Value* attributes = jsonMember(*pending[i].feature, "attributes");
-            features[i] = makeMapFeature(pending[i].id, std::move(shape),
-                                         attributes != nullptr ? MapAttributes::fromJson(*attributes, &names)
-                                                               : MapAttributes());
-        }
-    });
+    std::atomic<std::size_t> made{0};
+    parallelFor(
+        runs,
+        [&](std::size_t run) {
+            progress.checkpoint(made++, runs);
+            AttributeNamePool names;
+            const std::size_t end = std::min(pending.size(), (run + 1) * kFeaturesPerRun);
+            for (std::size_t i = run * kFeaturesPerRun; i < end; ++i) {
+                MapGeometry shape = MapGeometry::fromJson(*pending[i].geometry);
+                if (simplify)
+                    shape = simplifyGeometryForViewer(std::move(shape), tolerance);
+                const rapidjson::Value* attributes = jsonMember(*pending[i].feature, "attributes");
+                features[i] = makeMapFeature(pending[i].id, std::move(shape),
+                                             attributes != nullptr ? MapAttributes::fromJson(*attributes, &names)
+                                                                   : MapAttributes());
+            }
+        },
+        processorCount(), executor);
+    progress.report(1.0);
     return features;
 }
 
@@ -280,12 +291,14 @@ bool looksLikeObject(const QByteArray& text)
 // Decodes the package; with `onlyLayer` set, builds that layer alone (counted among the
 // accepted layers) and checks no more of the others than whether they are accepted.
 std::vector<MapLayerSource> decode(QByteArray bytes, const QString& sourcePath, KvxGeometry geometry,
-                                   std::optional<std::size_t> onlyLayer)
+                                   std::optional<std::size_t> onlyLayer, const ProgressRange& progress,
+                                   platform::Executor& executor)
 {
+    progress.throwIfCanceled();
     std::optional<ZipReader> zip;
     try {
         const std::uint64_t limit = inflateLimitFor(static_cast<std::size_t>(bytes.size()));
-        zip.emplace(std::move(bytes), limit);
+        zip.emplace(std::move(bytes), limit, executor);
     } catch (const ZipArchiveError& error) {
         throw KvxFormatError(QStringLiteral("The selected file is not a .kvx package: %1").arg(error.message()));
     }
@@ -304,7 +317,12 @@ std::vector<MapLayerSource> decode(QByteArray bytes, const QString& sourcePath, 
     if (entries == nullptr || !entries->IsArray())
         return layers;
     std::size_t accepted = 0;
-    for (const rapidjson::Value& entry : entries->GetArray()) {
+    const std::size_t entryCount = entries->Size();
+    for (rapidjson::SizeType e = 0; e < entryCount; ++e) {
+        const rapidjson::Value& entry = (*entries)[e];
+        // Each entry's share of the progress: reading its member, parsing, making features.
+        const ProgressRange share = progress.step(e, entryCount);
+        share.throwIfCanceled();
         if (!entry.IsObject())
             continue;
         const std::optional<QString> dataPath = textOf(entry, "dataPath");
@@ -314,13 +332,13 @@ std::vector<MapLayerSource> decode(QByteArray bytes, const QString& sourcePath, 
         if (!member)
             continue;
         const bool wanted = !onlyLayer || *onlyLayer == accepted;
-        const QByteArray dataText = readMember(*zip, *member);
+        const QByteArray dataText = readMember(*zip, *member, share.part(0.0, 0.2));
         if (!wanted) {
             if (looksLikeObject(dataText) && extentNumbers(jsonMember(entry, "extent")).size() == 4)
                 ++accepted;
             continue;
         }
-        const SplitJsonObject parsed = parseDataFile(dataText, *dataPath);
+        const SplitJsonObject parsed = parseDataFile(dataText, *dataPath, share.part(0.2, 0.6), executor);
         const rapidjson::Value& data = parsed.root();
         if (!data.IsObject())
             continue;
@@ -328,7 +346,8 @@ std::vector<MapLayerSource> decode(QByteArray bytes, const QString& sourcePath, 
         const int number = static_cast<int>(std::min<std::size_t>(accepted + 1, std::numeric_limits<int>::max()));
         const std::optional<QString> crsWkt = textOf(entry, "crsWkt");
         const std::vector<double> extent = extentNumbers(jsonMember(entry, "extent"));
-        MapFeatureList features = readFeatures(parsed.listRuns(), crsWkt, extent, geometry, number);
+        MapFeatureList features =
+            readFeatures(parsed.listRuns(), crsWkt, extent, geometry, number, share.part(0.6, 1.0), executor);
         MapLayerStyle style = readStyle(entry, number);
         MapLayerLabels labels = readLabels(entry, number);
         QStringList fields = fieldNames(entry);
@@ -353,6 +372,7 @@ std::vector<MapLayerSource> decode(QByteArray bytes, const QString& sourcePath, 
         if (onlyLayer)
             break;
     }
+    progress.report(1.0);
     return layers;
 }
 
@@ -364,8 +384,10 @@ QString KvxPackageService::packagePath(const QString& path)
 }
 
 QByteArray KvxPackageService::encodePackage(const std::vector<MapLayerSource>& layers, const QString& packageName,
-                                            const DateTime& createdAt) const
+                                            const DateTime& createdAt, ProgressRange progress,
+                                            platform::Executor& executor) const
 {
+    progress.throwIfCanceled();
     if (layers.empty())
         throw KvxStateError(QStringLiteral("Add at least one map layer before exporting."));
     checkLabelFields(layers);
@@ -389,11 +411,12 @@ QByteArray KvxPackageService::encodePackage(const std::vector<MapLayerSource>& l
     // text is held at a time.
     std::optional<ZipWriter> zip;
     const std::time_t modified = secondsOf(createdAt);
-    auto addMember = [&](const std::string& name, std::span<const std::string_view> pieces) {
+    auto addMember = [&](const std::string& name, std::span<const std::string_view> pieces,
+                         const ProgressRange& deflating) {
         try {
             if (!zip)
-                zip.emplace();
-            zip->add(name, pieces, modified);
+                zip.emplace(executor);
+            zip->add(name, pieces, modified, deflating);
         } catch (const ZipArchiveError&) {
             throw KvxStateError(QStringLiteral("Unable to create the .kvx package."));
         }
@@ -408,21 +431,24 @@ QByteArray KvxPackageService::encodePackage(const std::vector<MapLayerSource>& l
         }
         const MapLayerSource& layer = renamed ? *renamed : layers[i];
         const QString dataPath = QStringLiteral("layers/") + ids[i] + QStringLiteral(".json");
+        // Each layer's share of the progress, half of it writing the text, half deflating it.
+        const ProgressRange share = progress.part(0.0, 0.95).step(i, layers.size());
         std::vector<std::string> pieces;
         try {
-            pieces = layer.featureJsonPieces(processorCount());
+            pieces = layer.featureJsonPieces(processorCount(), share.part(0.0, 0.5), executor);
             layer.manifestJson(manifest, dataPath);
         } catch (const JsonWriteError& error) {
             throw KvxStateError(
                 QStringLiteral("Layer \u201C%1\u201D cannot be exported. %2").arg(layers[i].name, error.message()));
         }
         const std::vector<std::string_view> views(pieces.begin(), pieces.end());
-        addMember(dataPath.toStdString(), views);
+        addMember(dataPath.toStdString(), views, share.part(0.5, 1.0));
     }
     manifest.endArray();
     manifest.endObject();
     const std::string_view manifestText = manifest.text();
-    addMember(kManifestName, std::span<const std::string_view>(&manifestText, 1));
+    addMember(kManifestName, std::span<const std::string_view>(&manifestText, 1), {});
+    progress.throwIfCanceled();
 
     QByteArray bytes;
     try {
@@ -431,55 +457,75 @@ QByteArray KvxPackageService::encodePackage(const std::vector<MapLayerSource>& l
     }
     if (bytes.isEmpty())
         throw KvxStateError(QStringLiteral("Unable to create the .kvx package."));
+    progress.report(1.0);
     return bytes;
 }
 
 QString KvxPackageService::writePackage(const std::vector<MapLayerSource>& layers, const QString& path,
-                                        const QString& packageName, const DateTime& createdAt) const
+                                        const QString& packageName, const DateTime& createdAt,
+                                        ProgressRange progress, platform::Executor& executor) const
 {
-    const QByteArray bytes = encodePackage(layers, packageName, createdAt);
+    const QByteArray bytes = encodePackage(layers, packageName, createdAt, progress.part(0.0, 0.9), executor);
     const QString target = packagePath(path);
-    writeFileAtomically(target, bytes);
+    writeFileAtomically(target, bytes, progress.part(0.9, 1.0));
     return target;
 }
 
 QFuture<QString> KvxPackageService::exportPackage(std::vector<MapLayerSource> layers, QString path,
-                                                  QString packageName) const
+                                                  QString packageName, std::shared_ptr<Feedback> feedback,
+                                                  platform::Executor& executor) const
 {
     const DateTime createdAt = DateTime::nowUtc();
-    return runOnWorker([layers = std::move(layers), path = std::move(path), packageName = std::move(packageName),
-                        createdAt] { return KvxPackageService().writePackage(layers, path, packageName, createdAt); });
+    return runOnWorker(
+        [layers = std::move(layers), path = std::move(path), packageName = std::move(packageName), createdAt,
+         feedback = std::move(feedback), &executor] {
+            return KvxPackageService().writePackage(layers, path, packageName, createdAt, feedback.get(), executor);
+        },
+        {}, executor);
 }
 
 std::vector<MapLayerSource> KvxPackageService::decodePackage(QByteArray bytes, const QString& sourcePath,
-                                                             KvxGeometry geometry)
+                                                             KvxGeometry geometry, ProgressRange progress,
+                                                             platform::Executor& executor)
 {
-    return decode(std::move(bytes), sourcePath, geometry, std::nullopt);
+    return decode(std::move(bytes), sourcePath, geometry, std::nullopt, progress, executor);
 }
 
-std::vector<MapLayerSource> KvxPackageService::readPackage(const QString& path, KvxGeometry geometry) const
+std::vector<MapLayerSource> KvxPackageService::readPackage(const QString& path, KvxGeometry geometry,
+                                                           ProgressRange progress, platform::Executor& executor) const
 {
-    return decodePackage(readWholeFile(path), path, geometry);
+    return decodePackage(readWholeFile(path), path, geometry, progress, executor);
 }
 
-MapLayerSource KvxPackageService::readLayer(const QString& path, std::size_t layerIndex) const
+MapLayerSource KvxPackageService::readLayer(const QString& path, std::size_t layerIndex, ProgressRange progress,
+                                            platform::Executor& executor) const
 {
-    std::vector<MapLayerSource> layers = decode(readWholeFile(path), path, KvxGeometry::Full, layerIndex);
+    std::vector<MapLayerSource> layers =
+        decode(readWholeFile(path), path, KvxGeometry::Full, layerIndex, progress, executor);
     if (layers.empty())
         throw KvxFormatError(QStringLiteral("The .kvx package no longer holds layer %1.").arg(layerIndex + 1));
     return std::move(layers.front());
 }
 
-QFuture<std::vector<MapLayerSource>> KvxPackageService::open(QString path) const
+QFuture<std::vector<MapLayerSource>> KvxPackageService::open(QString path, std::shared_ptr<Feedback> feedback,
+                                                             platform::Executor& executor) const
 {
-    return runOnWorker([path = std::move(path)] { return KvxPackageService().readPackage(path); },
-                       QString::fromLatin1(kDecoderThreadName));
+    return runOnWorker(
+        [path = std::move(path), feedback = std::move(feedback), &executor] {
+            return KvxPackageService().readPackage(path, KvxGeometry::DisplaySimplified, feedback.get(), executor);
+        },
+        QString::fromLatin1(kDecoderThreadName), executor);
 }
 
-QFuture<MapLayerSource> KvxPackageService::openLayerInFull(QString path, std::size_t layerIndex) const
+QFuture<MapLayerSource> KvxPackageService::openLayerInFull(QString path, std::size_t layerIndex,
+                                                           std::shared_ptr<Feedback> feedback,
+                                                           platform::Executor& executor) const
 {
-    return runOnWorker([path = std::move(path), layerIndex] { return KvxPackageService().readLayer(path, layerIndex); },
-                       QString::fromLatin1(kDecoderThreadName));
+    return runOnWorker(
+        [path = std::move(path), layerIndex, feedback = std::move(feedback), &executor] {
+            return KvxPackageService().readLayer(path, layerIndex, feedback.get(), executor);
+        },
+        QString::fromLatin1(kDecoderThreadName), executor);
 }
 
 } // namespace formloom

@@ -4,8 +4,10 @@
 // geometry simplified for display unless the full geometry is asked for. Stateless: any
 // instance serves.
 #include "core/date_time.h"
+#include "core/progress_range.h"
 #include "core/user_error.h"
 #include "models/map_compiler_models.h"
+#include "platform/threads/thread_pool.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -13,6 +15,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace formloom {
@@ -41,40 +44,56 @@ public:
     // The name of the worker threads that read packages.
     static constexpr const char* kDecoderThreadName = "Lumecarta KVX decoder";
 
+    // Every operation below reports its progress to the feedback or range it is given and
+    // stops with OperationCancelledError soon after that feedback is cancelled; a write
+    // stopped so leaves the file at the path as it was. Parallel parts run on the calling
+    // thread and on the threads of `executor` that are free.
+
     // Writes the layers as a package at `path` (".kvx" appended unless it ends so, in any
-    // case) on a fresh background worker; the future yields the path written or rethrows
+    // case) on a thread of `executor`; the future yields the path written or rethrows
     // the failure. The file is replaced atomically; nothing is written on a failure.
-    QFuture<QString> exportPackage(std::vector<MapLayerSource> layers, QString path, QString packageName) const;
+    QFuture<QString> exportPackage(std::vector<MapLayerSource> layers, QString path, QString packageName,
+                                   std::shared_ptr<Feedback> feedback = {},
+                                   platform::Executor& executor = platform::ThreadPool::processPool()) const;
 
     // The same on the calling thread, created at `createdAt` (UTC). Returns the path
     // written. Throws KvxStateError when the layers cannot be packed and FileWriteError
     // when the file cannot be written.
     QString writePackage(const std::vector<MapLayerSource>& layers, const QString& path, const QString& packageName,
-                         const DateTime& createdAt) const;
+                         const DateTime& createdAt, ProgressRange progress = {},
+                         platform::Executor& executor = platform::ThreadPool::processPool()) const;
 
     // The archive bytes of a package of `layers`. Throws KvxStateError.
     QByteArray encodePackage(const std::vector<MapLayerSource>& layers, const QString& packageName,
-                             const DateTime& createdAt) const;
+                             const DateTime& createdAt, ProgressRange progress = {},
+                             platform::Executor& executor = platform::ThreadPool::processPool()) const;
 
-    // Reads the package at `path` on a fresh worker named kDecoderThreadName, with display
-    // simplification; the future yields the layers or rethrows the failure.
-    QFuture<std::vector<MapLayerSource>> open(QString path) const;
+    // Reads the package at `path` on a thread of `executor` named kDecoderThreadName, with
+    // display simplification; the future yields the layers or rethrows the failure.
+    QFuture<std::vector<MapLayerSource>> open(QString path, std::shared_ptr<Feedback> feedback = {},
+                                              platform::Executor& executor = platform::ThreadPool::processPool()) const;
 
-    // Reads the layer at `layerIndex` of the list open() gives for `path` on a fresh
-    // worker, with its geometry in full (for writing it again).
-    QFuture<MapLayerSource> openLayerInFull(QString path, std::size_t layerIndex) const;
+    // Reads the layer at `layerIndex` of the list open() gives for `path` on a thread of
+    // `executor`, with its geometry in full (for writing it again).
+    QFuture<MapLayerSource> openLayerInFull(QString path, std::size_t layerIndex, std::shared_ptr<Feedback> feedback = {},
+                                            platform::Executor& executor = platform::ThreadPool::processPool()) const;
 
     // Reads the package at `path` on the calling thread. Throws FileReadError and
     // KvxFormatError.
     std::vector<MapLayerSource> readPackage(const QString& path,
-                                            KvxGeometry geometry = KvxGeometry::DisplaySimplified) const;
+                                            KvxGeometry geometry = KvxGeometry::DisplaySimplified,
+                                            ProgressRange progress = {},
+                                            platform::Executor& executor = platform::ThreadPool::processPool()) const;
 
     // Reads one layer, as readPackage would give it at `layerIndex`, in full, without
     // decoding the features of the others. Throws KvxFormatError when there is no such layer.
-    MapLayerSource readLayer(const QString& path, std::size_t layerIndex) const;
+    MapLayerSource readLayer(const QString& path, std::size_t layerIndex, ProgressRange progress = {},
+                             platform::Executor& executor = platform::ThreadPool::processPool()) const;
 
     // Reads package bytes; `sourcePath` becomes every layer's source path.
-    static std::vector<MapLayerSource> decodePackage(QByteArray bytes, const QString& sourcePath, KvxGeometry geometry);
+    static std::vector<MapLayerSource> decodePackage(QByteArray bytes, const QString& sourcePath, KvxGeometry geometry,
+                                                     ProgressRange progress = {},
+                                                     platform::Executor& executor = platform::ThreadPool::processPool());
 
     // The destination path with ".kvx" appended unless it already ends so (in any case).
     static QString packagePath(const QString& path);

@@ -77,6 +77,8 @@ public:
     }
 
     bool isIdentity() const { return !utm_; }
+    // Whether both convert alike (the same zone, or both the identity).
+    bool operator==(const CoordinateConverter&) const = default;
     // The zone inverted, or nothing for the identity.
     const std::optional<UtmDefinition>& utmDefinition() const { return utm_; }
 

@@ -24,6 +24,9 @@ public:
     // Appends each value as float64, in order.
     void float64s(std::span<const double> values)
     {
+        // An empty part's span may have no data at all, and memcpy from null is undefined.
+        if (values.empty())
+            return;
         if constexpr (std::endian::native == std::endian::little) {
             claim(values.size_bytes());
             std::memcpy(at_, values.data(), values.size_bytes());

@@ -2,6 +2,7 @@
 
 #include "core/background_worker.h"
 #include "core/json_reader.h"
+#include "core/nan_keeping_min_max.h"
 #include "core/parallel_for.h"
 #include "core/text_util.h"
 #include "services/map_projection.h"
@@ -10,6 +11,7 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -92,7 +94,7 @@ QString geometryTypeText(const MapGeometry& geometry)
     const rapidjson::Value* type = kept != nullptr ? jsonMember(*kept, "type") : nullptr;
     if (type == nullptr || !type->IsString())
         return {};
-    return QString::fromUtf8(type->GetString(), static_cast<qsizetype>(type->GetStringLength()));
+    return jsonString(*type);
 }
 
 // Bytes and points of one feature's record with its parts.
@@ -132,18 +134,21 @@ struct LayerSize {
     std::vector<Checkpoint> checkpoints;
 };
 
-LayerSize featuresSize(const MapLayerSource& layer)
+LayerSize featuresSize(const MapLayerSource& layer, const ProgressRange& progress)
 {
     LayerSize size;
     size.checkpoints.reserve(layer.features.size() / kCheckpointSpacing + 2);
     for (std::size_t i = 0; i < layer.features.size(); ++i) {
-        if (i % kCheckpointSpacing == 0)
+        if (i % kCheckpointSpacing == 0) {
+            progress.checkpoint(i, layer.features.size());
             size.checkpoints.push_back({i, size.bytes, size.points});
+        }
         const FeatureSize one = featureSize(layer.features[i]->geometry());
         size.bytes += one.bytes;
         size.points += one.points;
     }
     size.checkpoints.push_back({layer.features.size(), size.bytes, size.points});
+    progress.report(1.0);
     return size;
 }
 
@@ -161,6 +166,20 @@ void writeLayerRecord(NativeBinaryWriter& out, const MapLayerSource& layer, std:
     out.uint32(checkedCount(layer.features.size()));
 }
 
+// How far the writing of one layer's features has come, over all its slices.
+class WriteProgress {
+public:
+    WriteProgress(ProgressRange range, std::size_t total) : range_(range), total_(total) {}
+    // Stops the writing once the operation is cancelled, else counts `features` more as
+    // being written.
+    void advance(std::size_t features) { range_.checkpoint(written_.fetch_add(features), total_); }
+
+private:
+    const ProgressRange range_;
+    const std::size_t total_;
+    std::atomic<std::size_t> written_{0};
+};
+
 // What every feature of one layer is written with.
 struct FeatureContext {
     std::uint32_t layerCode = 0;
@@ -168,14 +187,17 @@ struct FeatureContext {
     CoordinateConverter converter = CoordinateConverter::identity();
 };
 
-// Writes `features` into exactly [begin, end).
-void writeFeatures(char* begin, char* end, std::span<const MapFeaturePointer> features, const FeatureContext& context)
+// Writes `features` into exactly [begin, end), counting them into `progress` as it goes.
+void writeFeatures(char* begin, char* end, std::span<const MapFeaturePointer> features, const FeatureContext& context,
+                   WriteProgress& progress)
 {
     NativeBinaryWriter out(begin, end);
-    for (const MapFeaturePointer& feature : features) {
-        const MapGeometry& geometry = feature->geometry();
+    for (std::size_t i = 0; i < features.size(); ++i) {
+        if (i % kCheckpointSpacing == 0)
+            progress.advance(std::min(kCheckpointSpacing, features.size() - i));
+        const MapGeometry& geometry = features[i]->geometry();
         // The id's low 32 bits, which the host reads back as the same bits.
-        out.uint32(static_cast<std::uint32_t>(feature->id()));
+        out.uint32(static_cast<std::uint32_t>(features[i]->id()));
         out.uint32(NativeMapStreamWriter::featureGeometryCode(geometry, context.layerCode));
         out.uint32(checkedCount(featureSize(geometry).parts));
         forEachPart(geometry, [&](std::span<const double> xy) {
@@ -209,14 +231,16 @@ std::size_t sliceCount(std::size_t points)
 // parallel threads when the layer is large. Each slice owns its own range of the buffer, so
 // the bytes are the same however many threads write them.
 void writeLayerFeatures(char* begin, char* end, const MapLayerSource& layer, const LayerSize& size,
-                        const FeatureContext& context)
+                        const FeatureContext& context, const ProgressRange& progressRange,
+                        platform::Executor& executor)
 {
     if (begin + size.bytes != end)
         throw std::logic_error("native map stream layer size mismatch");
     const std::span<const MapFeaturePointer> features(layer.features);
+    WriteProgress progress(progressRange, features.size());
     const std::size_t slices = sliceCount(size.points);
     if (slices <= 1) {
-        writeFeatures(begin, end, features, context);
+        writeFeatures(begin, end, features, context, progress);
         return;
     }
 
@@ -243,19 +267,10 @@ void writeLayerFeatures(char* begin, char* end, const MapLayerSource& layer, con
         plan.size(),
         [&](std::size_t k) {
             const Slice& slice = plan[k];
-            writeFeatures(slice.begin, slice.end, features.subspan(slice.first, slice.last - slice.first), context);
+            writeFeatures(slice.begin, slice.end, features.subspan(slice.first, slice.last - slice.first), context,
+                          progress);
         },
-        plan.size());
-}
-
-// std::min and std::max keep whichever operand a NaN comparison favours; these keep NaN.
-double minimumKeepingNaN(double a, double b)
-{
-    return (std::isnan(a) || std::isnan(b)) ? std::numeric_limits<double>::quiet_NaN() : (b < a ? b : a);
-}
-double maximumKeepingNaN(double a, double b)
-{
-    return (std::isnan(a) || std::isnan(b)) ? std::numeric_limits<double>::quiet_NaN() : (b > a ? b : a);
+        plan.size(), executor);
 }
 
 // The value of a hexadecimal digit, or -1.
@@ -370,14 +385,18 @@ std::array<double, 4> NativeMapStreamWriter::combinedExtent(std::span<const MapL
     return extent;
 }
 
-QByteArray NativeMapStreamWriter::packLayers(std::span<const MapLayerSource> layers, bool useWebMercator)
+QByteArray NativeMapStreamWriter::packLayers(std::span<const MapLayerSource> layers, bool useWebMercator,
+                                             ProgressRange progress, platform::Executor& executor)
 {
+    progress.throwIfCanceled();
+    const ProgressRange sizing = progress.part(0.0, 0.2);
+    const ProgressRange writing = progress.part(0.2, 1.0);
     // Sizing first lets the stream be written into one block that is never reallocated.
     std::vector<LayerSize> sizes;
     sizes.reserve(layers.size());
     std::size_t total = kHeaderSize;
-    for (const MapLayerSource& layer : layers) {
-        sizes.push_back(featuresSize(layer));
+    for (std::size_t l = 0; l < layers.size(); ++l) {
+        sizes.push_back(featuresSize(layers[l], sizing.step(l, layers.size())));
         total += kLayerRecordSize + sizes.back().bytes;
     }
     if (total > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max()))
@@ -407,20 +426,25 @@ QByteArray NativeMapStreamWriter::packLayers(std::span<const MapLayerSource> lay
         writeLayerRecord(record, layer, context.layerCode);
         record.expectFull();
         at += kLayerRecordSize;
-        writeLayerFeatures(at, at + sizes[l].bytes, layer, sizes[l], context);
+        writeLayerFeatures(at, at + sizes[l].bytes, layer, sizes[l], context, writing.step(l, layers.size()), executor);
         at += sizes[l].bytes;
     }
+    progress.report(1.0);
     return stream;
 }
 
 QFuture<QByteArray> NativeMapStreamWriter::packLayersOnWorker(std::vector<MapLayerSource> layers,
-                                                              bool useWebMercator, QObject* context)
+                                                              bool useWebMercator, QObject* context,
+                                                              std::shared_ptr<Feedback> feedback,
+                                                              platform::Executor& executor)
 {
     // The worker and a retry read the same snapshot; neither changes it, and the caller's
     // own layers stay free to be edited meanwhile.
     auto snapshot = std::make_shared<const std::vector<MapLayerSource>>(std::move(layers));
-    auto pack = [snapshot, useWebMercator] { return packLayers(*snapshot, useWebMercator); };
-    return runOnWorkerWithRetry(pack, QString::fromLatin1(kWorkerName), context, pack);
+    auto pack = [snapshot, useWebMercator, feedback = std::move(feedback), &executor] {
+        return packLayers(*snapshot, useWebMercator, feedback.get(), executor);
+    };
+    return runOnWorkerWithRetry(pack, QString::fromLatin1(kWorkerName), context, pack, executor);
 }
 
 } // namespace formloom

@@ -3,7 +3,9 @@
 // renderer decodes: a 44-byte header with the combined extent, then per layer a 28-byte
 // record followed by its features, each a 12-byte record followed by its parts of points.
 // All numbers are little-endian with no padding.
+#include "core/progress_range.h"
 #include "models/map_compiler_models.h"
+#include "platform/threads/thread_pool.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -12,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -37,18 +40,22 @@ public:
 
     // The byte stream of `layers`, in their own coordinates or, with `useWebMercator`, each
     // point through its layer's converter into normalised Web Mercator. Pure; runs on any
-    // thread, and writes a large layer in slices on a few short-lived helper threads of its
-    // own (the bytes do not depend on it). Throws std::bad_alloc when the stream does not
-    // fit in memory.
-    static QByteArray packLayers(std::span<const MapLayerSource> layers, bool useWebMercator);
+    // thread, and writes a large layer in slices on the calling thread and the threads of
+    // `executor` that are free (the bytes do not depend on it). Reports its progress to
+    // `progress` and stops with OperationCancelledError soon after it is cancelled. Throws
+    // std::bad_alloc when the stream does not fit in memory.
+    static QByteArray packLayers(std::span<const MapLayerSource> layers, bool useWebMercator,
+                                 ProgressRange progress = {},
+                                 platform::Executor& executor = platform::ThreadPool::processPool());
 
-    // Packs `layers` (the caller's copy, handed over) on a fresh worker thread named
-    // kWorkerName. When that worker cannot be started or fails, packs again on the thread
-    // of `context`, the caller's. The future holds the stream, or the exception of the
-    // second attempt; it finishes through the event loop of `context`'s thread and is
-    // cancelled when `context` is destroyed first.
+    // Packs `layers` (the caller's copy, handed over) on a thread of `executor` named
+    // kWorkerName. When no thread can be had or packing fails, packs again on the thread
+    // of `context`, the caller's (a cancelled `feedback` fails that attempt too). The
+    // future holds the stream, or the exception of the second attempt; it finishes through
+    // the event loop of `context`'s thread and is cancelled when `context` is destroyed first.
     static QFuture<QByteArray> packLayersOnWorker(std::vector<MapLayerSource> layers, bool useWebMercator,
-                                                  QObject* context);
+                                                  QObject* context, std::shared_ptr<Feedback> feedback = {},
+                                                  platform::Executor& executor = platform::ThreadPool::processPool());
 
     // The ARGB colour of a colour text: "#AARRGGBB" as given, "#RRGGBB" with the alpha
     // round(clamp(alpha, 0, 1) × 255) (a NaN alpha counts as 0), anything else `fallback`.

@@ -17,6 +17,9 @@ namespace formloom {
 
 namespace {
 
+// Features made between two looks at the cancel request.
+constexpr std::size_t kFeaturesPerCheckpoint = 4096;
+
 std::span<const std::uint8_t> bytesOf(const QByteArray& bytes)
 {
     return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
@@ -49,13 +52,19 @@ DbfTextEncoding tableEncoding(const QString& basePath)
 
 } // namespace
 
-QFuture<MapLayerSource> ShapefileCompilerService::compile(QString shpPath) const
+QFuture<MapLayerSource> ShapefileCompilerService::compile(QString shpPath, std::shared_ptr<Feedback> feedback,
+                                                          platform::Executor& executor) const
 {
-    return runOnWorker([path = std::move(shpPath)] { return ShapefileCompilerService().compileInWorker(path); });
+    return runOnWorker(
+        [path = std::move(shpPath), feedback = std::move(feedback)] {
+            return ShapefileCompilerService().compileInWorker(path, feedback.get());
+        },
+        {}, executor);
 }
 
-MapLayerSource ShapefileCompilerService::compileInWorker(const QString& shpPath) const
+MapLayerSource ShapefileCompilerService::compileInWorker(const QString& shpPath, ProgressRange progress) const
 {
+    progress.throwIfCanceled();
     if (!QFileInfo(shpPath).isFile())
         throw ShapefileCompilerException(QStringLiteral("The selected .shp file does not exist."));
     const QString basePath = withoutExtension(shpPath);
@@ -75,24 +84,29 @@ MapLayerSource ShapefileCompilerService::compileInWorker(const QString& shpPath)
     ShpContent shapes;
     {
         const QByteArray shpBytes = readWholeFile(shpPath);
-        shapes = readShp(bytesOf(shpBytes));
+        shapes = readShp(bytesOf(shpBytes), progress.part(0.0, 0.5));
     }
     DbfData table;
     {
         const QByteArray dbfBytes = readWholeFile(*dbfPath);
-        table = readDbf(bytesOf(dbfBytes), tableEncoding(basePath));
+        table = readDbf(bytesOf(dbfBytes), tableEncoding(basePath), progress.part(0.5, 0.9));
     }
 
     const std::size_t count = std::min(shapes.records.size(), table.rows.size());
-    MapFeatureList features;
+    const ProgressRange assembling = progress.part(0.9, 1.0);
+    std::vector<MapFeaturePointer> features;
     features.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
+        if (i % kFeaturesPerCheckpoint == 0)
+            assembling.checkpoint(i, count);
         if (shapes.records[i])
             features.push_back(makeMapFeature(std::int64_t(i) + 1, std::move(*shapes.records[i]), std::move(table.rows[i])));
     }
 
     const QString name = withoutExtension(QFileInfo(shpPath).fileName());
     std::optional<QString> crsWkt = prjPath ? readCoordinateSystemText(*prjPath) : std::nullopt;
+    progress.throwIfCanceled();
+    assembling.report(1.0);
     return MapLayerSource(safeLayerId(name), name, shpPath, shapes.geometryType, std::move(features),
                           std::move(table.fieldNames), std::vector<double>(shapes.extent.begin(), shapes.extent.end()),
                           std::move(crsWkt));

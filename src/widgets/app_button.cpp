@@ -4,14 +4,19 @@
 
 #include <QEnterEvent>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
 
 namespace formloom {
 
 namespace {
 
 constexpr int kHeight = 36;
+constexpr int kLargeHeight = 40;
+constexpr int kLargePadding = 18;
 constexpr int kIconButtonSide = 32;
 constexpr int kIconSize = 18;
 constexpr int kGap = 8;
@@ -41,19 +46,60 @@ void AppButton::setIconKind(std::optional<Icon> icon)
     update();
 }
 
+void AppButton::setIconStyle(IconStyle style)
+{
+    iconStyle_ = style;
+    update();
+}
+
+void AppButton::setButtonSize(Size size)
+{
+    size_ = size;
+    QFont f = font();
+    f.setWeight(size == Size::large ? QFont::DemiBold : QFont::Medium);
+    setFont(f);
+    updateGeometry();
+    update();
+}
+
+int AppButton::leftPadding() const
+{
+    if (size_ == Size::large)
+        return kLargePadding;
+    return icon_ ? 12 : (style_ == Style::text ? 12 : 20);
+}
+
+int AppButton::rightPadding() const
+{
+    if (size_ == Size::large)
+        return kLargePadding;
+    return icon_ || style_ != Style::text ? (style_ == Style::text ? 16 : 20) : 12;
+}
+
+double AppButton::contentLeft() const
+{
+    if (size_ != Size::large)
+        return leftPadding();
+    // A large button centres its icon and label.
+    const double iconWidth = icon_ ? kIconSize + kGap : 0;
+    return (width() - iconWidth - QFontMetricsF(font()).horizontalAdvance(text())) / 2.0;
+}
+
 QSize AppButton::sizeHint() const
 {
     if (style_ == Style::icon)
         return {kIconButtonSide, kIconButtonSide};
-    const int textWidth = fontMetrics().horizontalAdvance(text());
-    const int left = icon_ ? 12 + kIconSize + kGap : (style_ == Style::text ? 12 : 20);
-    const int right = icon_ || style_ != Style::text ? (style_ == Style::text ? 16 : 20) : 12;
-    return {left + textWidth + right, kHeight};
+    // A large button's label is measured up to the next whole pixel, a medium one's to the nearest.
+    const int textWidth = size_ == Size::large
+                              ? static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())))
+                              : fontMetrics().horizontalAdvance(text());
+    const int iconWidth = icon_ ? kIconSize + kGap : 0;
+    return {leftPadding() + iconWidth + textWidth + rightPadding(), size_ == Size::large ? kLargeHeight : kHeight};
 }
 
 void AppButton::paintEvent(QPaintEvent*)
 {
-    const ColorScheme& s = AppTheme::of(this).scheme;
+    const ColorScheme& s = AppTheme::shown(this).scheme;
     const bool enabled = isEnabled();
     QColor content = style_ == Style::filled ? s.onPrimary : style_ == Style::icon ? s.onSurfaceVariant : s.primary;
     if (!enabled)
@@ -82,18 +128,18 @@ void AppButton::paintEvent(QPaintEvent*)
     if (style_ == Style::icon) {
         if (icon_) {
             const QRectF iconBox((width() - 20) / 2.0, (height() - 20) / 2.0, 20, 20);
-            paintIcon(painter, *icon_, iconBox, content);
+            paintIcon(painter, *icon_, iconBox, content, iconStyle_);
         }
         return;
     }
-    int x = icon_ ? 12 : (style_ == Style::text ? 12 : 20);
+    double x = contentLeft();
     if (icon_) {
-        paintIcon(painter, *icon_, QRectF(x, (height() - kIconSize) / 2.0, kIconSize, kIconSize), content);
+        paintIcon(painter, *icon_, QRectF(x, (height() - kIconSize) / 2.0, kIconSize, kIconSize), content, iconStyle_);
         x += kIconSize + kGap;
     }
     painter.setPen(content);
     painter.setFont(font());
-    painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
 void AppButton::enterEvent(QEnterEvent* event)

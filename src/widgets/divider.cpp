@@ -22,7 +22,7 @@ Divider::Divider(Qt::Orientation orientation, int extent, int indent, int endInd
 void Divider::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QColor color = AppTheme::of(this).divider;
+    const QColor color = AppTheme::shown(this).divider;
     if (orientation_ == Qt::Horizontal)
         painter.fillRect(QRect(indent_, height() / 2, width() - indent_ - endIndent_, 1), color);
     else

@@ -17,6 +17,12 @@ void IconView::setIcon(Icon icon)
     update();
 }
 
+void IconView::setIconStyle(IconStyle style)
+{
+    style_ = style;
+    update();
+}
+
 void IconView::setColor(const QColor& color)
 {
     color_ = color;
@@ -31,7 +37,7 @@ QSize IconView::sizeHint() const
 void IconView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintIcon(painter, icon_, QRectF(rect()), color_.isValid() ? color_ : palette().color(foregroundRole()));
+    paintIcon(painter, icon_, QRectF(rect()), color_.isValid() ? color_ : palette().color(foregroundRole()), style_);
 }
 
 } // namespace formloom

@@ -16,6 +16,8 @@ public:
     // Changes the icon shown.
     void setIcon(Icon icon);
     Icon icon() const { return icon_; }
+    // Draws the icon in `style` (regular at first).
+    void setIconStyle(IconStyle style);
     // Draws in `color` from now on; an invalid colour follows the foreground role.
     void setColor(const QColor& color);
 
@@ -27,6 +29,7 @@ protected:
 private:
     Icon icon_;
     int size_;
+    IconStyle style_ = IconStyle::regular;
     QColor color_;
 };
 

@@ -1,303 +1,59 @@
 #include "widgets/icons.h"
 
-#include <QFontMetricsF>
-#include <QPainter>
-#include <QPainterPath>
+#include "widgets/icon_styles.h"
 
-#include <cmath>
-#include <numbers>
+#include <QPainter>
 
 namespace formloom {
 
 namespace {
 
-// The path of each outline on the 24-unit grid, and whatever it fills.
-struct IconShape {
-    QPainterPath stroke;
-    QPainterPath fill;
-};
-
-void polyline(QPainterPath& path, std::initializer_list<QPointF> points, bool close = false)
+std::optional<IconDrawing> drawingIn(Icon icon, IconStyle style)
 {
-    auto it = points.begin();
-    path.moveTo(*it);
-    for (++it; it != points.end(); ++it)
-        path.lineTo(*it);
-    if (close)
-        path.closeSubpath();
+    switch (style) {
+    case IconStyle::regular:
+        return regularIconDrawing(icon);
+    case IconStyle::light:
+        return lightIconDrawing(icon);
+    case IconStyle::filled:
+        return filledIconDrawing(icon);
+    }
+    return std::nullopt;
 }
 
-void plusSign(QPainterPath& path, QPointF centre, double half)
+IconDrawing drawingOf(Icon icon, IconStyle style)
 {
-    path.moveTo(centre.x() - half, centre.y());
-    path.lineTo(centre.x() + half, centre.y());
-    path.moveTo(centre.x(), centre.y() - half);
-    path.lineTo(centre.x(), centre.y() + half);
-}
-
-// A filled rectangle, its corners rounded by `radius`.
-QPainterPath rounded(double x, double y, double w, double h, double radius = 1)
-{
-    QPainterPath path;
-    if (radius > 0)
-        path.addRoundedRect(QRectF(x, y, w, h), radius, radius);
-    else
-        path.addRect(QRectF(x, y, w, h));
-    return path;
-}
-
-// The teardrop of a map pin, its head centred at (12, 9.5).
-QPainterPath pin()
-{
-    const QRectF head(5, 2.5, 14, 14);
-    QPainterPath path;
-    path.arcMoveTo(head, -35);
-    path.arcTo(head, -35, 250);
-    path.lineTo(12, 22);
-    path.closeSubpath();
-    return path;
-}
-
-IconShape shapeOf(Icon icon)
-{
-    IconShape s;
-    QPainterPath& p = s.stroke;
-    switch (icon) {
-    case Icon::home:
-        polyline(p, {{3, 11.5}, {12, 3.5}, {21, 11.5}});
-        polyline(p, {{5.5, 9.5}, {5.5, 20.5}, {18.5, 20.5}, {18.5, 9.5}});
-        polyline(p, {{10, 20.5}, {10, 14.5}, {14, 14.5}, {14, 20.5}});
-        break;
-    case Icon::phone:
-        p.addRoundedRect(QRectF(6.5, 2.5, 11, 19), 2, 2);
-        polyline(p, {{10.5, 18.5}, {13.5, 18.5}});
-        break;
-    case Icon::map:
-        polyline(p, {{3, 6}, {9, 3.5}, {15, 6}, {21, 3.5}, {21, 18}, {15, 20.5}, {9, 18}, {3, 20.5}}, true);
-        polyline(p, {{9, 3.5}, {9, 18}});
-        polyline(p, {{15, 6}, {15, 20.5}});
-        break;
-    case Icon::checkMark:
-        polyline(p, {{4.5, 12.5}, {9.5, 17.5}, {19.5, 7}});
-        break;
-    case Icon::chevronRight:
-        polyline(p, {{9, 5.5}, {15.5, 12}, {9, 18.5}});
-        break;
-    case Icon::chevronDown:
-        polyline(p, {{5.5, 9}, {12, 15.5}, {18.5, 9}});
-        break;
-    case Icon::newDocument:
-        polyline(p, {{14, 2.5}, {5.5, 2.5}, {5.5, 21.5}, {18.5, 21.5}, {18.5, 7}, {14, 2.5}, {14, 7}, {18.5, 7}});
-        plusSign(p, {12, 14.5}, 3.2);
-        break;
-    case Icon::openFolder:
-        polyline(p, {{3, 19.5}, {3, 4.5}, {9, 4.5}, {11, 6.5}, {19, 6.5}, {19, 10}});
-        polyline(p, {{3, 19.5}, {6.5, 10}, {22, 10}, {18.5, 19.5}}, true);
-        break;
-    case Icon::save:
-        polyline(p, {{3.5, 3.5}, {16.5, 3.5}, {20.5, 7.5}, {20.5, 20.5}, {3.5, 20.5}}, true);
-        polyline(p, {{7.5, 3.5}, {7.5, 8.5}, {15, 8.5}, {15, 3.5}});
-        p.addEllipse(QPointF(12, 15), 2.6, 2.6);
-        break;
-    case Icon::addLocation: {
-        // A pin: a circle whose lower sides run into a point.
-        p.moveTo(12, 21.5);
-        p.cubicTo(12, 21.5, 5, 14.5, 5, 9.5);
-        p.arcTo(QRectF(5, 2.5, 14, 14), 180, -180);
-        p.cubicTo(19, 14.5, 12, 21.5, 12, 21.5);
-        plusSign(p, {12, 9.5}, 3);
-        break;
+    for (const IconStyle tried : {style, IconStyle::regular, IconStyle::light, IconStyle::filled}) {
+        if (std::optional<IconDrawing> drawing = drawingIn(icon, tried))
+            return *std::move(drawing);
     }
-    case Icon::addBox:
-        p.addRoundedRect(QRectF(3.5, 3.5, 17, 17), 2.5, 2.5);
-        plusSign(p, {12, 12}, 4);
-        break;
-    case Icon::upload:
-        polyline(p, {{12, 15.5}, {12, 3.5}});
-        polyline(p, {{7, 8.5}, {12, 3.5}, {17, 8.5}});
-        polyline(p, {{4, 14.5}, {4, 20.5}, {20, 20.5}, {20, 14.5}});
-        break;
-    case Icon::warning:
-        polyline(p, {{12, 3}, {22, 20.5}, {2, 20.5}}, true);
-        polyline(p, {{12, 9.5}, {12, 14}});
-        s.fill.addEllipse(QPointF(12, 17.3), 1.3, 1.3);
-        break;
-    case Icon::plus:
-        plusSign(p, {12, 12}, 7);
-        break;
-    case Icon::dragHandle:
-        for (const double x : {9.0, 15.0})
-            for (const double y : {6.0, 12.0, 18.0})
-                s.fill.addEllipse(QPointF(x, y), 1.8, 1.8);
-        break;
-    case Icon::trash:
-        polyline(p, {{4, 6.5}, {20, 6.5}});
-        polyline(p, {{9, 6.5}, {9, 3.5}, {15, 3.5}, {15, 6.5}});
-        polyline(p, {{6, 6.5}, {7, 20.5}, {17, 20.5}, {18, 6.5}});
-        polyline(p, {{10, 10.5}, {10, 16.5}});
-        polyline(p, {{14, 10.5}, {14, 16.5}});
-        break;
-    case Icon::close:
-        polyline(p, {{6, 6}, {18, 18}});
-        polyline(p, {{18, 6}, {6, 18}});
-        break;
-    case Icon::dragLines:
-        polyline(p, {{4.5, 9}, {19.5, 9}});
-        polyline(p, {{4.5, 15}, {19.5, 15}});
-        break;
-    case Icon::signal:
-        s.fill = rounded(4, 15, 3.6, 5).united(rounded(10.2, 10, 3.6, 10)).united(rounded(16.4, 4, 3.6, 16));
-        break;
-    case Icon::locationFix:
-        p.addEllipse(QPointF(12, 12), 7, 7);
-        polyline(p, {{12, 1.5}, {12, 5}});
-        polyline(p, {{12, 19}, {12, 22.5}});
-        polyline(p, {{1.5, 12}, {5, 12}});
-        polyline(p, {{19, 12}, {22.5, 12}});
-        s.fill.addEllipse(QPointF(12, 12), 3, 3);
-        break;
-    case Icon::battery:
-        s.fill = rounded(7, 4.5, 10, 17.5, 1.5).united(rounded(10, 2, 4, 3, 0.8));
-        break;
-    case Icon::pentagon: {
-        QPolygonF corners;
-        for (int k = 0; k < 5; ++k) {
-            const double angle = (-90.0 + 72.0 * k) * std::numbers::pi / 180.0;
-            corners << QPointF(12 + 9 * std::cos(angle), 12.8 + 9 * std::sin(angle));
-        }
-        p.addPolygon(corners);
-        p.closeSubpath();
-        break;
-    }
-    case Icon::polyline:
-        polyline(p, {{3.5, 18.5}, {9, 9}, {15, 14.5}, {20.5, 5}});
-        for (const QPointF& bend : {QPointF(3.5, 18.5), QPointF(9, 9), QPointF(15, 14.5), QPointF(20.5, 5)})
-            s.fill.addEllipse(bend, 2, 2);
-        break;
-    case Icon::mapPin: {
-        QPainterPath hole;
-        hole.addEllipse(QPointF(12, 9.5), 2.6, 2.6);
-        s.fill = pin().subtracted(hole);
-        break;
-    }
-    case Icon::moreVertical:
-        for (const double y : {5.0, 12.0, 19.0})
-            s.fill.addEllipse(QPointF(12, y), 2, 2);
-        break;
-    case Icon::textFields:
-        s.fill = rounded(2.5, 4, 12, 3, 0).united(rounded(7, 4, 3, 16, 0)).united(rounded(13.5, 10.5, 8, 2.6, 0))
-                     .united(rounded(16.2, 10.5, 2.6, 9.5, 0));
-        break;
-    case Icon::visibilityOff:
-        p.moveTo(2, 12);
-        p.quadTo(12, 2.5, 22, 12);
-        p.quadTo(12, 21.5, 2, 12);
-        p.addEllipse(QPointF(12, 12), 3, 3);
-        polyline(p, {{4, 3.5}, {20, 20.5}});
-        break;
-    case Icon::lock: {
-        p.moveTo(8, 11);
-        p.lineTo(8, 8);
-        p.arcTo(QRectF(8, 4, 8, 8), 180, -180);
-        p.lineTo(16, 11);
-        QPainterPath keyhole;
-        keyhole.addEllipse(QPointF(12, 16), 1.8, 1.8);
-        s.fill = rounded(5, 10.5, 14, 11, 2).subtracted(keyhole);
-        break;
-    }
-    case Icon::number123: {
-        QFont font;
-        font.setPixelSize(10);
-        font.setWeight(QFont::Bold);
-        const QFontMetricsF metrics(font);
-        const QString digits = QStringLiteral("123");
-        s.fill.addText(QPointF(12 - metrics.horizontalAdvance(digits) / 2, 12 + (metrics.ascent() - metrics.descent()) / 2),
-                       font, digits);
-        break;
-    }
-    case Icon::numbers:
-        polyline(p, {{10, 4}, {8, 20}});
-        polyline(p, {{16, 4}, {14, 20}});
-        polyline(p, {{5, 9}, {20, 9}});
-        polyline(p, {{4, 15}, {19, 15}});
-        break;
-    case Icon::calendar:
-        p.addRoundedRect(QRectF(3.5, 5, 17, 16), 2, 2);
-        polyline(p, {{3.5, 10}, {20.5, 10}});
-        polyline(p, {{8, 3}, {8, 6.5}});
-        polyline(p, {{16, 3}, {16, 6.5}});
-        s.fill = rounded(13.5, 13, 4, 4, 0.8);
-        break;
-    case Icon::camera: {
-        QPainterPath bump;
-        polyline(bump, {{7.5, 7.5}, {9.5, 4}, {14.5, 4}, {16.5, 7.5}}, true);
-        QPainterPath lens;
-        lens.addEllipse(QPointF(12, 14), 4.6, 4.6);
-        QPainterPath pupil;
-        pupil.addEllipse(QPointF(12, 14), 2.8, 2.8);
-        s.fill = rounded(2, 7, 20, 14, 2.5).united(bump).subtracted(lens).united(pupil);
-        break;
-    }
-    case Icon::videoCamera: {
-        QPainterPath lens;
-        polyline(lens, {{16.5, 10}, {22, 6.5}, {22, 17.5}, {16.5, 14}}, true);
-        s.fill = rounded(2, 6, 13.5, 12, 2.2).united(lens);
-        break;
-    }
-    case Icon::arrowDropDown:
-        polyline(s.fill, {{7, 10}, {17, 10}, {12, 15.5}}, true);
-        break;
-    case Icon::formLayout:
-        s.fill = rounded(3, 3, 8, 8, 1.5).united(rounded(13, 3, 8, 8, 1.5)).united(rounded(3, 13, 8, 8, 1.5));
-        plusSign(p, {17, 17}, 3.5);
-        break;
-    }
-    return s;
+    return IconDrawing();
 }
 
 } // namespace
 
-void paintIcon(QPainter& painter, Icon icon, const QRectF& box, const QColor& color)
+void paintIcon(QPainter& painter, Icon icon, const QRectF& box, const QColor& color, IconStyle style)
 {
-    const double side = std::min(box.width(), box.height());
-    if (side <= 0)
-        return;
-    const IconShape shape = shapeOf(icon);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(box.center().x() - side / 2, box.center().y() - side / 2);
-    painter.scale(side / 24.0, side / 24.0);
-    if (!shape.stroke.isEmpty()) {
-        QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(shape.stroke);
-    }
-    if (!shape.fill.isEmpty()) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawPath(shape.fill);
-    }
-    painter.restore();
+    drawingOf(icon, style).paint(painter, box, color);
 }
 
-QPixmap iconPixmap(Icon icon, int size, const QColor& color, qreal devicePixelRatio)
+QPixmap iconPixmap(Icon icon, int size, const QColor& color, qreal devicePixelRatio, IconStyle style)
 {
     QPixmap pixmap(QSize(size, size) * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    paintIcon(painter, icon, QRectF(0, 0, size, size), color);
+    paintIcon(painter, icon, QRectF(0, 0, size, size), color, style);
     return pixmap;
 }
 
-QIcon makeIcon(Icon icon, const QColor& normal, const QColor& disabled)
+QIcon makeIcon(Icon icon, const QColor& normal, const QColor& disabled, IconStyle style)
 {
     QIcon result;
     for (const int size : {16, 18, 20, 24, 32, 48}) {
         for (const qreal ratio : {1.0, 2.0}) {
-            result.addPixmap(iconPixmap(icon, size, normal, ratio), QIcon::Normal);
-            result.addPixmap(iconPixmap(icon, size, disabled, ratio), QIcon::Disabled);
+            result.addPixmap(iconPixmap(icon, size, normal, ratio, style), QIcon::Normal);
+            result.addPixmap(iconPixmap(icon, size, disabled, ratio, style), QIcon::Disabled);
         }
     }
     return result;

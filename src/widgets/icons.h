@@ -1,7 +1,9 @@
 #pragma once
-// Icons drawn by our own code as vector paths on a 24-unit grid, so they are sharp at every
-// size and pixel ratio and take any colour. Outline icons are stroked 2 units wide with
-// round caps and joins; a few details are filled.
+// The one icon set of every screen, drawn by our own code as vector paths on a 24-unit grid,
+// so the icons are sharp at every size and pixel ratio and take any colour. An icon can come
+// in several styles: the same shape outlined 2 units wide (regular), outlined more finely
+// with softer corners (light), or solid (filled). An icon asked for in a style it has no
+// drawing of is drawn in its regular style, else its light one, else its filled one.
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
@@ -47,15 +49,41 @@ enum class Icon {
     videoCamera,   // a video camera
     arrowDropDown, // the small triangle of a drop-down
     formLayout,    // three tiles and a plus, an empty designer
+    convert,       // two arrows in opposite directions, one format into another
+    settings,      // a gear
+    clock,         // a clock face
+    document,      // a sheet with a folded corner and two lines of text
+    rocket,        // a rocket
+    openBook,      // an open book
+    info,          // an "i" in a circle
+    openInNew,     // a box with an arrow leaving it
+    folder,        // a closed folder
+    reset,         // a circular arrow
+    bug,           // a bug: body, head, six legs and two feelers
+    edit,          // a pencil
+    arrowBack,     // an arrow pointing left
+    blocked,       // a circle struck through
+    desktop,       // a screen on a stand
 };
 
-// Draws `icon` scaled into `box` (kept square, centred) in `color`.
-void paintIcon(QPainter& painter, Icon icon, const QRectF& box, const QColor& color);
+// The last icon, for going through all of them.
+inline constexpr Icon kLastIcon = Icon::desktop;
+
+enum class IconStyle {
+    regular,  // outlines 2 units wide; details filled
+    light,    // outlines 1.8 units wide on rounder shapes: the home view's look
+    filled,   // solid shapes
+};
+
+// Draws `icon` in `style` scaled into `box` (kept square, centred) in `color`.
+void paintIcon(QPainter& painter, Icon icon, const QRectF& box, const QColor& color,
+               IconStyle style = IconStyle::regular);
 
 // The icon as a square pixmap of `size` logical pixels.
-QPixmap iconPixmap(Icon icon, int size, const QColor& color, qreal devicePixelRatio = 1.0);
+QPixmap iconPixmap(Icon icon, int size, const QColor& color, qreal devicePixelRatio = 1.0,
+                   IconStyle style = IconStyle::regular);
 
 // The icon for Qt's own widgets, drawn in `normal` and, when disabled, in `disabled`.
-QIcon makeIcon(Icon icon, const QColor& normal, const QColor& disabled);
+QIcon makeIcon(Icon icon, const QColor& normal, const QColor& disabled, IconStyle style = IconStyle::regular);
 
 } // namespace formloom

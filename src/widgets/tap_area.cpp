@@ -5,7 +5,7 @@
 
 namespace formloom {
 
-TapArea::TapArea(QWidget* parent) : QWidget(parent)
+TapArea::TapArea(QWidget* parent) : QWidget(parent), hover_(this)
 {
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_Hover);
@@ -50,12 +50,14 @@ void TapArea::hideEvent(QHideEvent* event)
 
 void TapArea::enterEvent(QEnterEvent* event)
 {
+    hover_.setHovered(true);
     update();
     QWidget::enterEvent(event);
 }
 
 void TapArea::leaveEvent(QEvent* event)
 {
+    hover_.setHovered(false);
     update();
     QWidget::leaveEvent(event);
 }

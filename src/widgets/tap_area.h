@@ -1,8 +1,11 @@
 #pragma once
-// A clickable area, the base of the designer's rows and cards. It takes the keyboard focus
-// on press, so an edit pending in a text input elsewhere is committed (the input sends on
-// losing the focus) before the click acts; the click then acts on release inside the area.
-// A secondary press reports its position for a context menu.
+// A clickable area, the base of the rows, cards and links of every screen. It takes the
+// keyboard focus on press, so an edit pending in a text input elsewhere is committed (the
+// input sends on losing the focus) before the click acts; the click then acts on release
+// inside the area. A secondary press reports its position for a context menu. While the
+// pointer is over it, its hover value grows from 0 to 1, for areas that grow or tint then.
+#include "widgets/hover_growth.h"
+
 #include <QPoint>
 #include <QWidget>
 
@@ -30,10 +33,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
+    // How far the area has grown into its hovered look.
+    const HoverGrowth& hover() const { return hover_; }
+
 private:
     std::function<void()> onTap_;
     std::function<void(const QPoint&)> onSecondaryPress_;
     bool pressed_ = false;
+    HoverGrowth hover_;
 };
 
 } // namespace formloom

@@ -211,38 +211,6 @@ TEST(LumecartaOneFormloomApp, ThemeChangeAnimatesAndLeaksIntoNoOtherWindow)
     EXPECT_EQ(QApplication::palette(), applicationPalette);
 }
 
-TEST(LumecartaOneFormloomApp, ThemesOfBothBrightnesses)
-{
-    const AppTheme light = LumecartaOneFormloomApp::buildTheme(Brightness::light);
-    const AppTheme dark = LumecartaOneFormloomApp::buildTheme(Brightness::dark);
-    EXPECT_EQ(light.pageBackground, QColor(0xFFF4F6F8));
-    EXPECT_EQ(dark.pageBackground, QColor(0xFF111513));
-    EXPECT_EQ(light.cardBackground, light.scheme.surface);
-    EXPECT_EQ(dark.cardBackground, QColor(0xFF1A201D));
-    EXPECT_EQ(light.appBarBackground, light.scheme.surface);
-    EXPECT_EQ(dark.appBarBackground, QColor(0xFF161B18));
-    EXPECT_EQ(light.tooltip.background, QColor(0xFF262B27));
-    EXPECT_EQ(dark.tooltip.background, QColor(0xFF2A322D));
-    EXPECT_EQ(light.snackBar.background, QColor(0xFF262B27));
-    EXPECT_EQ(dark.snackBar.background, QColor(0xFF262E29));
-    EXPECT_EQ(light.snackBar.action, light.scheme.inversePrimary);
-    EXPECT_EQ(light.divider, light.scheme.outlineVariant);
-    EXPECT_EQ(light.dialogCornerRadius, 12);
-    EXPECT_NEAR(light.highlightColor.alphaF(), 0.06, 0.01);
-    EXPECT_NEAR(light.hoverColor.alphaF(), 0.04, 0.01);
-    EXPECT_NEAR(light.focusColor.alphaF(), 0.10, 0.01);
-
-    // The seed's green leads both schemes: dark-on-light in the light one, light-on-dark in the dark one.
-    for (const AppTheme* theme : {&light, &dark}) {
-        const QColor primary = theme->scheme.primary;
-        EXPECT_NEAR(primary.hslHue(), QColor(0xFF2E7D32).hslHue(), 12);
-        EXPECT_GT(primary.green(), primary.red());
-    }
-    EXPECT_LT(light.scheme.primary.lightness(), dark.scheme.primary.lightness());
-    EXPECT_LT(light.scheme.onSurface.lightness(), 60);
-    EXPECT_GT(dark.scheme.onSurface.lightness(), 200);
-}
-
 TEST(LumecartaOneFormloomApp, PlaceholdersInBothThemes)
 {
     QDir().mkpath(QStringLiteral(FORMLOOM_TEST_OUTPUT));

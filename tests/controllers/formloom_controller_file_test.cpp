@@ -375,6 +375,31 @@ TEST(FormloomControllerFiles, InterruptedSaveKeepsTheOldFileAndTheState)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{s("keep.kvf"), s("not-a-folder")}));
 }
 
+TEST(FormloomControllerFiles, NonFiniteLimitsFromAFileAreValidatedAndRefusedOnSave)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(s("limits.kvf"));
+    const QByteArray file = R"({"id": "t", "title": "T", "features": [{"id": "f", "title": "F", "sections": [
+        {"id": "s", "title": "S", "fields": [
+          {"id": "a", "label": "A", "type": "decimal",
+           "validators": [{"type": "min", "value": "Infinity"}, {"type": "max", "value": 5}]},
+          {"id": "b", "label": "B", "type": "decimal",
+           "validators": [{"type": "min", "value": "NaN"}, {"type": "max", "value": 1}]}]}]}]})";
+    ASSERT_TRUE(formloom::test::writeFile(path, file));
+    FormloomController c;
+    c.openTemplateFile(path);
+    // NaN is neither greater nor smaller than anything, so only A's range is reversed.
+    const QStringList issues = c.validateTemplate();
+    EXPECT_TRUE(issues.contains(s("Field \"A\" has a minimum greater than its maximum.")))
+        << issues.join(u'\n').toStdString();
+    EXPECT_FALSE(issues.join(u'\n').contains(s("\"B\""))) << issues.join(u'\n').toStdString();
+
+    const QString message = failureOf<JsonWriteError>([&] { c.saveTemplateFile(path); });
+    EXPECT_EQ(message, s("The number Infinity cannot be saved: only finite numbers can be written."));
+    EXPECT_EQ(formloom::test::readFile(path), file);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{s("limits.kvf")});
+}
+
 // Every operation that acts marks the template changed, except the selections, validation
 // and the export status, which leave a saved template saved.
 TEST(FormloomControllerFiles, EditsMarkTheTemplateChangedSelectionsDoNot)

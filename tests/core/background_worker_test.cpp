@@ -1,10 +1,16 @@
 #include "core/background_worker.h"
 #include "core/parallel_for.h"
+#include "platform/threads/thread_name.h"
+
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -51,4 +57,76 @@ TEST(ParallelFor, VisitsEveryIndexOnceAndRethrowsTheLowestFailure)
     }
     EXPECT_THROW(parallelFor(64, [](std::size_t i) { if (i == 63) throw std::logic_error("x"); }, 4), std::logic_error);
     parallelFor(0, [](std::size_t) { FAIL(); });
+}
+
+TEST(BackgroundWorker, RunsOnTheExecutorItIsGiven)
+{
+    platform::ThreadPool pool(1);
+    QFuture<QString> named = runOnWorker([] { return platform::currentThreadName(); }, QStringLiteral("own pool"), pool);
+    EXPECT_EQ(named.result(), QStringLiteral("own pool"));
+}
+
+// Loops inside pooled jobs, nested: every index is visited once, nothing waits for a
+// thread that is busy, no more threads run at once than the pool has, and helpers work
+// under the name of the job they help.
+TEST(ParallelFor, InsidePooledJobsFinishesNestedWithinThePoolAndUnderTheJobsName)
+{
+    platform::ThreadPool pool(2);
+    std::atomic<int> running{0};
+    std::atomic<int> peak{0};
+    std::mutex mutex;
+    std::set<QString> names;
+    auto nestedLoops = [&](std::vector<std::atomic<int>>& visits) {
+        parallelFor(4, [&](std::size_t i) {
+            parallelFor(4, [&](std::size_t j) {
+                parallelFor(4, [&](std::size_t k) {
+                    const int now = ++running;
+                    int seen = peak.load();
+                    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+                    }
+                    // Long enough for the other threads to come in while this one works.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    {
+                        std::lock_guard lock(mutex);
+                        names.insert(platform::currentThreadName());
+                    }
+                    ++visits[16 * i + 4 * j + k];
+                    --running;
+                }, 8, pool);
+            }, 8, pool);
+        }, 8, pool);
+    };
+    // One job alone, with the other thread free to help it; then two jobs at once.
+    std::vector<std::atomic<int>> alone(64);
+    runOnWorker([&] { nestedLoops(alone); }, QStringLiteral("nested job"), pool).waitForFinished();
+    std::vector<std::atomic<int>> first(64);
+    std::vector<std::atomic<int>> second(64);
+    QFuture<void> a = runOnWorker([&] { nestedLoops(first); }, QStringLiteral("nested job"), pool);
+    QFuture<void> b = runOnWorker([&] { nestedLoops(second); }, QStringLiteral("nested job"), pool);
+    a.waitForFinished();
+    b.waitForFinished();
+    for (const auto* visits : {&alone, &first, &second}) {
+        for (const std::atomic<int>& count : *visits)
+            EXPECT_EQ(count.load(), 1);
+    }
+    EXPECT_LE(peak.load(), 2);
+    EXPECT_EQ(names, std::set<QString>{QStringLiteral("nested job")});
+}
+
+TEST(ParallelFor, CallerOutsideThePoolIsHelpedByItsFreeThreads)
+{
+    platform::ThreadPool pool(3);
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    // Iterations that wait for each other can only all arrive when helpers run beside the
+    // caller (each gives up after a while, so a loop without helpers ends too).
+    std::atomic<int> arrived{0};
+    parallelFor(3, [&](std::size_t) {
+        ++arrived;
+        (void)test::waitUntil([&] { return arrived.load() == 3; });
+        std::lock_guard lock(mutex);
+        threads.insert(std::this_thread::get_id());
+    }, 3, pool);
+    EXPECT_EQ(threads.size(), 3u);
+    EXPECT_TRUE(threads.count(std::this_thread::get_id()));
 }

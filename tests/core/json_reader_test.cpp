@@ -57,7 +57,7 @@ TEST(ParseJson, NumbersKeepTheirTypeAndReadExactly)
     const std::string manyZeros = "0." + std::string(400, '0') + "15679666861567966686";
     const struct { std::string json; char kind; double value; } cases[] = {
         {"5", 'i', 5},
-        {"-0", 'i', 0},
+        {"-0", 'd', -0.0},
         {"-9223372036854775808", 'i', -9223372036854775808.0},
         {"18446744073709551615", 'u', 18446744073709551615.0},
         {"18446744073709551616", 'd', 18446744073709551616.0},
@@ -86,7 +86,9 @@ TEST(ParseJson, NumbersKeepTheirTypeAndReadExactly)
         EXPECT_EQ(doc.IsDouble(), c.kind == 'd') << c.json;
         EXPECT_EQ(doc.GetDouble(), c.value) << c.json;
     }
-    EXPECT_TRUE(std::signbit(parseJson(QByteArrayView("-1e-400")).GetDouble()));
+    for (const char* negativeZero : {"-0", "-0.0", "-0e5", "-1e-400"})
+        EXPECT_TRUE(std::signbit(parseJson(QByteArrayView(negativeZero)).GetDouble())) << negativeZero;
+    EXPECT_FALSE(std::signbit(parseJson(QByteArrayView("0")).GetDouble()));
     EXPECT_TRUE(parseJson(QByteArrayView("[4294967295]"))[0].IsUint());
 
     for (const char* tooBig : {"1e309", "1.8e308", "-2e308", "[1, 1e99999]", "0.000001e400"}) {
@@ -98,4 +100,50 @@ TEST(ParseJson, NumbersKeepTheirTypeAndReadExactly)
                 << error.what();
         }
     }
+}
+
+TEST(ParseJson, RefusesEitherHalfOfASurrogatePairAloneAtItsEscape)
+{
+    const struct { const char* json; int at; } cases[] = {
+        {R"(["\ud800"])", 2},
+        {R"(["\udc00"])", 2},
+        {R"(["ab\uDFFFcd"])", 4},
+        {R"({"\udc00": 1})", 2},
+        {R"(["\ud83d\u0041"])", 2},
+        {R"(["\ud83d\ude00", "\\", "x\ude00"])", 25},
+        {R"(["\udc00\ud800"])", 2},
+    };
+    for (const auto& c : cases) {
+        try {
+            parseJson(QByteArrayView(c.json));
+            ADD_FAILURE() << "accepted " << c.json;
+        } catch (const JsonParseError& error) {
+            EXPECT_EQ(error.message().toStdString(),
+                      "The file is not valid JSON (The surrogate pair in string is invalid. at byte " +
+                          std::to_string(c.at) + ").")
+                << c.json;
+        }
+    }
+    // A whole pair is one character; an escaped backslash before "udc00" is no escape.
+    EXPECT_EQ(jsonString(parseJson(QByteArrayView(R"("\ud83d\ude00")"))), QStringLiteral("😀"));
+    EXPECT_EQ(jsonString(parseJson(QByteArrayView(R"("\\udc00")"))), QStringLiteral("\\udc00"));
+}
+
+TEST(JsonString, KeepsEveryCharacterIncludingALeadingByteOrderMark)
+{
+    const struct { const char* json; std::u16string text; } cases[] = {
+        {R"("\ufeffT")", u"\ufeffT"},
+        {"\"\xEF\xBB\xBFT\"", u"\ufeffT"},
+        {R"("\ufeff\ufeff")", u"\ufeff\ufeff"},
+        {R"("T\ufeff")", u"T\ufeff"},
+        {R"("\u0000x")", std::u16string(u"\0x", 2)},
+    };
+    for (const auto& c : cases) {
+        const QString text = jsonString(parseJson(QByteArrayView(c.json)));
+        // (QString::fromUtf16 would drop a leading U+FEFF of the expected text too.)
+        EXPECT_EQ(text, QString(reinterpret_cast<const QChar*>(c.text.data()), static_cast<qsizetype>(c.text.size())))
+            << c.json;
+    }
+    EXPECT_EQ(jsonValueText(parseJson(QByteArrayView(R"({"\ufeffk": "\ufeffv"})"))),
+              QStringLiteral("{\ufeffk: \ufeffv}"));
 }

@@ -46,7 +46,9 @@ TEST(JsonWriter, EscapesOnlyWhatJsonRequires)
         {QStringLiteral("\b\t\n\f\r"), R"("\b\t\n\f\r")"},
         {QString::fromUtf16(u"\u0001\u001f"), R"("\u0001\u001f")"},
         {QString::fromUtf16(u"Caf\u00e9 \u6728 \U0001F333 /"), "\"Caf\xc3\xa9 \xe6\x9c\xa8 \xf0\x9f\x8c\xb3 /\""},
-        {QString(QChar(0xD800)), R"("\ud800")"},
+        // Lone surrogates have no UTF-8 form; their escapes are refused by strict readers.
+        {QString(QChar(0xD800)), "\"\xef\xbf\xbd\""},
+        {QString::fromUtf16(u"a\xdc00" u"b\xd83d"), "\"a\xef\xbf\xbd" "b\xef\xbf\xbd\""},
     };
     for (const auto& c : cases) {
         JsonWriter w;

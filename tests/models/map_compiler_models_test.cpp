@@ -69,7 +69,7 @@ TEST(MapLayerModel, FeatureWritesLabelPlacementOnlyWhenTheLabelsYieldOne)
 
 TEST(MapLayerModel, FeatureCountPrefersTheStatedTotal)
 {
-    MapFeatureList features;
+    std::vector<MapFeaturePointer> features;
     for (int i = 1; i <= 7; ++i)
         features.push_back(makeMapFeature(i, MapGeometry::point(i, i), {}));
     MapLayerSource layer = sampleLayer(features);
@@ -88,13 +88,26 @@ TEST(MapLayerModel, SerialsNameEachObjectAndCopiesShareFeatures)
     MapLayerSource copy = layer;
     EXPECT_NE(copy.serial(), layer.serial());
     EXPECT_EQ(copy.features.front().get(), a.get());
+    EXPECT_TRUE(copy.features.isSameList(layer.features));
     copy.style.strokeColor = QStringLiteral("#000000");
+    copy.name = QStringLiteral("Copy");
+    copy.visible = false;
+    copy.labels.enabled = true;
     EXPECT_EQ(layer.style.strokeColor, QStringLiteral("#2563EB"));
+    EXPECT_EQ(layer.name, QStringLiteral("Roads"));
+    EXPECT_TRUE(layer.visible);
+    EXPECT_FALSE(layer.labels.enabled);
+    // Replacing a copy's features leaves the original's list as it was.
+    copy.features = MapFeatureList({a, b});
+    EXPECT_EQ(layer.features.size(), 1u);
+    EXPECT_FALSE(copy.features.isSameList(layer.features));
 
     const std::uint64_t serial = layer.serial();
     MapLayerSource moved = std::move(layer);
     EXPECT_EQ(moved.serial(), serial);
     EXPECT_NE(layer.serial(), serial);
+    EXPECT_TRUE(layer.features.empty());
+    EXPECT_EQ(layer.features.begin(), layer.features.end());
 
     const std::uint64_t before = copy.serial();
     copy = moved;

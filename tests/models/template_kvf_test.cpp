@@ -404,9 +404,12 @@ TEST(TemplateKvf, StringsEscapedOnlyWhereJsonRequires)
         {u"\u007f", "\"\x7f\""},
         {u"Café – 日本 😀", "\"Café – 日本 😀\""},
         {u"\u2028\u2029\u00a0", "\"\u2028\u2029\u00a0\""},
+        {u"\ufeffT", "\"\ufeffT\""},
+        {u"\ufeff\ufeff", "\"\ufeff\ufeff\""},
     };
     for (const auto& c : cases) {
-        const QString text = QString::fromUtf16(c.text.data(), static_cast<qsizetype>(c.text.size()));
+        // Not QString::fromUtf16, which drops a leading U+FEFF.
+        const QString text(reinterpret_cast<const QChar*>(c.text.data()), static_cast<qsizetype>(c.text.size()));
         TemplateModel model;
         model.title = text;
         const std::string out = written(model);
@@ -428,9 +431,10 @@ TEST(TemplateKvf, ValidatorsReadInOrderWithoutTouchingRequired)
         {R"([{"type": "min", "value": 1}, {"type": "min", "value": 2}])", "|2.0|-|-|-|"},
         {R"([{"type": "min", "value": 1}, {"type": "min", "value": "x"}])", "|-|-|-|-|"},
         {R"([{"type": "min"}, {"type": "max", "value": null}])", "|-|-|-|-|"},
-        {R"([{"type": "min", "value": "NaN"}, {"type": "max", "value": "Infinity"}])", "|-|-|-|-|"},
-        {R"([{"type": "min", "value": "-Infinity"}, {"type": "max", "value": "1e999"}])", "|-|-|-|-|"},
+        {R"([{"type": "min", "value": "NaN"}, {"type": "max", "value": "Infinity"}])", "|NaN|Infinity|-|-|"},
+        {R"([{"type": "min", "value": "-Infinity"}, {"type": "max", "value": "1e999"}])", "|-Infinity|Infinity|-|-|"},
         {R"([{"type": "min", "value": -0.0}, {"type": "max", "value": 1e-7}])", "|-0.0|1e-7|-|-|"},
+        {R"([{"type": "min", "value": -0}, {"type": "minLength", "value": -0}])", "|-0.0|-|-|-|"},
         {R"([{"type": "minLength", "value": 5}, {"type": "maxLength", "value": "12"}])", "|-|-|5|12|"},
         {R"([{"type": "minLength", "value": 5.0}, {"type": "maxLength", "value": "1e2"}])", "|-|-|-|-|"},
         {R"([{"type": "maxLength", "value": 3}, {"type": "maxLength"}])", "|-|-|-|-|"},
@@ -490,7 +494,7 @@ TEST(TemplateKvf, WrittenValidatorsTrimAndFallBack)
                              R"("visibleWhen":[],"rules":[],"validators":[]})");
 }
 
-TEST(TemplateKvf, NonFiniteLimitsFailTheWriteAndAreDroppedOnRead)
+TEST(TemplateKvf, NonFiniteLimitsAreKeptOnReadAndFailTheWrite)
 {
     for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                        -std::numeric_limits<double>::infinity()}) {
@@ -506,13 +510,15 @@ TEST(TemplateKvf, NonFiniteLimitsFailTheWriteAndAreDroppedOnRead)
             }
         }
     }
-    // A file carrying such limits as texts reads without them, so it can be saved again.
+    // A file carrying such limits as texts keeps them, so saving it again fails the same way
+    // instead of silently losing the validators.
     const TemplateModelPtr model = read(R"({"features": [{"sections": [{"fields": [{"id": "h", "type": "decimal",
         "validators": [{"type": "min", "value": "NaN"}, {"type": "max", "value": "-Infinity"}]}]}]}]})");
     const TemplateFieldPtr height = model->features[0]->sections[0]->fields[0];
-    EXPECT_FALSE(height->minimum.has_value());
-    EXPECT_FALSE(height->maximum.has_value());
-    EXPECT_NO_THROW(writeTemplateKvf(*model));
+    ASSERT_TRUE(height->minimum.has_value());
+    EXPECT_TRUE(std::isnan(*height->minimum));
+    EXPECT_EQ(height->maximum, -std::numeric_limits<double>::infinity());
+    EXPECT_THROW(writeTemplateKvf(*model), JsonWriteError);
 }
 
 TEST(TemplateKvf, CheckboxAndOtherDefaultValues)
@@ -527,6 +533,7 @@ TEST(TemplateKvf, CheckboxAndOtherDefaultValues)
         {R"("checkbox")", R"("Yes")", "Yes"},   {R"("yesNo")", R"("NO")", "No"},
         {R"("text")", "42", "42"},              {R"("text")", "true", "true"},
         {R"("text")", R"(" x ")", " x "},       {R"("decimal")", "2.50", "2.5"},
+        {R"("decimal")", "-0", "-0.0"},        {R"("decimal")", "0", "0"},
         {R"("dropdown")", R"("")", ""},         {R"("text")", "null", nullptr},
         {R"("Boolean")", R"("TRUE")", "TRUE"},  {R"("date")", "[1, \"a\"]", "[1, a]"},
     };

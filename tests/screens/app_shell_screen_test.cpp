@@ -3,11 +3,12 @@
 #include "platform/settings/settings_store.h"
 #include "screens/app_shell_screen.h"
 #include "screens/placeholder_screen.h"
-#include "screens/shell/app_shell_widgets.h"
+#include "widgets/elided_label.h"
 #include "widgets/desktop_services.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/snack_bar.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QLabel>
@@ -187,7 +188,7 @@ struct ShellFixture {
             return QStringLiteral("empty");
         return QStringLiteral("rows");
     }
-    QString count() { return static_cast<TextBlock*>(named(QStringLiteral("recentCount")))->text(); }
+    QString count() { return static_cast<ElidedLabel*>(named(QStringLiteral("recentCount")))->text(); }
 
     std::shared_ptr<ScriptedDesktopServices> desktop;
     QList<AppThemePreference> themeRequests;
@@ -217,7 +218,7 @@ TEST(AppShellScreen, EmptyListAndUnreadableListShowTheEmptyLibrary)
     ASSERT_TRUE(empty.loaded());
     EXPECT_EQ(empty.bodyShown(), QStringLiteral("empty"));
     EXPECT_EQ(empty.count(), QStringLiteral("0"));
-    auto* title = static_cast<TextBlock*>(empty.named(QStringLiteral("emptyTitle")));
+    auto* title = static_cast<ElidedLabel*>(empty.named(QStringLiteral("emptyTitle")));
     EXPECT_EQ(title->text(), QStringLiteral("No templates found"));
     EXPECT_TRUE(title->isVisible());
 

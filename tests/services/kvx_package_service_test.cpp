@@ -225,7 +225,7 @@ TEST(KvxPackageWriter, IndependentReadersAcceptThePackage)
         GTEST_SKIP() << "python3 or unzip is not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    MapFeatureList many;
+    std::vector<MapFeaturePointer> many;
     for (int i = 1; i <= 2000; ++i) {
         many.push_back(makeMapFeature(i, MapGeometry::lineString({i * 0.5, i * 0.25, i * 0.5 + 1, i * 0.25 + 1}),
                                       attributes(R"({"name":"Main","type":"road"})")));
@@ -459,4 +459,88 @@ TEST(KvxPackageReader, RefusesFilesThatAreNotReadablePackages)
     for (const auto& c : cases)
         EXPECT_EQ(decodeFailure(c.package).toStdString(), c.message);
     EXPECT_EQ(decode(good).size(), 1u);
+}
+
+TEST(KvxPackageReader, SaysWhatIsWrongWithADamagedArchive)
+{
+    // Two members renamed alike in both their headers.
+    QByteArray twice = archive({{"a.json", "{}"}, {"b.json", "{}"}, {"manifest.json", manifestWith("[]")}});
+    twice.replace("b.json", "a.json");
+    // A directory size of 0xFFFFFFFF, which stands for a ZIP64 record that is not there.
+    QByteArray hugeDirectory = archive({{"manifest.json", manifestWith("[]")}});
+    const qsizetype end = hugeDirectory.lastIndexOf("PK\x05\x06");
+    hugeDirectory.replace(end + 12, 4, QByteArray(4, '\xFF'));
+    // A directory that claims to start one byte late.
+    QByteArray shifted = archive({{"manifest.json", manifestWith("[]")}});
+    shifted[shifted.lastIndexOf("PK\x05\x06") + 16] = char(shifted[shifted.lastIndexOf("PK\x05\x06") + 16] + 1);
+    // A ZIP64 end record whose directory size is the largest there is.
+    const QByteArray plain = archive({{"manifest.json", manifestWith("[]")}});
+    const qsizetype plainEnd = plain.lastIndexOf("PK\x05\x06");
+    auto little = [](QByteArray& out, std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.append(char((value >> (8 * i)) & 0xFF));
+    };
+    QByteArray zip64 = plain.first(plainEnd);
+    zip64.append("PK\x06\x06");
+    little(zip64, 44, 8);                                         // size of the rest of the record
+    little(zip64, 45, 2);                                         // made by
+    little(zip64, 45, 2);                                         // needed
+    little(zip64, 0, 8);                                          // this disk, directory disk
+    little(zip64, 1, 8);                                          // members here
+    little(zip64, 1, 8);                                          // members in all
+    little(zip64, ~std::uint64_t(0), 8);                          // directory size
+    little(zip64, std::uint64_t(plain.indexOf("PK\x01\x02")), 8); // directory offset
+    zip64.append("PK\x06\x07");
+    little(zip64, 0, 4);
+    little(zip64, std::uint64_t(plainEnd), 8);
+    little(zip64, 1, 4);
+    zip64.append("PK\x05\x06");
+    little(zip64, 0, 4);
+    little(zip64, 0xFFFFFFFF, 4);
+    little(zip64, 0xFFFFFFFF, 4);
+    little(zip64, 0xFFFFFFFF, 4);
+    little(zip64, 0, 2);
+
+    const struct {
+        QByteArray package;
+        const char* reason;
+    } cases[] = {
+        {twice, "two of its members have the same name"},
+        {hugeDirectory, "its directory of members is damaged"},
+        {shifted, "its directory of members is damaged"},
+        {zip64, "its directory of members points past the end of the file"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decodeFailure(c.package).toStdString(),
+                  std::string("The selected file is not a .kvx package: The file is not a readable ZIP archive (") +
+                      c.reason + ").");
+    }
+}
+
+TEST(KvxPackageReader, KeepsTextsAndNegativeZeroAsStored)
+{
+    const std::string manifest = manifestWith(R"([{"id":"r","name":"\ufeffRoads","dataPath":"a.json",)"
+                                              R"("extent":[-0,0,1,1],"fields":["\ufeffname"]}])");
+    const std::string data = R"({"features":[{"id":1,"geometry":{"type":"Point","coordinates":[-0,0]},)"
+                             R"("attributes":{"\ufeffname":"\ufeffx","n":-0}}]})";
+    const std::vector<MapLayerSource> layers = decode(archive({{"a.json", data}, {"manifest.json", manifest}}));
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0].name, QStringLiteral("\ufeffRoads"));
+    EXPECT_EQ(layers[0].fields, QStringList{QStringLiteral("\ufeffname")});
+    EXPECT_TRUE(std::signbit(layers[0].extent[0]));
+    ASSERT_EQ(layers[0].features.size(), 1u);
+    JsonWriter out;
+    layers[0].features[0]->toJson(out);
+    EXPECT_EQ(out.text(), "{\"id\":1,\"geometry\":{\"type\":\"Point\",\"coordinates\":[-0.0,0.0]},"
+                          "\"attributes\":{\"\ufeffname\":\"\ufeffx\",\"n\":-0.0}}");
+
+    // A lone half of a surrogate pair makes the data file unreadable, high or low alike.
+    for (const char* half : {R"(\ud83d)", R"(\ude00)"}) {
+        const std::string broken = R"({"features":[{"geometry":{"type":"Point","coordinates":[0,0]},)"
+                                   R"("attributes":{"a":")" + std::string(half) + R"("}}]})";
+        EXPECT_EQ(decodeFailure(archive({{"a.json", broken}, {"manifest.json", manifest}})).toStdString(),
+                  "The .kvx package cannot be read: a.json is unreadable. The file is not valid JSON (The surrogate "
+                  "pair in string is invalid. at byte 81).")
+            << half;
+    }
 }

@@ -12,10 +12,6 @@ using formloom::test::realShapefileSets;
 
 namespace {
 
-#define kSpData "r-cran-spdata/usr/lib/R/site-library/spData/shapes/"
-#define kSf "r-cran-sf/usr/lib/R/site-library/sf/shape/"
-#define kGoShp "golang-github-jonas-p-go-shp-dev/usr/share/gocode/src/github.com/jonas-p/go-shp/test_files/"
-
 struct Sample {
     std::int64_t id;
     const char* type;

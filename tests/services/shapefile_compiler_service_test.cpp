@@ -2,6 +2,7 @@
 
 #include "core/atomic_file.h"
 #include "models/map_layer_id.h"
+#include "services/kvx_package_service.h"
 #include "support/shapefile_bytes.h"
 #include "support/test_support.h"
 
@@ -224,6 +225,27 @@ TEST(ShapefileCompiler, JoinsRecordsWithRowsAndReadsTheCoordinateSystemText)
               "The .shp file header is invalid or incomplete.");
     EXPECT_EQ(failureOf(writeSet("bad_table", threePoints, DbfBytes().declaredRecordLength(0), nullptr)),
               "The DBF attribute table is invalid.");
+}
+
+TEST(ShapefileCompiler, CutsUtf8DatesBetweenCharactersSoThePackageReadsBack)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DbfBytes dbf;
+    dbf.field("SEEN", 'D', 16).record({"202😀315"}).record({"2024😀😀15"});
+    const ShpBytes shp = ShpBytes(1).record(pointContent(1, 1)).record(pointContent(2, 2));
+    ASSERT_TRUE(writeFile(dir.filePath("seen.shp"), shp.bytes()));
+    ASSERT_TRUE(writeFile(dir.filePath("seen.shx"), QByteArray(100, '\0')));
+    ASSERT_TRUE(writeFile(dir.filePath("seen.dbf"), dbf.bytes()));
+    ASSERT_TRUE(writeFile(dir.filePath("seen.cpg"), "UTF-8"));
+    const MapLayerSource layer = compile(dir.filePath("seen.shp"));
+    const std::vector<MapLayerSource> read = KvxPackageService::decodePackage(
+        KvxPackageService().encodePackage({layer}, QStringLiteral("seen"), DateTime()), QStringLiteral("seen.kvx"),
+        KvxGeometry::Full);
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_EQ(read[0].features.size(), 2u);
+    EXPECT_EQ(*read[0].features[0]->attributes().find(u"SEEN"), MapAttributeValue(QStringLiteral("202😀315")));
+    EXPECT_EQ(*read[0].features[1]->attributes().find(u"SEEN"), MapAttributeValue(QStringLiteral("2024-😀😀-15")));
 }
 
 TEST(ShapefileCompiler, CompilesOnABackgroundWorkerAndCarriesItsFailure)

@@ -30,7 +30,7 @@ inline MapLayerSource layerOf(QString geometryType, MapFeatureList features, std
 // to (999, f).
 inline MapLayerSource largeLineLayer(int points)
 {
-    MapFeatureList features;
+    std::vector<MapFeaturePointer> features;
     constexpr int kPerLine = 1000;
     for (int f = 0; f * kPerLine < points; ++f) {
         std::string json = R"({"type":"LineString","coordinates":[)";

@@ -6,6 +6,11 @@
 
 #include <optional>
 
+// The folders of the sets inside the cache, for joining to file names.
+#define kSpData "r-cran-spdata/usr/lib/R/site-library/spData/shapes/"
+#define kSf "r-cran-sf/usr/lib/R/site-library/sf/shape/"
+#define kGoShp "golang-github-jonas-p-go-shp-dev/usr/share/gocode/src/github.com/jonas-p/go-shp/test_files/"
+
 namespace formloom::test {
 
 // The cache folder once its sets are there, or nothing when they could not be fetched (no

@@ -51,6 +51,8 @@ TEST(EvaluateProbe, ValueKindsReachTheConditions)
     const struct { const char* values; const char* height; } cases[] = {
         {R"({})", R"("enabled":false,"required":false,"readOnly":true)"},
         {R"({"checked": "TRUE", "height": "10"})", R"("enabled":true,"required":false,"readOnly":false)"},
+        // A text is taken as it stands: a leading U+FEFF makes it differ from "true".
+        {R"({"checked": "\ufeffTRUE", "height": "10"})", R"("enabled":false,"required":false,"readOnly":true)"},
         {R"({"checked": false, "height": 11})", R"("enabled":false,"required":true,"readOnly":true)"},
         {R"({"height": "NaN"})", R"("enabled":false,"required":false,"readOnly":true)"},
         {R"({"height": "Infinity"})", R"("enabled":false,"required":true,"readOnly":true)"},

@@ -1,5 +1,5 @@
-// The shared pieces of the designer: pane frames, icons, floating menus, outlined fields
-// and the reorderable column.
+// The shared pieces of the designer: pane frames, floating menus, outlined fields and the
+// reorderable column.
 #include "widgets/app_button.h"
 #include "widgets/icons.h"
 #include "widgets/menu_panel.h"
@@ -8,11 +8,9 @@
 #include "widgets/reorderable_column.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -72,33 +70,6 @@ TEST(BuilderPanel, HeaderHoldsTitleThenControlsAndTheBodyFillsTheRest)
     EXPECT_EQ(panel->headerControls().size(), 2);
     panel->setHeaderControls({});
     EXPECT_TRUE(kept.isNull());
-}
-
-TEST(Icons, EveryIconDrawsInsideItsBoxInTheGivenColour)
-{
-    constexpr int kCount = static_cast<int>(Icon::formLayout) + 1;
-    QImage sheet(kCount * 72, 72, QImage::Format_ARGB32_Premultiplied);
-    sheet.fill(Qt::white);
-    QPainter painter(&sheet);
-    for (int i = 0; i < kCount; ++i)
-        paintIcon(painter, static_cast<Icon>(i), QRectF(i * 72 + 4, 4, 64, 64), QColor(0x1B5E20));
-    painter.end();
-    QDir().mkpath(QStringLiteral(FORMLOOM_TEST_OUTPUT));
-    sheet.save(QStringLiteral(FORMLOOM_TEST_OUTPUT "/icons.png"));
-
-    for (int i = 0; i < kCount; ++i) {
-        const QImage image = iconPixmap(static_cast<Icon>(i), 24, Qt::red).toImage();
-        int inked = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (const QColor c = image.pixelColor(x, y); c.alpha() > 128) {
-                    ++inked;
-                    EXPECT_GT(c.red(), 200) << "icon " << i;
-                    EXPECT_LT(c.green(), 60) << "icon " << i;
-                }
-        EXPECT_GT(inked, 12) << "icon " << i << " draws almost nothing";
-        EXPECT_LT(inked, 24 * 24 / 2) << "icon " << i << " is a blob";
-    }
 }
 
 TEST(MenuPanel, SubmenuOpensOnHoverAndPressesOutsideOrEscapeClose)

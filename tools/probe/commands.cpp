@@ -12,6 +12,9 @@ extern const ProbeCommand kCompileCommand;
 extern const ProbeCommand kReadKvxCommand;
 extern const ProbeCommand kPackCommand;
 extern const ProbeCommand kReadLcn1Command;
+extern const ProbeCommand kTransformCommand;
+extern const ProbeCommand kQueryCommand;
+extern const ProbeCommand kHitCommand;
 
 const ProbeCommand* const kCommands[] = {
     &kKvfRoundtripCommand,
@@ -20,6 +23,9 @@ const ProbeCommand* const kCommands[] = {
     &kReadKvxCommand,
     &kPackCommand,
     &kReadLcn1Command,
+    &kTransformCommand,
+    &kQueryCommand,
+    &kHitCommand,
 };
 const size_t kCommandCount = std::size(kCommands);
 

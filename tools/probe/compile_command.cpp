@@ -3,8 +3,7 @@
 #include "probe_command.h"
 
 #include "core/date_time.h"
-#include "services/kvx_package_service.h"
-#include "services/shapefile_compiler_service.h"
+#include "services/shapefile_conversion.h"
 
 #include <QFileInfo>
 
@@ -29,16 +28,10 @@ int runCompile(const QStringList& arguments)
     const DateTime createdAt = creationTime(takeOption(args, QStringLiteral("--created-at")));
     if (args.size() != 2)
         throw UsageError("compile needs IN.shp and OUT.kvx");
-    QFuture<MapLayerSource> compiled = ShapefileCompilerService().compile(args.at(0));
-    MapLayerSource layer = compiled.takeResult();
-
     QString packageName = QFileInfo(args.at(1)).fileName();
     if (packageName.endsWith(QLatin1String(".kvx"), Qt::CaseInsensitive))
         packageName.chop(4);
-    layer.name = packageName;
-    std::vector<MapLayerSource> layers;
-    layers.push_back(std::move(layer));
-    KvxPackageService().writePackage(layers, args.at(1), packageName, createdAt);
+    convertShapefileToPackage(args.at(0), args.at(1), packageName, createdAt);
     return kExitOk;
 }
 

@@ -1,11 +1,14 @@
 // formloom-probe: the screen-free core on files, for checks from outside.
 #include "probe_command.h"
 
+#include "core/number_format.h"
 #include "core/user_error.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <iterator>
 
 namespace formloom::probe {
@@ -25,19 +28,33 @@ void printError(const QString& message)
 
 QString takeOption(QStringList& args, const QString& name)
 {
-    const qsizetype at = args.indexOf(name);
-    if (at < 0)
-        return {};
-    if (at + 1 >= args.size())
-        throw UsageError("option needs a value");
-    QString value = args.at(at + 1);
-    args.remove(at, 2);
-    return value;
+    const QStringList values = takeOptionValues(args, name, 1);
+    return values.isEmpty() ? QString() : values.front();
 }
 
 bool takeFlag(QStringList& args, const QString& name)
 {
     return args.removeAll(name) > 0;
+}
+
+QStringList takeOptionValues(QStringList& args, const QString& name, int count)
+{
+    const qsizetype at = args.indexOf(name);
+    if (at < 0)
+        return {};
+    if (at + count >= args.size())
+        throw UsageError("option needs more values");
+    QStringList values = args.mid(at + 1, count);
+    args.remove(at, count + 1);
+    return values;
+}
+
+double numberArgument(const QString& text, const char* what)
+{
+    const std::optional<double> number = parseDecimal(text);
+    if (!number)
+        throw UsageError(std::string(what) + " needs a number");
+    return *number;
 }
 
 } // namespace formloom::probe

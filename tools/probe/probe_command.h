@@ -37,5 +37,11 @@ void printError(const QString& message);
 // Splits `--name VALUE` options out of `args`; what remains are the positional arguments.
 QString takeOption(QStringList& args, const QString& name);
 bool takeFlag(QStringList& args, const QString& name);
+// Takes the first `--name V1 ... Vn` of `count` values out of `args`; empty when absent.
+// Call again for an option that may repeat.
+QStringList takeOptionValues(QStringList& args, const QString& name, int count);
+
+// A number argument as the core reads decimals; a UsageError names `what` otherwise.
+double numberArgument(const QString& text, const char* what);
 
 } // namespace formloom::probe

@@ -1,7 +1,6 @@
 #include "screens/designer/template_explorer.h"
 
 #include "app/app_theme.h"
-#include "screens/formloom_home_screen.h"
 #include "widgets/app_button.h"
 #include "widgets/desktop_scroll_behavior.h"
 #include "widgets/divider.h"
@@ -38,7 +37,7 @@ const QString kDelete = QStringLiteral("delete");
 
 // ---- PlainTreeItem ----
 
-PlainTreeItem::PlainTreeItem(QWidget* parent) : TapArea(parent)
+PlainTreeItem::PlainTreeItem(QWidget* overlayHost, QWidget* parent) : TapArea(parent), overlayHost_(overlayHost)
 {
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -106,9 +105,7 @@ void PlainTreeItem::showMenu(const QPoint& globalPos)
         return;
     // The menu floats over the whole screen and is owned by it, not by the row: choosing an
     // entry rebuilds the tree, which may remove this row while the choice is handled.
-    QWidget* screen = FormloomHomeScreen::of(this);
-    if (screen == nullptr)
-        screen = window();
+    QWidget* screen = overlayHost_ ? overlayHost_.data() : window();
     auto* menu = new MenuPanel(screen);
     std::vector<std::pair<MenuEntry*, QString>> values;
     for (const TreeMenuEntry& entry : menu_) {
@@ -140,8 +137,8 @@ void PlainTreeItem::paintEvent(QPaintEvent*)
 
 // ---- ExplorerFieldList ----
 
-ExplorerFieldList::ExplorerFieldList(FormloomController& controller, QWidget* parent)
-    : ReorderableColumn(parent), controller_(controller)
+ExplorerFieldList::ExplorerFieldList(FormloomController& controller, QWidget* overlayHost, QWidget* parent)
+    : ReorderableColumn(parent), controller_(controller), overlayHost_(overlayHost)
 {
     setOnReorder([this](int oldIndex, int newIndex) { controller_.reorderFields(section_, oldIndex, newIndex); });
 }
@@ -154,7 +151,7 @@ void ExplorerFieldList::setFields(const TemplateSectionPtr& section, const std::
     QList<QPair<QWidget*, QWidget*>> rows;
     for (size_t i = 0; i < fields.size(); ++i) {
         const TemplateFieldPtr& field = fields[i];
-        PlainTreeItem* row = rows_.take(field.get(), [this] { return new PlainTreeItem(this); });
+        PlainTreeItem* row = rows_.take(field.get(), [this] { return new PlainTreeItem(overlayHost_, this); });
         row->setContent(field->label, static_cast<int>(i) == selected, indent);
         row->setTrailing(Icon::dragLines);
         row->setOnTap([this, section, field] { controller_.selectField(section, field); });
@@ -201,10 +198,11 @@ void ExplorerButtonRow::setContent(const QString& text, int indent, std::functio
 // ---- TemplateExplorer ----
 
 TemplateExplorer::TemplateExplorer(FormloomController& controller, AddFeatureHandler showAddFeatureDialog,
-                                   QWidget* parent)
+                                   QWidget* overlayHost, QWidget* parent)
     : BuilderPanel(QStringLiteral("Template Explorer"), nullptr, {}, parent),
       controller_(controller),
-      showAddFeatureDialog_(std::move(showAddFeatureDialog))
+      showAddFeatureDialog_(std::move(showAddFeatureDialog)),
+      overlayHost_(overlayHost)
 {
     // Clicking the pane's empty space commits an edit in progress elsewhere, as rows do.
     setFocusPolicy(Qt::ClickFocus);
@@ -222,7 +220,7 @@ TemplateExplorer::TemplateExplorer(FormloomController& controller, AddFeatureHan
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
-    templateRow_ = new PlainTreeItem(content);
+    templateRow_ = new PlainTreeItem(overlayHost_, content);
     templateRow_->setOnTap([this] {
         if (const TemplateFeaturePtr active = controller_.activeFeature())
             controller_.selectFeature(active);
@@ -296,7 +294,7 @@ void TemplateExplorer::rebuildTree()
 QWidget* TemplateExplorer::makeRow(const ExplorerRow& row)
 {
     QWidget* tree = treeLayout_->parentWidget();
-    auto treeItem = [tree] { return new PlainTreeItem(tree); };
+    auto treeItem = [this, tree] { return new PlainTreeItem(overlayHost_, tree); };
     switch (row.kind) {
     case ExplorerRow::Kind::groupHeader: {
         PlainTreeItem* item = headers_.take(groupKey(row.geometryType), treeItem);
@@ -370,7 +368,7 @@ QWidget* TemplateExplorer::makeRow(const ExplorerRow& row)
     }
     case ExplorerRow::Kind::fieldList: {
         ExplorerFieldList* list = fieldLists_.take(
-            row.section.get(), [this, tree] { return new ExplorerFieldList(controller_, tree); });
+            row.section.get(), [this, tree] { return new ExplorerFieldList(controller_, overlayHost_, tree); });
         list->setFields(row.section, row.fields, row.selectedField, row.indent);
         return list;
     }

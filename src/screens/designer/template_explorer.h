@@ -46,13 +46,15 @@ struct TreeMenuEntry {
 
 // One row of the tree, 34 high: the indent, the label (cut with an ellipsis when too long,
 // semi-bold while selected) and an optional trailing icon. A selected row is tinted. A click
-// runs the tap action; a secondary press opens the row's menu at the pointer.
+// runs the tap action; a secondary press opens the row's menu at the pointer, floating over
+// the row's overlay host.
 class PlainTreeItem : public TapArea {
     Q_OBJECT
 public:
     static constexpr int kHeight = 34;
 
-    explicit PlainTreeItem(QWidget* parent = nullptr);
+    // A row whose menu floats over `overlayHost`, or over the row's window without one.
+    explicit PlainTreeItem(QWidget* overlayHost, QWidget* parent = nullptr);
 
     // Shows `label` at `indent`, selected or not; `bold` for a group header.
     void setContent(const QString& label, bool selected, int indent, bool bold = false);
@@ -82,6 +84,7 @@ protected:
 private:
     void showMenu(const QPoint& globalPos);
 
+    QPointer<QWidget> overlayHost_;
     bool selected_ = false;
     int indent_ = 0;
     ElidedLabel* label_;
@@ -95,7 +98,8 @@ private:
 class ExplorerFieldList : public ReorderableColumn {
     Q_OBJECT
 public:
-    explicit ExplorerFieldList(FormloomController& controller, QWidget* parent = nullptr);
+    // The field rows of `controller`'s sections, their menus floating over `overlayHost`.
+    ExplorerFieldList(FormloomController& controller, QWidget* overlayHost, QWidget* parent = nullptr);
 
     // Shows the section's fields at `indent`, marking the selected one.
     void setFields(const TemplateSectionPtr& section, const std::vector<TemplateFieldPtr>& fields, int selected,
@@ -107,6 +111,7 @@ public:
 
 private:
     FormloomController& controller_;
+    QPointer<QWidget> overlayHost_;
     TemplateSectionPtr section_;
     KeyedWidgets<PlainTreeItem> rows_;
 };
@@ -134,8 +139,10 @@ public:
     // Opens the add-feature dialog, preset to a geometry type or not.
     using AddFeatureHandler = std::function<void(std::optional<TemplateGeometryType>)>;
 
+    // The pane over `controller`; its rows' menus float over `overlayHost` (the screen), or
+    // over the window without one.
     TemplateExplorer(FormloomController& controller, AddFeatureHandler showAddFeatureDialog,
-                     QWidget* parent = nullptr);
+                     QWidget* overlayHost = nullptr, QWidget* parent = nullptr);
 
     // Shows the controller's state under the explorer's expansion; runs on every notification.
     void refresh();
@@ -158,6 +165,7 @@ private:
 
     FormloomController& controller_;
     AddFeatureHandler showAddFeatureDialog_;
+    QPointer<QWidget> overlayHost_;
     ChangeNotifier::Subscription subscription_;
     TemplateExplorerModel model_;
     AppButton* addButton_;

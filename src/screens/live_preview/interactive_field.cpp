@@ -1,7 +1,6 @@
 #include "screens/live_preview/interactive_field.h"
 
 #include "controllers/live_preview_session.h"
-#include "screens/live_preview/live_preview_icons.h"
 #include "screens/live_preview/preview_style.h"
 
 #include <QApplication>
@@ -122,7 +121,7 @@ void InteractiveField::buildControl()
     if (type == TemplateFieldType::video) {
         // A video field is a single button and nothing else.
         auto* button = new QPushButton(QStringLiteral("Capture video"), this);
-        button->setIcon(previewIcon(PreviewIcon::videoCamera, s.primary, 18));
+        button->setIcon(buttonIcon(Icon::videoCamera, IconStyle::filled, s.primary, 18));
         button->setStyleSheet(outlinedButtonStyle(*theme_));
         button->setCursor(Qt::PointingHandCursor);
         layout->addWidget(button, 0, Qt::AlignLeft);
@@ -193,7 +192,7 @@ void InteractiveField::buildControl()
         inner->setContentsMargins(0, 0, 0, 0);
         inner->setSpacing(10);
         auto* camera = new QLabel(photoRow);
-        camera->setPixmap(previewPixmap(PreviewIcon::camera, s.onSurfaceVariant, kIconSize));
+        camera->setPixmap(iconPixmap(Icon::camera, kIconSize, s.onSurfaceVariant, kIconPixelRatio, IconStyle::filled));
         inner->addWidget(camera);
         photoValue_ = new QLabel(photoRow);
         photoValue_->setObjectName(QStringLiteral("photoValue"));
@@ -315,13 +314,13 @@ void InteractiveField::setTrailingIcon(TrailingIcon icon)
         trailing_->clear();
         break;
     case TrailingIcon::lock:
-        trailing_->setPixmap(previewPixmap(PreviewIcon::lock, color, kIconSize));
+        trailing_->setPixmap(iconPixmap(Icon::lock, kIconSize, color, kIconPixelRatio, IconStyle::filled));
         break;
     case TrailingIcon::blocked:
-        trailing_->setPixmap(previewPixmap(PreviewIcon::blocked, color, kIconSize));
+        trailing_->setPixmap(iconPixmap(Icon::blocked, kIconSize, color, kIconPixelRatio));
         break;
     case TrailingIcon::calendar:
-        trailing_->setPixmap(previewPixmap(PreviewIcon::calendar, color, kIconSize));
+        trailing_->setPixmap(iconPixmap(Icon::calendar, kIconSize, color, kIconPixelRatio, IconStyle::light));
         break;
     }
     trailing_->setVisible(icon != TrailingIcon::none);

@@ -1,6 +1,5 @@
 #include "screens/live_preview/phone_frame.h"
 
-#include "screens/live_preview/live_preview_icons.h"
 #include "screens/live_preview/preview_style.h"
 
 #include <QHBoxLayout>
@@ -54,7 +53,7 @@ PhoneHeader::PhoneHeader(QWidget* parent) : QWidget(parent), title_(new QLabel(t
     row->setContentsMargins(18, 16, 18, 14);
     row->setSpacing(14);
     auto* back = new QLabel(this);
-    back->setPixmap(previewPixmap(PreviewIcon::back, Qt::white, 24));
+    back->setPixmap(iconPixmap(Icon::arrowBack, 24, Qt::white, kIconPixelRatio));
     row->addWidget(back, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout();

@@ -25,4 +25,9 @@ QColor faded(QColor color, double opacity)
     return color;
 }
 
+QIcon buttonIcon(Icon icon, IconStyle style, const QColor& color, int size)
+{
+    return QIcon(iconPixmap(icon, size, color, kIconPixelRatio, style));
+}
+
 } // namespace formloom::live_preview

@@ -1,21 +1,22 @@
 // The home shell's commands: new and open template, shapefile conversion, the Data Viewer
 // windows and the settings dialog. Each runs on the UI thread; after every wait it goes on
-// only while the shell is still shown (the main window may be closing).
+// only while the shell is still shown (the main window may be closing), and a conversion is
+// cancelled once the shell is hidden.
 #include "screens/app_shell_screen.h"
 
+#include "core/date_time.h"
 #include "core/failure_text.h"
 #include "core/path_text.h"
 #include "models/window_mode.h"
 #include "platform/windows/multi_window_client.h"
+#include "screens/screen_job.h"
 #include "screens/shell/app_shell_dialogs.h"
-#include "services/kvx_package_service.h"
-#include "services/shapefile_compiler_service.h"
+#include "services/shapefile_conversion.h"
 #include "widgets/desktop_services.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/snack_bar.h"
 
 #include <QFileInfo>
-#include <QFuture>
 #include <QPointer>
 
 #include <exception>
@@ -91,57 +92,32 @@ void AppShellScreen::convertShapefileToKvx()
                            baseName + QStringLiteral(".kvx"), QStringLiteral("kvx"));
     if (!savePath || !isStillShown())
         return;
-    const QString packagePath = KvxPackageService::packagePath(*savePath);
     const QString packageName = withoutSuffix(fileNameOf(*savePath), QStringLiteral(".kvx"));
 
     QPointer<ModalDialog> progress = showConversionProgressDialog(this);
     QPointer<AppShellScreen> self(this);
-    auto fail = [self, progress](const QString& message) {
-        if (progress)
-            progress->closeDialog();
-        if (self && self->isStillShown())
-            showSelectableMessage(self, QStringLiteral("Conversion failed"), message);
-    };
-    ShapefileCompilerService().compile(*shpPath).then(
-        this, [self, progress, fail, savePath = *savePath, packagePath, packageName](QFuture<MapLayerSource> compiled) {
-            if (!self->isStillShown()) {
-                if (progress)
-                    progress->closeDialog();
-                return;
-            }
-            std::vector<MapLayerSource> layers;
-            try {
-                layers.push_back(compiled.takeResult());
-            } catch (const std::exception& failure) {
-                fail(failureText(failure));
-                return;
-            }
-            layers.front().name = packageName;
-            QFuture<QString> written;
-            try {
-                written = KvxPackageService().exportPackage(std::move(layers), savePath, packageName);
-            } catch (const std::exception& failure) {
-                fail(failureText(failure));
-                return;
-            }
-            written.then(self, [self, progress, fail, packagePath](QFuture<QString> done) {
-                try {
-                    (void)done.result();
-                } catch (const std::exception& failure) {
-                    fail(failureText(failure));
-                    return;
-                }
-                if (progress)
-                    progress->closeDialog();
-                if (!self->isStillShown())
-                    return;
-                self->snackBar_->showMessage(QStringLiteral("Conversion complete."), kSnackBarMs);
-                showPackageCreatedDialog(self, [self, packagePath](bool openViewer) {
-                    if (openViewer && self && self->isStillShown())
-                        self->openDataViewerWithKvx(packagePath);
-                });
-            });
-        });
+    runScreenJob(
+        this, [self] { return self && self->isStillShown(); },
+        [shpPath = *shpPath, savePath = *savePath, packageName](Feedback& feedback) {
+            return convertShapefileToPackage(shpPath, savePath, packageName, DateTime::nowUtc(), &feedback);
+        },
+        {.ended =
+             [progress] {
+                 if (progress)
+                     progress->closeDialog();
+             },
+         .succeeded =
+             [self](const QString& packagePath) {
+                 self->snackBar_->showMessage(QStringLiteral("Conversion complete."), kSnackBarMs);
+                 showPackageCreatedDialog(self, [self, packagePath](bool openViewer) {
+                     if (openViewer && self && self->isStillShown())
+                         self->openDataViewerWithKvx(packagePath);
+                 });
+             },
+         .failed =
+             [self](const std::exception& failure) {
+                 showSelectableMessage(self, QStringLiteral("Conversion failed"), failureText(failure));
+             }});
 }
 
 void AppShellScreen::openDataViewerWithKvx(const QString& packagePath)

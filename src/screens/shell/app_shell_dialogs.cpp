@@ -2,9 +2,9 @@
 
 #include "app/app_theme.h"
 #include "core/text_util.h"
-#include "screens/shell/app_shell_icons.h"
 #include "screens/geometry_type_choice.h"
 #include "widgets/divider.h"
+#include "widgets/icons.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/outlined_field.h"
 #include "widgets/progress_spinner.h"
@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -38,33 +37,6 @@ QLabel* textLabel(const QString& text, QWidget* parent, int pixelSize = 14, QFon
     label->setFont(f);
     label->setWordWrap(true);
     return label;
-}
-
-QPixmap shellIconPixmap(ShellIcon icon, int size, const QColor& color, qreal ratio)
-{
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintShellIcon(painter, icon, QRectF(0, 0, size, size), color);
-    return pixmap;
-}
-
-// A desktop computer: a screen on a stand.
-QPixmap desktopPixmap(int size, const QColor& color, qreal ratio)
-{
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(size / 24.0, size / 24.0);
-    painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawRoundedRect(QRectF(3, 4, 18, 12), 1.5, 1.5);
-    painter.drawLine(QPointF(12, 16), QPointF(12, 20));
-    painter.drawLine(QPointF(8, 20), QPointF(16, 20));
-    return pixmap;
 }
 
 } // namespace
@@ -180,7 +152,7 @@ ModalDialog* showSettingsDialog(QWidget* screen, AppThemePreference current,
     dialog->setCardWidth(kCardWidth);
     const AppTheme& theme = AppTheme::of(screen);
     const qreal ratio = screen->devicePixelRatioF();
-    dialog->setTitleIcon(shellIconPixmap(ShellIcon::settings, 24, theme.scheme.primary, ratio));
+    dialog->setTitleIcon(iconPixmap(Icon::settings, 24, theme.scheme.primary, ratio, IconStyle::light));
 
     auto* content = new QWidget();
     auto* layout = new QVBoxLayout(content);
@@ -211,7 +183,7 @@ ModalDialog* showSettingsDialog(QWidget* screen, AppThemePreference current,
     auto* row = new QHBoxLayout();
     row->setSpacing(16);
     auto* icon = new QLabel(content);
-    icon->setPixmap(desktopPixmap(24, theme.scheme.onSurfaceVariant, ratio));
+    icon->setPixmap(iconPixmap(Icon::desktop, 24, theme.scheme.onSurfaceVariant, ratio));
     row->addWidget(icon, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);

@@ -1,11 +1,17 @@
 #include "screens/shell/app_shell_home_view.h"
 
-#include "screens/shell/app_shell_icons.h"
+#include "app/app_theme.h"
 #include "screens/shell/app_shell_layout.h"
 #include "screens/shell/app_shell_panels.h"
-#include "screens/app_shell_screen.h"
-#include "screens/shell/app_shell_widgets.h"
+#include "screens/shell/app_shell_kit.h"
+#include "screens/shell/home_commands.h"
 #include "widgets/branding/animated_lumecarta_header.h"
+#include "widgets/elided_label.h"
+#include "widgets/fonts.h"
+#include "widgets/glow_image.h"
+#include "widgets/hover_growth.h"
+#include "widgets/icons.h"
+#include "widgets/tap_area.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -32,20 +38,18 @@ constexpr double kGlowOpacity = 0.16;
 constexpr int kNavInset = 10;
 
 // One command of the sidebar.
-class NavItem : public TapTarget {
+class NavItem : public TapArea {
 public:
-    NavItem(ShellIcon icon, const QString& label, bool selected, std::function<void()> onTap, QWidget* parent)
-        : TapTarget(std::move(onTap), parent), icon_(icon), label_(label), selected_(selected)
+    NavItem(Icon icon, const QString& label, bool selected, std::function<void()> onTap, QWidget* parent)
+        : TapArea(parent), icon_(icon), label_(label), selected_(selected)
     {
-        setObjectName(QStringLiteral("nav:") + label);
-        setFixedHeight(46);
-        setAccessibleName(label);
+        setUpHomeTarget(*this, QStringLiteral("nav:") + label, label, 46, std::move(onTap));
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const ShellColors colors = ShellColors::of(this);
+        const ColorScheme& colors = AppTheme::shown(this).scheme;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         // Grown from the left edge, so the label never moves away from the icon.
@@ -64,8 +68,8 @@ protected:
             p.drawRoundedRect(box, 12, 12);
         }
         const QColor content = selected_ ? colors.onPrimaryContainer : colors.onSurface;
-        paintShellIcon(p, icon_, QRectF(box.left() + 12, box.center().y() - 10.5, 21, 21), content);
-        const QFont font = shellFont(this, 14.5, selected_ || hover().isHovered() ? QFont::DemiBold : QFont::Normal);
+        paintIcon(p, icon_, QRectF(box.left() + 12, box.center().y() - 10.5, 21, 21), content, IconStyle::light);
+        const QFont font = logicalFont(this, 14.5, selected_ || hover().isHovered() ? QFont::DemiBold : QFont::Normal);
         p.setFont(font);
         p.setPen(content);
         const double textLeft = box.left() + 12 + 21 + 11;
@@ -75,7 +79,7 @@ protected:
     }
 
 private:
-    ShellIcon icon_;
+    Icon icon_;
     QString label_;
     bool selected_;
 };
@@ -85,39 +89,38 @@ private:
 // The column of commands on the left.
 class HomeSidebar : public QWidget {
 public:
-    HomeSidebar(AppShellScreen& shell, QWidget* parent) : QWidget(parent)
+    HomeSidebar(HomeCommands& commands, QWidget* parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("sidebar"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 18, 1, 16);
         layout->setSpacing(2);
-        AppShellScreen* s = &shell;
-        layout->addWidget(new NavItem(ShellIcon::home, QStringLiteral("Home"), true, {}, this));
-        layout->addWidget(new NavItem(ShellIcon::newTemplate, QStringLiteral("New Template"), false,
+        HomeCommands* s = &commands;
+        layout->addWidget(new NavItem(Icon::home, QStringLiteral("Home"), true, {}, this));
+        layout->addWidget(new NavItem(Icon::newDocument, QStringLiteral("New Template"), false,
                                       [s] { s->createTemplate(); }, this));
-        layout->addWidget(new NavItem(ShellIcon::openFolder, QStringLiteral("Open Template"), false,
-                                      [s] { s->openTemplate(); }, this));
-        layout->addWidget(new NavItem(ShellIcon::foldedMap, QStringLiteral("Map Viewer"), false,
+        layout->addWidget(new NavItem(Icon::openFolder, QStringLiteral("Open Template"), false,
+                                      [s] { s->openTemplate(std::nullopt); }, this));
+        layout->addWidget(new NavItem(Icon::map, QStringLiteral("Map Viewer"), false,
                                       [s] { s->openDataViewerWindow(); }, this));
         layout->addSpacing(14);
-        auto* section = new TextBlock(QStringLiteral("BUILD"), 11, 1.4, TextBlock::Tone::muted, this);
-        section->setWeight(QFont::Bold, 1.4);
+        auto* section = homeText(QStringLiteral("BUILD"), 11, 1.4, text_role::muted, this, QFont::Bold, 1.4);
         section->setContentsMargins(0, 0, 0, 0);
         auto* sectionRow = new QVBoxLayout();
         sectionRow->setContentsMargins(kNavInset + 12, 0, 0, 4);
         sectionRow->addWidget(section);
         layout->addLayout(sectionRow);
-        layout->addWidget(new NavItem(ShellIcon::transform, QStringLiteral("SHP \u2192 KVX"), false,
+        layout->addWidget(new NavItem(Icon::convert, QStringLiteral("SHP \u2192 KVX"), false,
                                       [s] { s->convertShapefileToKvx(); }, this));
         layout->addStretch(1);
-        layout->addWidget(new NavItem(ShellIcon::settings, QStringLiteral("Settings"), false,
+        layout->addWidget(new NavItem(Icon::settings, QStringLiteral("Settings"), false,
                                       [s] { s->openSettings(); }, this));
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const ShellColors colors = ShellColors::of(this);
+        const ColorScheme& colors = AppTheme::shown(this).scheme;
         QPainter p(this);
         p.fillRect(rect(), colors.surface);
         p.fillRect(QRect(width() - 1, 0, 1, height()), colors.outlineVariant);
@@ -144,18 +147,19 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const ShellColors colors = ShellColors::of(this);
+        const ColorScheme& colors = AppTheme::shown(this).scheme;
         struct Line {
             QString text;
             QFont font;
             QColor color;
         };
         const std::array<Line, 3> lines = {{
-            {QStringLiteral("Lumecarta One"), shellFont(this, metrics_.productNameSize, QFont::Bold, -0.9),
+            {QStringLiteral("Lumecarta One"), logicalFont(this, metrics_.productNameSize, QFont::Bold, -0.9),
              colors.onSurface},
-            {QStringLiteral("Formloom"), shellFont(this, metrics_.programNameSize, QFont::DemiBold, -0.4),
+            {QStringLiteral("Formloom"), logicalFont(this, metrics_.programNameSize, QFont::DemiBold, -0.4),
              colors.primary},
-            {QStringLiteral("Windows desktop edition"), shellFont(this, metrics_.editionLineSize), colors.muted},
+            {QStringLiteral("Windows desktop edition"), logicalFont(this, metrics_.editionLineSize),
+             colors.onSurfaceVariant},
         }};
         std::array<double, 3> heights{};
         double total = 0;
@@ -183,7 +187,7 @@ private:
 // One of the three large commands under the header.
 class ActionCard : public QWidget {
 public:
-    ActionCard(ShellIcon icon, const QString& title, const QString& description, bool emphasised,
+    ActionCard(Icon icon, const QString& title, const QString& description, bool emphasised,
                std::function<void()> onTap, QWidget* parent)
         : QWidget(parent),
           icon_(icon),
@@ -234,8 +238,7 @@ public:
         const double strength = hover_.value();
         if (strength <= 0)
             return;
-        const ShellColors colors = ShellColors::of(this);
-        const QColor color = withOpacity(colors.primary, kGlowOpacity);
+        const QColor color = withOpacity(AppTheme::shown(this).scheme.primary, kGlowOpacity);
         const qreal ratio = devicePixelRatioF();
         if (glow_.isNull() || glowColor_ != color || glowSize_ != body_.size() || glow_.devicePixelRatio() != ratio) {
             glow_ = glowImage(body_.size(), kCardRadius, kGlowBlur, kGlowSpread, color, ratio);
@@ -288,14 +291,15 @@ protected:
     }
     void paintEvent(QPaintEvent*) override
     {
-        const ShellColors colors = ShellColors::of(this);
+        const AppTheme& theme = AppTheme::shown(this);
+        const ColorScheme& colors = theme.scheme;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF body = bodyInWidget();
         const bool strong = emphasised_ || hover_.isHovered();
         const double border = strong ? 1.15 : 1.0;
         p.setPen(QPen(strong ? colors.primary : colors.outlineVariant, border));
-        p.setBrush(emphasised_ ? colors.primaryContainer : colors.card);
+        p.setBrush(emphasised_ ? colors.primaryContainer : theme.cardBackground);
         p.drawRoundedRect(body.adjusted(border / 2, border / 2, -border / 2, -border / 2), kCardRadius, kCardRadius);
 
         // The content is laid out at the card's own size and grows with it.
@@ -305,13 +309,13 @@ protected:
         const double w = body_.width();
         const double h = body_.height();
         constexpr double pad = 18;
-        paintShellIcon(p, icon_, QRectF(pad, pad, 40, 40), colors.primary);
+        paintIcon(p, icon_, QRectF(pad, pad, 40, 40), colors.primary, IconStyle::light);
 
         const QStringList lines = description_.split(QLatin1Char('\n'));
-        const QFont descriptionFont = fittedFont(shellFont(this, 12), fitDescriptions_, w - 2 * pad);
+        const QFont descriptionFont = fittedFont(logicalFont(this, 12), fitDescriptions_, w - 2 * pad);
         const double lineStep = 12 * 1.38;
         const double descriptionTop = h - 16 - lines.size() * lineStep;
-        const QFont titleFont = fittedFont(shellFont(this, 17.5, hover_.isHovered() ? QFont::Bold : QFont::DemiBold),
+        const QFont titleFont = fittedFont(logicalFont(this, 17.5, hover_.isHovered() ? QFont::Bold : QFont::DemiBold),
                                            fitTitles_, w - 2 * pad);
         const double titleHeight = QFontMetricsF(titleFont).height();
         p.setFont(titleFont);
@@ -320,7 +324,7 @@ protected:
                    Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(titleFont).elidedText(title_, Qt::ElideRight, w - 2 * pad));
         p.setFont(descriptionFont);
-        p.setPen(emphasised_ ? withOpacity(colors.onPrimaryContainer, 0.78) : colors.muted);
+        p.setPen(emphasised_ ? withOpacity(colors.onPrimaryContainer, 0.78) : colors.onSurfaceVariant);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             p.drawText(QRectF(pad, descriptionTop + i * lineStep, w - 2 * pad, lineStep),
                        Qt::AlignLeft | Qt::AlignVCenter,
@@ -345,7 +349,7 @@ private:
             parentWidget()->update(glowArea().toAlignedRect());
     }
 
-    ShellIcon icon_;
+    Icon icon_;
     QString title_;
     QString description_;
     bool emphasised_;
@@ -365,20 +369,20 @@ private:
 // The area right of the sidebar: gradient, dotted world, header, cards and panels.
 class HomeContentArea : public QWidget {
 public:
-    HomeContentArea(AppShellScreen& shell, QWidget* parent) : QWidget(parent)
+    HomeContentArea(HomeCommands& commands, QWidget* parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("content"));
         mark_ = new AnimatedLumecartaMark(this);
         mark_->setObjectName(QStringLiteral("headerMark"));
         title_ = new HeaderTitle(this);
-        AppShellScreen* s = &shell;
-        cards_[0] = new ActionCard(ShellIcon::newTemplate, QStringLiteral("New Template"),
+        HomeCommands* s = &commands;
+        cards_[0] = new ActionCard(Icon::newDocument, QStringLiteral("New Template"),
                                    QStringLiteral("Create a new template\nfrom scratch"), true,
                                    [s] { s->createTemplate(); }, this);
-        cards_[1] = new ActionCard(ShellIcon::openFolder, QStringLiteral("Open Template"),
+        cards_[1] = new ActionCard(Icon::openFolder, QStringLiteral("Open Template"),
                                    QStringLiteral("Open an existing\n.kvf template file"), false,
-                                   [s] { s->openTemplate(); }, this);
-        cards_[2] = new ActionCard(ShellIcon::foldedMap, QStringLiteral("Map Viewer"),
+                                   [s] { s->openTemplate(std::nullopt); }, this);
+        cards_[2] = new ActionCard(Icon::map, QStringLiteral("Map Viewer"),
                                    QStringLiteral("Open the Map Viewer\nto explore your data"), false,
                                    [s] { s->openDataViewerWindow(); }, this);
         const QStringList titles = {QStringLiteral("New Template"), QStringLiteral("Open Template"),
@@ -390,8 +394,8 @@ public:
         };
         for (ActionCard* card : cards_)
             card->setFitTexts(titles, descriptions);
-        recent_ = new RecentPanel(shell, this);
-        info_ = new InfoPanel(shell, this);
+        recent_ = new RecentPanel(commands, this);
+        info_ = new InfoPanel(commands, this);
     }
 
     void layoutParts(const HomeGeometry& g, const HomeMetrics& m)
@@ -431,11 +435,12 @@ private:
     // that change are painted again as the mark turns or a card glows.
     const QPixmap& backgroundPixmap()
     {
-        const ShellColors colors = ShellColors::of(this);
+        const AppTheme& theme = AppTheme::shown(this);
+        const ColorScheme& colors = theme.scheme;
         const qreal ratio = devicePixelRatioF();
         const QSize pixels = (QSizeF(size()) * ratio).toSize();
         const std::array<QRgb, 4> key = {colors.surfaceContainerHigh.rgba(), colors.surfaceContainerLow.rgba(),
-                                         colors.page.rgba(), colors.primary.rgba()};
+                                         theme.pageBackground.rgba(), colors.primary.rgba()};
         if (background_.size() == pixels && backgroundKey_ == key && background_.devicePixelRatio() == ratio)
             return background_;
         background_ = QPixmap(pixels);
@@ -447,7 +452,7 @@ private:
         QRadialGradient gradient(centre, 1.2 * std::min(area.width(), area.height()));
         gradient.setColorAt(0.0, colors.surfaceContainerHigh);
         gradient.setColorAt(0.5, colors.surfaceContainerLow);
-        gradient.setColorAt(1.0, colors.page);
+        gradient.setColorAt(1.0, theme.pageBackground);
         p.fillRect(area, gradient);
         p.translate(world_.topLeft());
         ReferenceDottedWorldPainter(withOpacity(colors.primary, 0.28)).paint(p, world_.size());
@@ -464,8 +469,8 @@ private:
     std::array<QRgb, 4> backgroundKey_{};
 };
 
-HomeView::HomeView(AppShellScreen& shell, QWidget* parent)
-    : QWidget(parent), sidebar_(new HomeSidebar(shell, this)), content_(new HomeContentArea(shell, this))
+HomeView::HomeView(HomeCommands& commands, QWidget* parent)
+    : QWidget(parent), sidebar_(new HomeSidebar(commands, this)), content_(new HomeContentArea(commands, this))
 {
     setObjectName(QStringLiteral("homeView"));
 }

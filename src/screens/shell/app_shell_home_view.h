@@ -10,15 +10,15 @@
 
 namespace formloom {
 
-class AppShellScreen;
+class HomeCommands;
 class HomeContentArea;
 class HomeSidebar;
 
 class HomeView : public QWidget {
     Q_OBJECT
 public:
-    // The dashboard of `shell`, whose commands its items call.
-    explicit HomeView(AppShellScreen& shell, QWidget* parent = nullptr);
+    // The dashboard whose items run `commands`.
+    explicit HomeView(HomeCommands& commands, QWidget* parent = nullptr);
 
     // Shows `entries` in the recent panel, or its spinner while `loading`.
     void showRecent(const std::vector<RecentTemplateEntry>& entries, bool loading);

@@ -1,14 +1,21 @@
 #include "screens/shell/app_shell_panels.h"
 
+#include "app/app_theme.h"
 #include "app/web_addresses.h"
 #include "screens/shell/app_shell_format.h"
-#include "screens/shell/app_shell_icons.h"
 #include "screens/shell/app_shell_layout.h"
-#include "screens/app_shell_screen.h"
-#include "screens/shell/app_shell_widgets.h"
+#include "screens/shell/app_shell_kit.h"
+#include "screens/shell/home_commands.h"
+#include "widgets/app_button.h"
 #include "widgets/branding/animated_lumecarta_header.h"
 #include "widgets/desktop_scroll_behavior.h"
+#include "widgets/divider.h"
+#include "widgets/elided_label.h"
+#include "widgets/fonts.h"
+#include "widgets/icon_view.h"
+#include "widgets/icons.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/tap_area.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -52,25 +59,11 @@ Columns columnsFor(double width)
     return c;
 }
 
-// A thin line between rows, indented from both sides.
-class Divider : public QWidget {
-public:
-    Divider(double indent, QWidget* parent) : QWidget(parent), indent_(indent)
-    {
-        setFixedHeight(1);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(QRectF(indent_, 0, width() - 2 * indent_, 1), ShellColors::of(this).outlineVariant);
-    }
-
-private:
-    double indent_;
-};
+// A thin line between rows, indented from both sides by `indent`.
+Divider* rowDivider(int indent, QWidget* parent)
+{
+    return new Divider(Qt::Horizontal, 1, indent, indent, parent);
+}
 
 // Centred text wrapped at the widget's width.
 class WrappedText : public QWidget {
@@ -85,7 +78,7 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        const QFontMetrics metrics(shellFont(this, pixels_));
+        const QFontMetrics metrics(logicalFont(this, pixels_));
         return metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap | Qt::AlignHCenter, text_).height() + 2;
     }
     QSize sizeHint() const override { return {400, heightForWidth(400)}; }
@@ -95,34 +88,14 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setFont(shellFont(this, pixels_));
-        p.setPen(ShellColors::of(this).muted);
+        p.setFont(logicalFont(this, pixels_));
+        p.setPen(AppTheme::shown(this).scheme.onSurfaceVariant);
         p.drawText(rect(), Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignTop, text_);
     }
 
 private:
     QString text_;
     double pixels_;
-};
-
-// An icon on its own.
-class IconView : public QWidget {
-public:
-    IconView(ShellIcon icon, int size, QWidget* parent) : QWidget(parent), icon_(icon)
-    {
-        setFixedSize(size, size);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        paintShellIcon(p, icon_, QRectF(rect()), ShellColors::of(this).primary);
-    }
-
-private:
-    ShellIcon icon_;
 };
 
 // The recent panel's header: a clock, the title and the count at the right end.
@@ -133,10 +106,10 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const ShellColors colors = ShellColors::of(this);
+        const ColorScheme& colors = AppTheme::shown(this).scheme;
         QPainter p(this);
-        paintShellIcon(p, ShellIcon::clock, QRectF(kRowPadding, (height() - 22) / 2.0, 22, 22), colors.primary);
-        p.setFont(shellFont(this, 18, QFont::DemiBold));
+        paintIcon(p, Icon::clock, QRectF(kRowPadding, (height() - 22) / 2.0, 22, 22), colors.primary, IconStyle::light);
+        p.setFont(logicalFont(this, 18, QFont::DemiBold));
         p.setPen(colors.onSurface);
         p.drawText(QRectF(kRowPadding + 32, 0, width() - 120, height()), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("Recent Templates"));
@@ -153,8 +126,8 @@ protected:
     {
         const Columns c = columnsFor(width());
         QPainter p(this);
-        p.setFont(shellFont(this, 11.5, QFont::Medium));
-        p.setPen(ShellColors::of(this).muted);
+        p.setFont(logicalFont(this, 11.5, QFont::Medium));
+        p.setPen(AppTheme::shown(this).scheme.onSurfaceVariant);
         const int flags = Qt::AlignLeft | Qt::AlignVCenter;
         p.drawText(QRectF(c.nameLeft, 0, c.nameWidth, height()), flags, QStringLiteral("Name"));
         p.drawText(QRectF(c.openedLeft, 0, c.openedWidth, height()), flags, QStringLiteral("Last Opened"));
@@ -188,7 +161,7 @@ protected:
     }
     void paintEvent(QPaintEvent*) override
     {
-        const ShellColors colors = ShellColors::of(this);
+        const ColorScheme& colors = AppTheme::shown(this).scheme;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (hovered_ || isDown()) {
@@ -196,7 +169,8 @@ protected:
             p.setBrush(withOpacity(colors.onSurface, isDown() ? 0.10 : 0.06));
             p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
         }
-        paintShellIcon(p, ShellIcon::moreVertical, QRectF(rect()).adjusted(9, 9, -9, -9), colors.muted);
+        paintIcon(p, Icon::moreVertical, QRectF(rect()).adjusted(9, 9, -9, -9), colors.onSurfaceVariant,
+                  IconStyle::light);
     }
 
 private:
@@ -204,18 +178,17 @@ private:
 };
 
 // One recent template: name, time of the last opening, full path and a menu.
-class RecentRow : public TapTarget {
+class RecentRow : public TapArea {
 public:
-    RecentRow(AppShellScreen& shell, const RecentTemplateEntry& entry, QWidget* parent)
-        : TapTarget([&shell, path = entry.path] { shell.openTemplate(path); }, parent),
-          shell_(shell),
+    RecentRow(HomeCommands& commands, const RecentTemplateEntry& entry, QWidget* parent)
+        : TapArea(parent),
+          commands_(commands),
           path_(entry.path),
           name_(recentDisplayName(entry)),
           opened_(openedLabel(entry.openedAt))
     {
-        setObjectName(QStringLiteral("recentRow"));
-        setFixedHeight(48);
-        setAccessibleName(name_);
+        setUpHomeTarget(*this, QStringLiteral("recentRow"), name_, 48,
+                        [&commands, path = entry.path] { commands.openTemplate(path); });
         menuButton_ = new RowMenuButton(this);
         connect(menuButton_, &QAbstractButton::clicked, this, [this] { showMenu(); });
     }
@@ -232,7 +205,7 @@ protected:
     }
     void paintEvent(QPaintEvent*) override
     {
-        const ShellColors colors = ShellColors::of(this);
+        const ColorScheme& colors = AppTheme::shown(this).scheme;
         const Columns c = columnsFor(width());
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -242,14 +215,14 @@ protected:
             p.drawRoundedRect(QRectF(rect()).adjusted(8, 2, -8, -2), 10, 10);
         }
         const double cy = height() / 2.0;
-        paintShellIcon(p, ShellIcon::document, QRectF(c.nameLeft, cy - kDocumentIcon / 2, kDocumentIcon, kDocumentIcon),
-                       colors.primary);
+        paintIcon(p, Icon::document, QRectF(c.nameLeft, cy - kDocumentIcon / 2, kDocumentIcon, kDocumentIcon),
+                       colors.primary, IconStyle::light);
 
         // The name grows from its left edge while hovered.
         const double nameLeft = c.nameLeft + kDocumentIcon + 10;
         const double nameWidth = std::max(0.0, c.nameWidth - kDocumentIcon - 10);
         const double scale = hover().scale(kNameGrowth);
-        const QFont nameFont = shellFont(this, 12.5, hover().isHovered() ? QFont::DemiBold : QFont::Normal);
+        const QFont nameFont = logicalFont(this, 12.5, hover().isHovered() ? QFont::DemiBold : QFont::Normal);
         p.save();
         p.translate(nameLeft, cy);
         p.scale(scale, scale);
@@ -259,10 +232,10 @@ protected:
                    QFontMetricsF(nameFont).elidedText(name_, Qt::ElideRight, nameWidth / scale));
         p.restore();
 
-        const QFont small = shellFont(this, 11.2);
+        const QFont small = logicalFont(this, 11.2);
         const QFontMetricsF metrics(small);
         p.setFont(small);
-        p.setPen(colors.muted);
+        p.setPen(colors.onSurfaceVariant);
         p.drawText(QRectF(c.openedLeft, 0, c.openedWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
                    metrics.elidedText(opened_, Qt::ElideRight, c.openedWidth));
         p.drawText(QRectF(c.pathLeft, 0, c.pathWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -276,22 +249,31 @@ private:
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->setObjectName(QStringLiteral("recentRowMenu"));
         // The row may be rebuilt by what the action does, so the actions hold only copies.
-        AppShellScreen* shell = &shell_;
+        HomeCommands* commands = &commands_;
         const QString path = path_;
-        menu->addAction(QStringLiteral("Open"), menu, [shell, path] { shell->openTemplate(path); });
-        menu->addAction(QStringLiteral("Remove from recent"), menu, [shell, path] { shell->removeRecent(path); });
+        menu->addAction(QStringLiteral("Open"), menu, [commands, path] { commands->openTemplate(path); });
+        menu->addAction(QStringLiteral("Remove from recent"), menu, [commands, path] { commands->removeRecent(path); });
         menu->popup(menuButton_->mapToGlobal(QPoint(0, menuButton_->height())));
     }
 
-    AppShellScreen& shell_;
+    HomeCommands& commands_;
     QString path_;
     QString name_;
     QString opened_;
     RowMenuButton* menuButton_;
 };
 
+// A large command of the empty library, with its icon in the home view's light style.
+AppButton* homeButton(const QString& text, Icon icon, AppButton::Style style, QWidget* parent)
+{
+    auto* button = new AppButton(text, icon, style, parent);
+    button->setButtonSize(AppButton::Size::large);
+    button->setIconStyle(IconStyle::light);
+    return button;
+}
+
 // What the panel shows with no entries: a folder, a word of advice and two commands.
-QWidget* buildEmptyLibrary(AppShellScreen& shell, QWidget* parent)
+QWidget* buildEmptyLibrary(HomeCommands& commands, QWidget* parent)
 {
     auto* page = new QWidget(parent);
     page->setObjectName(QStringLiteral("emptyLibrary"));
@@ -303,10 +285,12 @@ QWidget* buildEmptyLibrary(AppShellScreen& shell, QWidget* parent)
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(new IconView(ShellIcon::folder, 64, column), 0, Qt::AlignHCenter);
-    auto* title = new TextBlock(QStringLiteral("No templates found"), 22, 1.3, TextBlock::Tone::onSurface, column);
-    title->setWeight(QFont::Bold);
-    title->setAlignment(Qt::AlignHCenter);
+    auto* folder = new IconView(Icon::folder, 64, column);
+    folder->setIconStyle(IconStyle::light);
+    folder->setForegroundRole(text_role::primary);
+    layout->addWidget(folder, 0, Qt::AlignHCenter);
+    auto* title = homeText(QStringLiteral("No templates found"), 22, 1.3, text_role::onSurface, column, QFont::Bold);
+    title->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     title->setObjectName(QStringLiteral("emptyTitle"));
     layout->addWidget(title);
     layout->addWidget(new WrappedText(
@@ -315,10 +299,10 @@ QWidget* buildEmptyLibrary(AppShellScreen& shell, QWidget* parent)
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(12);
     buttons->addStretch(1);
-    auto* create = new ShellButton(QStringLiteral("New Template"), ShellIcon::plus, ShellButton::Style::filled, column);
-    QObject::connect(create, &QAbstractButton::clicked, page, [&shell] { shell.createTemplate(); });
-    auto* open = new ShellButton(QStringLiteral("Open"), ShellIcon::openFolder, ShellButton::Style::outlined, column);
-    QObject::connect(open, &QAbstractButton::clicked, page, [&shell] { shell.openTemplate(); });
+    auto* create = homeButton(QStringLiteral("New Template"), Icon::plus, AppButton::Style::filled, column);
+    QObject::connect(create, &QAbstractButton::clicked, page, [&commands] { commands.createTemplate(); });
+    auto* open = homeButton(QStringLiteral("Open"), Icon::openFolder, AppButton::Style::outlined, column);
+    QObject::connect(open, &QAbstractButton::clicked, page, [&commands] { commands.openTemplate(std::nullopt); });
     buttons->addWidget(create);
     buttons->addWidget(open);
     buttons->addStretch(1);
@@ -331,7 +315,7 @@ QWidget* buildEmptyLibrary(AppShellScreen& shell, QWidget* parent)
 // A heading of the information panel: its icon and title.
 class InfoHeading : public QWidget {
 public:
-    InfoHeading(ShellIcon icon, const QString& title, QWidget* parent) : QWidget(parent), icon_(icon), title_(title)
+    InfoHeading(Icon icon, const QString& title, QWidget* parent) : QWidget(parent), icon_(icon), title_(title)
     {
         setFixedHeight(30);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -340,34 +324,32 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const ShellColors colors = ShellColors::of(this);
+        const ColorScheme& colors = AppTheme::shown(this).scheme;
         QPainter p(this);
-        paintShellIcon(p, icon_, QRectF(0, (height() - 22) / 2.0, 22, 22), colors.primary);
-        p.setFont(shellFont(this, 17, QFont::DemiBold));
+        paintIcon(p, icon_, QRectF(0, (height() - 22) / 2.0, 22, 22), colors.primary, IconStyle::light);
+        p.setFont(logicalFont(this, 17, QFont::DemiBold));
         p.setPen(colors.onSurface);
         p.drawText(QRectF(32, 0, width() - 32, height()), Qt::AlignLeft | Qt::AlignVCenter, title_);
     }
 
 private:
-    ShellIcon icon_;
+    Icon icon_;
     QString title_;
 };
 
 // A link to a web page: title and subtitle beside an icon for opening in a new window.
-class InfoLink : public TapTarget {
+class InfoLink : public TapArea {
 public:
     InfoLink(const QString& title, const QString& subtitle, std::function<void()> onTap, QWidget* parent)
-        : TapTarget(std::move(onTap), parent), title_(title), subtitle_(subtitle)
+        : TapArea(parent), title_(title), subtitle_(subtitle)
     {
-        setObjectName(QStringLiteral("link:") + title);
-        setFixedHeight(46);
-        setAccessibleName(title);
+        setUpHomeTarget(*this, QStringLiteral("link:") + title, title, 46, std::move(onTap));
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const ShellColors colors = ShellColors::of(this);
+        const ColorScheme& colors = AppTheme::shown(this).scheme;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (hover().value() > 0) {
@@ -375,10 +357,10 @@ protected:
             p.setBrush(withOpacity(colors.onSurface, 0.04 * hover().value()));
             p.drawRoundedRect(QRectF(rect()).adjusted(-6, 0, 6, 0), 10, 10);
         }
-        paintShellIcon(p, ShellIcon::openInNew, QRectF(0, (height() - 20) / 2.0, 20, 20), colors.primary);
+        paintIcon(p, Icon::openInNew, QRectF(0, (height() - 20) / 2.0, 20, 20), colors.primary, IconStyle::light);
         const double left = 32;
         const double scale = hover().scale(kNameGrowth);
-        const QFont titleFont = shellFont(this, 13.5, hover().isHovered() ? QFont::DemiBold : QFont::Normal);
+        const QFont titleFont = logicalFont(this, 13.5, hover().isHovered() ? QFont::DemiBold : QFont::Normal);
         p.save();
         p.translate(left, 14);
         p.scale(scale, scale);
@@ -386,9 +368,9 @@ protected:
         p.setPen(colors.primary);
         p.drawText(QRectF(0, -10, (width() - left) / scale, 20), Qt::AlignLeft | Qt::AlignVCenter, title_);
         p.restore();
-        const QFont small = shellFont(this, 11);
+        const QFont small = logicalFont(this, 11);
         p.setFont(small);
-        p.setPen(colors.muted);
+        p.setPen(colors.onSurfaceVariant);
         p.drawText(QRectF(left, 24, width() - left, 18), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(small).elidedText(subtitle_, Qt::ElideRight, width() - left));
     }
@@ -418,17 +400,18 @@ PanelFrame::PanelFrame(Fill fill, QWidget* parent) : QWidget(parent), fill_(fill
 
 void PanelFrame::paintEvent(QPaintEvent*)
 {
-    const ShellColors colors = ShellColors::of(this);
+    const AppTheme& theme = AppTheme::shown(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colors.outlineVariant, 1.0));
-    p.setBrush(fill_ == Fill::card ? colors.card : colors.surfaceContainerLow);
+    p.setPen(QPen(theme.scheme.outlineVariant, 1.0));
+    p.setBrush(fill_ == Fill::card ? theme.cardBackground : theme.scheme.surfaceContainerLow);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
 }
 
 // ---- RecentPanel ----
 
-RecentPanel::RecentPanel(AppShellScreen& shell, QWidget* parent) : PanelFrame(Fill::card, parent), shell_(shell)
+RecentPanel::RecentPanel(HomeCommands& commands, QWidget* parent)
+    : PanelFrame(Fill::card, parent), commands_(commands)
 {
     setObjectName(QStringLiteral("recentPanel"));
     auto* layout = new QVBoxLayout(this);
@@ -438,20 +421,19 @@ RecentPanel::RecentPanel(AppShellScreen& shell, QWidget* parent) : PanelFrame(Fi
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(0, 0, static_cast<int>(kRowPadding), 0);
     headerLayout->addStretch(1);
-    count_ = new TextBlock(QStringLiteral("0"), 12, 1.3, TextBlock::Tone::primary, header);
-    count_->setWeight(QFont::DemiBold);
-    count_->setAlignment(Qt::AlignRight);
+    count_ = homeText(QStringLiteral("0"), 12, 1.3, text_role::primary, header, QFont::DemiBold);
+    count_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     count_->setObjectName(QStringLiteral("recentCount"));
     count_->setMinimumWidth(40);
     headerLayout->addWidget(count_);
     layout->addWidget(header);
     layout->addWidget(new ColumnHeadings(this));
-    layout->addWidget(new Divider(kRowPadding, this));
+    layout->addWidget(rowDivider(kRowPadding, this));
 
     body_ = new QStackedWidget(this);
     auto* spinnerPage = new QWidget(body_);
     auto* spinnerLayout = new QVBoxLayout(spinnerPage);
-    spinner_ = new ProgressSpinner(ShellColors::of(this).primary, 36, spinnerPage);
+    spinner_ = new ProgressSpinner(AppTheme::shown(this).scheme.primary, 36, spinnerPage);
     spinner_->setObjectName(QStringLiteral("recentSpinner"));
     spinnerLayout->addWidget(spinner_, 0, Qt::AlignCenter);
     body_->addWidget(spinnerPage);
@@ -467,7 +449,7 @@ RecentPanel::RecentPanel(AppShellScreen& shell, QWidget* parent) : PanelFrame(Fi
     list_->setAutoFillBackground(false);
     body_->addWidget(scroll);
 
-    empty_ = buildEmptyLibrary(shell_, body_);
+    empty_ = buildEmptyLibrary(commands_, body_);
     body_->addWidget(empty_);
     layout->addWidget(body_, 1);
     body_->setCurrentIndex(0);
@@ -475,7 +457,7 @@ RecentPanel::RecentPanel(AppShellScreen& shell, QWidget* parent) : PanelFrame(Fi
 
 void RecentPanel::showEntries(const std::vector<RecentTemplateEntry>& entries, bool loading)
 {
-    spinner_->setColor(ShellColors::of(this).primary);
+    spinner_->setColor(AppTheme::shown(this).scheme.primary);
     count_->setText(QString::number(entries.size()));
 
     // The rows are rebuilt from the list; a row whose menu is open goes only once the
@@ -490,15 +472,15 @@ void RecentPanel::showEntries(const std::vector<RecentTemplateEntry>& entries, b
     }
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i > 0)
-            rows_->insertWidget(rows_->count() - 1, new Divider(kRowPadding, list_));
-        rows_->insertWidget(rows_->count() - 1, new RecentRow(shell_, entries[i], list_));
+            rows_->insertWidget(rows_->count() - 1, rowDivider(kRowPadding, list_));
+        rows_->insertWidget(rows_->count() - 1, new RecentRow(commands_, entries[i], list_));
     }
     body_->setCurrentIndex(loading ? 0 : entries.empty() ? 2 : 1);
 }
 
 // ---- InfoPanel ----
 
-InfoPanel::InfoPanel(AppShellScreen& shell, QWidget* parent) : PanelFrame(Fill::surfaceContainerLow, parent)
+InfoPanel::InfoPanel(HomeCommands& commands, QWidget* parent) : PanelFrame(Fill::surfaceContainerLow, parent)
 {
     setObjectName(QStringLiteral("infoPanel"));
     auto* outer = new QVBoxLayout(this);
@@ -513,31 +495,30 @@ InfoPanel::InfoPanel(AppShellScreen& shell, QWidget* parent) : PanelFrame(Fill::
 
     auto addDivider = [&] {
         layout->addSpacing(6);
-        layout->addWidget(new Divider(0, content));
+        layout->addWidget(rowDivider(0, content));
         layout->addSpacing(6);
     };
-    auto addText = [&](const QString& text, double pixels, double lineHeight, TextBlock::Tone tone) {
-        auto* block = new TextBlock(text, pixels, lineHeight, tone, content);
+    auto addText = [&](const QString& text, double pixels, double lineHeight, QPalette::ColorRole role) {
+        auto* block = homeText(text, pixels, lineHeight, role, content);
         block->setShrinkToFit(true);
         layout->addWidget(block);
         return block;
     };
 
-    layout->addWidget(new InfoHeading(ShellIcon::rocket, QStringLiteral("Get Started"), content));
-    addText(QStringLiteral("Create a new template or open\nan existing .kvf file."), 12.5, 1.42, TextBlock::Tone::muted);
-    addText(QStringLiteral("Use the Map Viewer to review\nand validate your map data."), 12.5, 1.42,
-            TextBlock::Tone::muted);
+    layout->addWidget(new InfoHeading(Icon::rocket, QStringLiteral("Get Started"), content));
+    addText(QStringLiteral("Create a new template or open\nan existing .kvf file."), 12.5, 1.42, text_role::muted);
+    addText(QStringLiteral("Use the Map Viewer to review\nand validate your map data."), 12.5, 1.42, text_role::muted);
     addDivider();
-    layout->addWidget(new InfoHeading(ShellIcon::openBook, QStringLiteral("Resources"), content));
-    AppShellScreen* target = &shell;
+    layout->addWidget(new InfoHeading(Icon::openBook, QStringLiteral("Resources"), content));
+    HomeCommands* target = &commands;
     layout->addWidget(new InfoLink(QStringLiteral("User Guide"), QStringLiteral("Open the Formloom guide"),
                                    [target] { target->openWebPage(web::userGuide()); }, content));
     layout->addWidget(new InfoLink(QStringLiteral("Support"), QStringLiteral("Get help and contact support"),
                                    [target] { target->openWebPage(web::support()); }, content));
     addDivider();
-    layout->addWidget(new InfoHeading(ShellIcon::info, QStringLiteral("About"), content));
-    addText(QStringLiteral("Lumecarta One \u2013 Formloom\nVersion 1.0.0"), 11.5, 1.45, TextBlock::Tone::onSurface);
-    addText(QStringLiteral("\u00A9 2026 Lumecarta One.\nAll rights reserved."), 11, 1.45, TextBlock::Tone::muted);
+    layout->addWidget(new InfoHeading(Icon::info, QStringLiteral("About"), content));
+    addText(QStringLiteral("Lumecarta One \u2013 Formloom\nVersion 1.0.0"), 11.5, 1.45, text_role::onSurface);
+    addText(QStringLiteral("\u00A9 2026 Lumecarta One.\nAll rights reserved."), 11, 1.45, text_role::muted);
     layout->addStretch(1);
 
     auto* brand = new QHBoxLayout();
@@ -546,8 +527,8 @@ InfoPanel::InfoPanel(AppShellScreen& shell, QWidget* parent) : PanelFrame(Fill::
     mark->setFixedSize(40, 40);
     mark->setObjectName(QStringLiteral("infoMark"));
     brand->addWidget(mark);
-    auto* name = new TextBlock(QStringLiteral("LUMECARTA\nONE"), 11.5, 1.1, TextBlock::Tone::onSurface, content);
-    name->setWeight(QFont::DemiBold, 0.3);
+    auto* name =
+        homeText(QStringLiteral("LUMECARTA\nONE"), 11.5, 1.1, text_role::onSurface, content, QFont::DemiBold, 0.3);
     brand->addWidget(name, 1, Qt::AlignVCenter);
     layout->addLayout(brand);
     scroll_->setWidget(content);

@@ -12,9 +12,9 @@ class QVBoxLayout;
 
 namespace formloom {
 
-class AppShellScreen;
+class ElidedLabel;
+class HomeCommands;
 class ProgressSpinner;
-class TextBlock;
 
 // A rounded box with an outline: the frame both panels share.
 class PanelFrame : public QWidget {
@@ -36,14 +36,15 @@ private:
 class RecentPanel : public PanelFrame {
     Q_OBJECT
 public:
-    RecentPanel(AppShellScreen& shell, QWidget* parent = nullptr);
+    // The panel whose rows, menus and empty-library buttons run `commands`.
+    RecentPanel(HomeCommands& commands, QWidget* parent = nullptr);
 
     // Shows `entries`, or the spinner while `loading`.
     void showEntries(const std::vector<RecentTemplateEntry>& entries, bool loading);
 
 private:
-    AppShellScreen& shell_;
-    TextBlock* count_;
+    HomeCommands& commands_;
+    ElidedLabel* count_;
     QStackedWidget* body_;
     ProgressSpinner* spinner_;
     QWidget* list_;
@@ -55,7 +56,8 @@ private:
 class InfoPanel : public PanelFrame {
     Q_OBJECT
 public:
-    InfoPanel(AppShellScreen& shell, QWidget* parent = nullptr);
+    // The panel whose links open their pages through `commands`.
+    InfoPanel(HomeCommands& commands, QWidget* parent = nullptr);
 
 private:
     QScrollArea* scroll_;

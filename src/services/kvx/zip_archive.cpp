@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -23,6 +24,25 @@ constexpr zip_uint32_t kRegularFile0644 = S_IFREG | 0644;
 QString libzipMessage(zip_error_t* error)
 {
     return QString::fromUtf8(zip_error_strerror(error));
+}
+
+// What is wrong with an archive that libzip refuses to open, said of the file where
+// libzip's own words ("File already exists", "No such file") would mislead.
+QString openFailureReason(zip_error_t* error)
+{
+    switch (zip_error_code_zip(error)) {
+    case ZIP_ER_EXISTS:
+        return QStringLiteral("two of its members have the same name");
+    case ZIP_ER_NOENT:
+    case ZIP_ER_INCONS:
+        return QStringLiteral("its directory of members is damaged");
+    case ZIP_ER_SEEK:
+    case ZIP_ER_READ:
+    case ZIP_ER_EOF:
+        return QStringLiteral("its directory of members points past the end of the file");
+    default:
+        return libzipMessage(error);
+    }
 }
 
 // Slices of this size are deflated (and checksummed) side by side; smaller members in one go.
@@ -90,7 +110,8 @@ void deflateSlice(const InputSlice& slice, bool last, DeflatedSlice& out)
     out.size = written;
 }
 
-DeflatedMember deflateMember(std::span<const std::string_view> pieces)
+DeflatedMember deflateMember(std::span<const std::string_view> pieces, const ProgressRange& progress,
+                             platform::Executor& executor)
 {
     std::vector<InputSlice> slices;
     std::string_view previous;
@@ -110,10 +131,16 @@ DeflatedMember deflateMember(std::span<const std::string_view> pieces)
     DeflatedMember member;
     member.slices.resize(slices.size());
     std::vector<uLong> crcs(slices.size());
-    parallelFor(slices.size(), [&](std::size_t i) {
-        deflateSlice(slices[i], i + 1 == slices.size(), member.slices[i]);
-        crcs[i] = crc32_z(0, reinterpret_cast<const Bytef*>(slices[i].bytes.data()), slices[i].bytes.size());
-    });
+    std::atomic<std::size_t> deflated{0};
+    parallelFor(
+        slices.size(),
+        [&](std::size_t i) {
+            progress.checkpoint(deflated++, slices.size());
+            deflateSlice(slices[i], i + 1 == slices.size(), member.slices[i]);
+            crcs[i] = crc32_z(0, reinterpret_cast<const Bytef*>(slices[i].bytes.data()), slices[i].bytes.size());
+        },
+        processorCount(), executor);
+    progress.report(1.0);
     uLong crc = crc32_z(0, nullptr, 0);
     for (std::size_t i = 0; i < slices.size(); ++i) {
         crc = crc32_combine64(crc, crcs[i], static_cast<z_off64_t>(slices[i].bytes.size()));
@@ -125,15 +152,19 @@ DeflatedMember deflateMember(std::span<const std::string_view> pieces)
 }
 
 // The CRC-32 of `bytes`, slices summed side by side.
-std::uint32_t checksum(QByteArrayView bytes)
+std::uint32_t checksum(QByteArrayView bytes, platform::Executor& executor)
 {
     const std::size_t size = static_cast<std::size_t>(bytes.size());
     const std::size_t slices = std::max<std::size_t>(1, (size + kSliceSize - 1) / kSliceSize);
     std::vector<uLong> crcs(slices);
-    parallelFor(slices, [&](std::size_t i) {
-        const std::size_t begin = i * kSliceSize;
-        crcs[i] = crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data() + begin), std::min(kSliceSize, size - begin));
-    });
+    parallelFor(
+        slices,
+        [&](std::size_t i) {
+            const std::size_t begin = i * kSliceSize;
+            crcs[i] =
+                crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data() + begin), std::min(kSliceSize, size - begin));
+        },
+        processorCount(), executor);
     uLong crc = crcs[0];
     for (std::size_t i = 1; i < slices; ++i)
         crc = crc32_combine64(crc, crcs[i], static_cast<z_off64_t>(std::min(kSliceSize, size - i * kSliceSize)));
@@ -207,7 +238,7 @@ struct DeflatedSource {
 
 } // namespace
 
-ZipWriter::ZipWriter()
+ZipWriter::ZipWriter(platform::Executor& executor) : executor_(executor)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -249,11 +280,12 @@ void ZipWriter::add(const std::string& name, std::string_view bytes, std::time_t
     add(name, std::span<const std::string_view>(&bytes, 1), modified);
 }
 
-void ZipWriter::add(const std::string& name, std::span<const std::string_view> pieces, std::time_t modified)
+void ZipWriter::add(const std::string& name, std::span<const std::string_view> pieces, std::time_t modified,
+                    ProgressRange progress)
 {
     auto* state = new DeflatedSource;
     try {
-        state->member = deflateMember(pieces);
+        state->member = deflateMember(pieces, progress, executor_);
     } catch (...) {
         delete state;
         throw;
@@ -298,7 +330,8 @@ QByteArray ZipWriter::finish()
     return bytes;
 }
 
-ZipReader::ZipReader(QByteArray bytes, std::uint64_t inflateLimit) : bytes_(std::move(bytes)), remaining_(inflateLimit)
+ZipReader::ZipReader(QByteArray bytes, std::uint64_t inflateLimit, platform::Executor& executor)
+    : executor_(executor), bytes_(std::move(bytes)), remaining_(inflateLimit)
 {
     // libzip takes no bytes at all for an archive without members; no file of ours is empty.
     if (bytes_.isEmpty())
@@ -312,7 +345,7 @@ ZipReader::ZipReader(QByteArray bytes, std::uint64_t inflateLimit) : bytes_(std:
             zip_source_free(source);
     }
     if (archive_ == nullptr) {
-        const QString message = libzipMessage(&error);
+        const QString message = openFailureReason(&error);
         zip_error_fini(&error);
         throw ZipArchiveError(QStringLiteral("The file is not a readable ZIP archive (%1).").arg(message));
     }
@@ -345,8 +378,9 @@ std::optional<std::uint64_t> ZipReader::find(const std::string& name) const
     return static_cast<std::uint64_t>(index);
 }
 
-QByteArray ZipReader::read(std::uint64_t index)
+QByteArray ZipReader::read(std::uint64_t index, ProgressRange progress)
 {
+    progress.throwIfCanceled();
     const QString name = QString::fromStdString(memberName(index));
     auto damaged = [&name](const QString& reason) {
         return ZipArchiveError(QStringLiteral("The archive member %1 is damaged: %2.").arg(name, reason));
@@ -397,6 +431,7 @@ QByteArray ZipReader::read(std::uint64_t index)
         char input[1 << 16];
         bool ended = false;
         while (!ended) {
+            progress.checkpoint(got, stat.size);
             const zip_int64_t n = zip_fread(file, input, sizeof input);
             if (n < 0)
                 throw damaged(QString::fromUtf8(zip_file_strerror(file)));
@@ -426,9 +461,10 @@ QByteArray ZipReader::read(std::uint64_t index)
     if (got != stat.size)
         throw damaged(QStringLiteral("its size does not match"));
     bytes.truncate(static_cast<qsizetype>(stat.size));
-    if (deflated && checksum(bytes) != stat.crc)
+    if (deflated && checksum(bytes, executor_) != stat.crc)
         throw damaged(QStringLiteral("its checksum does not match"));
     remaining_ -= stat.size;
+    progress.report(1.0);
     return bytes;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // ZIP archives in memory (libzip): building one from members, and reading members of one
 // under a cap on the total bytes they inflate to.
+#include "core/progress_range.h"
 #include "core/user_error.h"
+#include "platform/threads/thread_pool.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -27,11 +29,12 @@ public:
 
 // Builds an archive whose members are deflated, carry one modification time, the Unix
 // mode 0644 and UTF-8 names, in the order they are added. Large members are deflated in
-// slices on all processor cores at once, each slice primed with the 32 KiB before it, into
-// one deflate stream that any reader inflates as usual.
+// slices on all processor cores at once (the caller's thread and those of `executor` that
+// are free), each slice primed with the 32 KiB before it, into one deflate stream that any
+// reader inflates as usual.
 class ZipWriter {
 public:
-    ZipWriter();
+    explicit ZipWriter(platform::Executor& executor = platform::ThreadPool::processPool());
     ~ZipWriter();
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
@@ -39,8 +42,11 @@ public:
     // Deflates `bytes` and adds them as a member. A member added under an existing name
     // replaces it in place.
     void add(const std::string& name, std::string_view bytes, std::time_t modified);
-    // The same for a member whose bytes are the pieces joined in order.
-    void add(const std::string& name, std::span<const std::string_view> pieces, std::time_t modified);
+    // The same for a member whose bytes are the pieces joined in order, reporting the
+    // slices deflated to `progress`; stops with OperationCancelledError, adding nothing,
+    // once it is cancelled.
+    void add(const std::string& name, std::span<const std::string_view> pieces, std::time_t modified,
+             ProgressRange progress = {});
 
     // Encodes the archive and returns its bytes. Throws ZipArchiveError on failure.
     QByteArray finish();
@@ -48,6 +54,7 @@ public:
 private:
     [[noreturn]] void fail(const char* what);
 
+    platform::Executor& executor_;
     zip_source* output_ = nullptr;
     zip* archive_ = nullptr;
 };
@@ -56,8 +63,10 @@ private:
 class ZipReader {
 public:
     // Opens `bytes` as an archive; `inflateLimit` caps the total size of all members read.
-    // Throws ZipArchiveError when the bytes are not a readable ZIP archive.
-    ZipReader(QByteArray bytes, std::uint64_t inflateLimit);
+    // Large members are checked on the caller's thread and those of `executor` that are
+    // free. Throws ZipArchiveError when the bytes are not a readable ZIP archive.
+    ZipReader(QByteArray bytes, std::uint64_t inflateLimit,
+              platform::Executor& executor = platform::ThreadPool::processPool());
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
@@ -69,11 +78,13 @@ public:
     // The index of the member named exactly `name`, or nothing.
     std::optional<std::uint64_t> find(const std::string& name) const;
 
-    // The inflated bytes of a member. Throws ZipArchiveError when the member is damaged or
-    // would take the total read past the inflate limit.
-    QByteArray read(std::uint64_t index);
+    // The inflated bytes of a member, reporting the bytes inflated to `progress`. Throws
+    // ZipArchiveError when the member is damaged or would take the total read past the
+    // inflate limit, and OperationCancelledError once `progress` is cancelled.
+    QByteArray read(std::uint64_t index, ProgressRange progress = {});
 
 private:
+    platform::Executor& executor_;
     QByteArray bytes_;
     zip* archive_ = nullptr;
     std::uint64_t remaining_;

@@ -8,7 +8,9 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 namespace formloom {
 
@@ -20,6 +22,8 @@ constexpr std::uint8_t kDescriptorEnd = 0x0D;
 constexpr std::uint8_t kDeletedFlag = '*';
 // A field spans at most 255 bytes, which decode to at most as many UTF-16 units.
 constexpr std::size_t kMaxFieldLength = 255;
+// Records read between two looks at the cancel request.
+constexpr std::size_t kRecordsPerCheckpoint = 1024;
 
 [[noreturn]] void failInvalid()
 {
@@ -83,6 +87,27 @@ private:
     QChar buffer_[kMaxFieldLength + 8];
 };
 
+// Where each of the eight characters of a date text ends, in UTF-16 units.
+using CodePointEnds = std::array<qsizetype, 8>;
+
+// The ends of the characters of `text` when it has exactly eight, counted as code points: a
+// character outside the Basic Multilingual Plane is one character, and cutting it between
+// its two units would leave halves that no UTF-8 text can hold.
+std::optional<CodePointEnds> dateCodePointEnds(QStringView text)
+{
+    CodePointEnds ends{};
+    qsizetype at = 0;
+    for (qsizetype& end : ends) {
+        if (at == text.size())
+            return std::nullopt;
+        at += text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate() ? 2 : 1;
+        end = at;
+    }
+    if (at != text.size())
+        return std::nullopt;
+    return ends;
+}
+
 } // namespace
 
 MapAttributeValue parseDbfValue(QStringView text, const DbfField& field)
@@ -105,11 +130,12 @@ MapAttributeValue parseDbfValue(QStringView text, const DbfField& field)
         return c == u'Y' || c == u'y' || c == u'T' || c == u't';
     }
     case 'D':
-        if (text.size() == 8) {
+        if (const std::optional<CodePointEnds> ends = dateCodePointEnds(text)) {
             QString date;
-            date.reserve(10);
-            date.append(text.first(4)).append(QLatin1Char('-')).append(text.sliced(4, 2));
-            return date.append(QLatin1Char('-')).append(text.sliced(6, 2));
+            date.reserve(text.size() + 2);
+            date.append(text.first((*ends)[3])).append(QLatin1Char('-'));
+            date.append(text.sliced((*ends)[3], (*ends)[5] - (*ends)[3])).append(QLatin1Char('-'));
+            return date.append(text.sliced((*ends)[5]));
         }
         break;
     default:
@@ -126,7 +152,7 @@ DbfTextEncoding dbfEncodingFromCpg(QByteArrayView cpg)
     return DbfTextEncoding::Latin1;
 }
 
-DbfData readDbf(std::span<const std::uint8_t> bytes, DbfTextEncoding encoding)
+DbfData readDbf(std::span<const std::uint8_t> bytes, DbfTextEncoding encoding, ProgressRange progress)
 {
     if (bytes.size() < kHeaderSize)
         failInvalid();
@@ -168,6 +194,8 @@ DbfData readDbf(std::span<const std::uint8_t> bytes, DbfTextEncoding encoding)
     data.rows.reserve(count);
     FieldDecoder decoder(encoding);
     for (std::size_t i = 0; i < count; ++i) {
+        if (i % kRecordsPerCheckpoint == 0)
+            progress.checkpoint(i, count);
         const std::uint8_t* record = bytes.data() + headerLength + i * recordLength;
         if (record[0] == kDeletedFlag) {
             data.rows.emplace_back();
@@ -182,6 +210,7 @@ DbfData readDbf(std::span<const std::uint8_t> bytes, DbfTextEncoding encoding)
         }
         data.rows.emplace_back(names, std::move(values));
     }
+    progress.report(1.0);
     return data;
 }
 

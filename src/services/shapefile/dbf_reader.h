@@ -1,5 +1,6 @@
 #pragma once
 // Reading the attribute table (".dbf", dBASE) of a shapefile set.
+#include "core/progress_range.h"
 #include "models/map_attributes.h"
 
 #include <QByteArrayView>
@@ -35,11 +36,13 @@ enum class DbfTextEncoding { Latin1, Utf8 };
 // invalid.") for a file shorter than its 32-byte header or whose records are shorter than
 // their fields, and ShapefileDataError for a header that runs past the end of the file or a
 // field name that is not ASCII. Records cut off by the end of the file are not read.
-DbfData readDbf(std::span<const std::uint8_t> bytes, DbfTextEncoding encoding);
+// Reports its progress through the records to `progress` and stops with
+// OperationCancelledError once it is cancelled.
+DbfData readDbf(std::span<const std::uint8_t> bytes, DbfTextEncoding encoding, ProgressRange progress = {});
 
 // The value of one trimmed field text: nothing when empty; for "N" and "F" an integer (no
-// decimals) or a finite number, else nothing; for "L" whether it is Y or T; for an 8-character
-// "D" the date as YYYY-MM-DD; otherwise the text itself.
+// decimals) or a finite number, else nothing; for "L" whether it is Y or T; for a "D" of eight
+// characters (code points) the date as YYYY-MM-DD; otherwise the text itself.
 MapAttributeValue parseDbfValue(QStringView text, const DbfField& field);
 
 // The encoding a ".cpg" text names: UTF-8 for "UTF-8", "UTF8" (any case) or its code page

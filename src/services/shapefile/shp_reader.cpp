@@ -15,6 +15,8 @@ using binary::littleI32;
 
 constexpr std::size_t kHeaderSize = 100;
 constexpr std::int32_t kFileCode = 9994;
+// Records read between two looks at the cancel request.
+constexpr std::size_t kRecordsPerCheckpoint = 1024;
 
 enum class ShapeKind { None, Point, Line, Polygon, MultiPoint };
 
@@ -192,7 +194,7 @@ std::optional<MapGeometry> readShapeGeometry(std::span<const std::uint8_t> conte
     return std::nullopt;
 }
 
-ShpContent readShp(std::span<const std::uint8_t> bytes)
+ShpContent readShp(std::span<const std::uint8_t> bytes, ProgressRange progress)
 {
     if (bytes.size() < kHeaderSize)
         throw ShapefileCompilerException(QStringLiteral("The .shp file header is invalid or incomplete."));
@@ -231,8 +233,12 @@ ShpContent readShp(std::span<const std::uint8_t> bytes)
         ++recordCount;
     content.records.reserve(recordCount);
     std::size_t offset = kHeaderSize;
-    for (std::size_t number = 1; number <= recordCount; ++number)
+    for (std::size_t number = 1; number <= recordCount; ++number) {
+        if (number % kRecordsPerCheckpoint == 0)
+            progress.checkpoint(number, recordCount);
         content.records.push_back(readShapeGeometry(nextRecord(offset), number));
+    }
+    progress.report(1.0);
     return content;
 }
 

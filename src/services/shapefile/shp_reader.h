@@ -5,6 +5,7 @@
 // read or reserved, so a damaged record fails with a message instead of borrowing bytes from
 // its neighbour. Parts longer than kMaxPartPositions are thinned by a fixed stride as they
 // are read; only x and y are kept from the Z and M shape types.
+#include "core/progress_range.h"
 #include "models/map_geometry.h"
 
 #include <QString>
@@ -35,8 +36,9 @@ struct ShpContent {
 // Reads a whole ".shp" file. Throws ShapefileCompilerException for a short header, a wrong
 // file code or an unsupported header shape type, and ShapefileDataError for a record whose
 // shape does not fit inside it. The walk ends quietly at a record whose content length is
-// below 2 words or runs past the end of the file.
-ShpContent readShp(std::span<const std::uint8_t> bytes);
+// below 2 words or runs past the end of the file. Reports its progress through the records
+// to `progress` and stops with OperationCancelledError once it is cancelled.
+ShpContent readShp(std::span<const std::uint8_t> bytes, ProgressRange progress = {});
 
 // The geometry of one record's content (starting at its shape type), thinned; nothing for
 // a null shape or an unknown record type. `recordNumber` (from 1) names the record in a

@@ -50,7 +50,7 @@ std::vector<MapLayerSource> sampleLayers(double originX, double originY, double 
     const std::vector<double> extent{originX - 10 * step, originY - 10 * step, originX + 10 * step,
                                      originY + 10 * step};
 
-    MapFeatureList points, lines, polygons;
+    std::vector<MapFeaturePointer> points, lines, polygons;
     for (int i = 0; i < 30; ++i) {
         const std::int64_t id = (i % 7 == 0) ? (std::int64_t(i) << 32) + i : -i;
         points.push_back(i % 2 ? featureFromJson(id, R"({"type":"MultiPoint","coordinates":)" + w(count(random)) + "}")
@@ -177,7 +177,7 @@ TEST(NativeMapRoundTrip, WebMercatorLayersOfTwoCoordinateSystemsShareOneExtent)
 TEST(NativeMapRoundTrip, LargeLayersWrittenInSlicesReadBackWhole)
 {
     // 20,000 ten-point lines and one long line: large enough to be written by several threads.
-    MapFeatureList features;
+    std::vector<MapFeaturePointer> features;
     for (std::int64_t id = 0; id < 20'000; ++id) {
         std::vector<double> xy;
         for (int i = 0; i < 10; ++i) {

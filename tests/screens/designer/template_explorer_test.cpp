@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -328,4 +329,28 @@ TEST(TemplateExplorer, InTheDesignerScreenAnEmptyGroupOpensTheDialogAtItsType)
         EXPECT_EQ(geometry->comboEditor()->currentText(), QStringLiteral("Polygon"));
         dialog->closeDialog();
     }
+}
+
+TEST(TemplateExplorer, RowMenusFloatOverTheHostTheExplorerWasGiven)
+{
+    FormloomController controller;
+    openRich(controller);
+    auto root = themedRoot(Brightness::light);
+    auto* screen = new QWidget();
+    auto* column = new QVBoxLayout(screen);
+    auto* explorer = new TemplateExplorer(controller, [](std::optional<TemplateGeometryType>) {}, screen);
+    column->addWidget(explorer);
+    showIn(*root, screen, QSize(270, 900));
+    int menus = 0;
+    for (PlainTreeItem* item : explorer->findChildren<PlainTreeItem*>()) {
+        if (!item->isVisibleTo(root.get()) || item->menuEntries().empty())
+            continue;
+        clickOn(item, std::nullopt, Qt::RightButton);
+        ASSERT_NE(item->openMenu(), nullptr) << item->label().toStdString();
+        EXPECT_EQ(item->openMenu()->parentWidget(), screen) << item->label().toStdString();
+        item->openMenu()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ++menus;
+    }
+    EXPECT_GE(menus, 3);  // features, sections and fields
 }

@@ -8,6 +8,7 @@
 #include "screens/app_shell_screen.h"
 #include "services/kvx_package_service.h"
 #include "services/shapefile_compiler_service.h"
+#include "support/generated_shapefile_set.h"
 #include "support/test_support.h"
 #include "widgets/desktop_services.h"
 #include "widgets/modal_dialog.h"
@@ -498,5 +499,23 @@ TEST(AppShellCommands, ConversionEndsQuietlyWhenTheShellIsNoLongerShown)
     s.app->hide();
     ASSERT_TRUE(QTest::qWaitFor([&] { return progress.isNull(); }, 5000));
     EXPECT_TRUE(s.shell->findChildren<ModalDialog*>().isEmpty());
+    EXPECT_FALSE(s.shell->snackBar().isShowingMessage());
+}
+
+TEST(AppShellCommands, HidingTheShellCancelsTheConversionAndWritesNothing)
+{
+    Shell s;
+    QTemporaryDir dir;
+    // Large enough that the conversion is still running when the shell goes.
+    const QString shp = test::writeGeneratedLineSet(dir.path(), 30'000, 10);
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    s.desktop->fileAnswers << shp << dir.filePath(QStringLiteral("roads"));
+    s.shell->convertShapefileToKvx();
+    QPointer<ModalDialog> progress = s.dialog();
+    ASSERT_TRUE(progress);
+    s.app->hide();
+    // The progress dialog closes once the conversion has ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress.isNull(); }, 10000));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
     EXPECT_FALSE(s.shell->snackBar().isShowingMessage());
 }

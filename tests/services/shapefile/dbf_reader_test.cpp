@@ -65,12 +65,18 @@ TEST(DbfValue, ConvertsByFieldType)
         {"20240315", field('D'), V(QStringLiteral("2024-03-15"))},
         {"2024031", field('D'), V(QStringLiteral("2024031"))},
         {"00000000", field('D'), V(QStringLiteral("0000-00-00"))},
+        // Characters are code points: a surrogate pair counts once and is never cut.
+        {"202😀315", field('D'), V(QStringLiteral("202😀315"))},
+        {"202😀0315", field('D'), V(QStringLiteral("202😀-03-15"))},
+        {"2024😀😀15", field('D'), V(QStringLiteral("2024-😀😀-15"))},
+        {"😀😀😀😀😀😀😀😀", field('D'), V(QStringLiteral("😀😀😀😀-😀😀-😀😀"))},
+        {"😀😀😀😀😀😀😀😀😀", field('D'), V(QStringLiteral("😀😀😀😀😀😀😀😀😀"))},
         {"Main St", field('C'), V(QStringLiteral("Main St"))},
         {"12", field('C'), V(QStringLiteral("12"))},
         {"x", field('n'), V(QStringLiteral("x"))},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(parseDbfValue(QString::fromLatin1(c.text), c.field), c.value) << c.text << " as " << c.field.type;
+        EXPECT_EQ(parseDbfValue(QString::fromUtf8(c.text), c.field), c.value) << c.text << " as " << c.field.type;
 }
 
 TEST(DbfReader, ReadsFieldsRowsDeletedRowsAndTexts)

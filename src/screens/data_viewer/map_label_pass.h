@@ -1,0 +1,39 @@
+#pragma once
+// Where the map's labels are drawn from: the painter calls a label pass for each feature
+// it has drawn, after the symbols of a point layer, and for the labels-only frame over the
+// native texture. A pass keeps its own state (the labels placed so far, how many) from
+// beginPass to the next.
+#include "map_view/data_map_transform.h"
+#include "map_view/layer_draw_source.h"
+#include "screens/data_viewer/map_canvas.h"
+#include "screens/data_viewer/map_frame_content.h"
+
+#include <QPointF>
+#include <QSizeF>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+namespace formloom {
+
+class MapLabelPass {
+public:
+    virtual ~MapLabelPass() = default;
+
+    // Starts a pass over a view of `size`: no label placed or counted yet.
+    virtual void beginPass(QSizeF size) = 0;
+    // The label of feature `feature` of a layer that is not a point layer, right after its geometry.
+    virtual void drawFeatureLabel(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
+                                  const DataMapTransform& transform) = 0;
+    // The label beside the symbol of feature `feature` of a point layer, drawn at `point`.
+    virtual void drawPointFeatureLabelAt(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
+                                         QPointF point) = 0;
+    // The labels of every visible layer and nothing else, over the native renderer's texture.
+    virtual void paintLabelsOnly(MapCanvas& canvas, const MapFrameContent& content) = 0;
+};
+
+// Makes a label pass of its own for each frame or strip of a frame drawn.
+using MapLabelPassFactory = std::function<std::unique_ptr<MapLabelPass>()>;
+
+} // namespace formloom

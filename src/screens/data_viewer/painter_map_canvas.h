@@ -1,0 +1,35 @@
+#pragma once
+// The map's drawing calls on a QPainter (a widget, or a frame image of the map view).
+#include "screens/data_viewer/map_canvas.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace formloom {
+
+class PainterMapCanvas final : public MapCanvas {
+public:
+    // Draws with `painter`, which must stay active while the canvas is used.
+    explicit PainterMapCanvas(QPainter& painter) : painter_(painter) {}
+
+    void save() override { painter_.save(); }
+    void restore() override { painter_.restore(); }
+    void clipRect(const QRectF& rect) override { painter_.setClipRect(rect, Qt::IntersectClip); }
+    void strokePath(std::span<const QPointF> points, std::span<const std::uint32_t> contourEnds, bool closed,
+                    const MapStroke& stroke) override;
+    void fillPath(std::span<const QPointF> points, std::span<const std::uint32_t> contourEnds,
+                  const QColor& color) override;
+    void fillCircle(QPointF centre, double radius, const QColor& color) override;
+    void strokeCircle(QPointF centre, double radius, const MapStroke& stroke) override;
+    void drawImage(const QImage& image, const QRectF& target, bool smooth) override;
+
+private:
+    void usePen(const MapStroke& stroke);
+    void useBrush(const QColor& color);
+    // The contours as one path.
+    QPainterPath pathOf(std::span<const QPointF> points, std::span<const std::uint32_t> contourEnds, bool closed) const;
+
+    QPainter& painter_;
+};
+
+} // namespace formloom

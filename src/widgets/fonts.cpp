@@ -1,0 +1,34 @@
+#include "widgets/fonts.h"
+
+#include <QFontMetricsF>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace formloom {
+
+QFont logicalFont(const QWidget* widget, double pixels, QFont::Weight weight, double letterSpacing)
+{
+    QFont font = widget != nullptr ? widget->font() : QFont();
+    // Logical pixels at 96 dots per inch.
+    font.setPointSizeF(pixels * 0.75);
+    font.setWeight(weight);
+    if (letterSpacing != 0.0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    return font;
+}
+
+QFont fittedFont(const QFont& font, const QStringList& lines, double width, double minimumScale)
+{
+    double widest = 0;
+    const QFontMetricsF metrics(font);
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    if (widest <= width || widest <= 0)
+        return font;
+    QFont smaller = font;
+    smaller.setPointSizeF(font.pointSizeF() * std::max(minimumScale, width / widest));
+    return smaller;
+}
+
+} // namespace formloom
