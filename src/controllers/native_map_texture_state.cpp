@@ -1,5 +1,7 @@
 #include "controllers/native_map_texture_state.h"
 
+#include "core/hash_mix.h"
+
 #include <QDebug>
 #include <QHashFunctions>
 
@@ -10,17 +12,9 @@ namespace formloom {
 
 namespace {
 
-std::uint64_t splitMix(std::uint64_t value)
-{
-    value += 0x9E3779B97F4A7C15ULL;
-    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    value = (value ^ (value >> 27)) * 0x94D049BB133111EBULL;
-    return value ^ (value >> 31);
-}
-
 class SignatureHash {
 public:
-    void add(std::uint64_t value) { hash_ = splitMix(hash_ ^ value); }
+    void add(std::uint64_t value) { hash_ = hashMix(hash_, value); }
     void add(double value) { add(std::bit_cast<std::uint64_t>(value)); }
     void add(const QString& text) { add(static_cast<std::uint64_t>(qHash(text))); }
     std::uint64_t value() const { return hash_; }
@@ -105,6 +99,9 @@ NativeMapTextureState::NativeMapTextureState(std::shared_ptr<NativeMapRendererSe
 NativeMapTextureState::~NativeMapTextureState()
 {
     viewportTimer_->cancel();
+    // A view that has gone needs no stream: the packing stops and nothing is sent.
+    if (runningLoad_)
+        runningLoad_->cancel();
 }
 
 QString NativeMapTextureState::failureText() const
@@ -158,7 +155,9 @@ void NativeMapTextureState::requestLoad(std::span<const MapLayerSource> layers, 
     requestedWebMercator_ = webMercator;
     // Copies share the features, so this costs one layer record per layer.
     wanted_ = LoadRequest{++generation_, signature, webMercator, std::vector<MapLayerSource>(layers.begin(), layers.end())};
-    if (started_ && !loadRunning_)
+    if (loadRunning_)
+        runningLoad_->cancel(); // its stream, once packed, would be stale
+    else if (started_)
         runWantedLoad();
 }
 
@@ -167,6 +166,7 @@ void NativeMapTextureState::runWantedLoad()
     LoadRequest request = std::move(*wanted_);
     wanted_.reset();
     loadRunning_ = true;
+    runningLoad_ = std::make_shared<Feedback>();
     std::weak_ptr<const void> alive = alive_;
     const std::uint64_t signature = request.signature;
     service_->loadLayers(
@@ -175,13 +175,13 @@ void NativeMapTextureState::runWantedLoad()
             if (!alive.expired())
                 finishLoad(signature, result);
         },
-        // Packed bytes that a newer request has overtaken are not sent.
-        [this, alive]() { return !alive.expired() && !wanted_; });
+        runningLoad_);
 }
 
 void NativeMapTextureState::finishLoad(std::uint64_t signature, const NativeMapLoadResult& result)
 {
     loadRunning_ = false;
+    runningLoad_.reset();
     switch (result.kind) {
     case NativeMapLoadResult::Kind::Loaded:
         loadedSignature_ = signature;

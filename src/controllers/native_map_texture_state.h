@@ -99,6 +99,8 @@ private:
     // Loads run one at a time; a request made meanwhile waits, and only the newest waits.
     bool started_ = false; // the first initialize has answered
     bool loadRunning_ = false;
+    // Cancels the running load's packing when a newer request comes.
+    std::shared_ptr<Feedback> runningLoad_;
     std::optional<LoadRequest> wanted_;
     std::uint64_t generation_ = 0;
     std::uint64_t requestedSignature_ = 0;

@@ -1,6 +1,7 @@
 #include "services/native_map_renderer_service.h"
 
 #include "core/failure_text.h"
+#include "core/progress_range.h"
 #include "core/run_on_worker_for_owner.h"
 #include "platform/codec/standard_method_codec.h"
 #include "services/native_map_stream_writer.h"
@@ -78,19 +79,19 @@ void NativeMapRendererService::initialize(std::function<void(std::int64_t)> done
 }
 
 void NativeMapRendererService::loadLayers(std::vector<MapLayerSource> layers, bool useWebMercator,
-                                          LoadFinished finished, std::function<bool()> stillWanted)
+                                          LoadFinished finished, std::shared_ptr<Feedback> feedback)
 {
     // One snapshot for the worker and a retry alike; copying a layer shares its features.
     auto snapshot = std::make_shared<const std::vector<MapLayerSource>>(std::move(layers));
     auto fail = [finished](const QString& message) { finished({NativeMapLoadResult::Kind::Failed, message}); };
     initialize(
-        [self = weak_from_this(), snapshot, useWebMercator, finished, stillWanted, fail](std::int64_t) {
+        [self = weak_from_this(), snapshot, useWebMercator, finished, feedback, fail](std::int64_t) {
             const auto me = self.lock();
             if (!me)
                 return;
             me->channel_.invokeMethod(
                 QStringLiteral("setBasemapMode"), EncodableMap{{QStringLiteral("enabled"), false}},
-                [self, snapshot, useWebMercator, finished, stillWanted, fail](const MethodResponse& response) {
+                [self, snapshot, useWebMercator, finished, feedback, fail](const MethodResponse& response) {
                     const auto me = self.lock();
                     if (!me)
                         return;
@@ -98,7 +99,7 @@ void NativeMapRendererService::loadLayers(std::vector<MapLayerSource> layers, bo
                         fail(failureMessage(response));
                         return;
                     }
-                    me->packAndSend(snapshot, useWebMercator, finished, stillWanted);
+                    me->packAndSend(snapshot, useWebMercator, finished, feedback);
                 });
         },
         fail);
@@ -106,30 +107,35 @@ void NativeMapRendererService::loadLayers(std::vector<MapLayerSource> layers, bo
 
 void NativeMapRendererService::packAndSend(std::shared_ptr<const std::vector<MapLayerSource>> layers,
                                            bool useWebMercator, LoadFinished finished,
-                                           std::function<bool()> stillWanted)
+                                           std::shared_ptr<Feedback> feedback)
 {
     // The call is encoded where the layers are packed: the stream is copied into the message
     // there, not on the UI thread.
-    auto pack = [layers, useWebMercator]() {
-        const QByteArray stream = NativeMapStreamWriter::packLayers(*layers, useWebMercator);
+    auto pack = [layers, useWebMercator, feedback]() {
+        const QByteArray stream =
+            NativeMapStreamWriter::packLayers(*layers, useWebMercator, ProgressRange(feedback.get()));
         return platform::StandardMethodCodec::encodeMethodCall({QStringLiteral("loadData"), EncodableValue(stream)});
     };
+    const auto canceled = [feedback]() { return feedback && feedback->isCanceled(); };
     runOnWorkerForOwner(
         weak_from_this(), pack, QString::fromLatin1(NativeMapStreamWriter::kWorkerName),
-        [this, pack, finished, stillWanted](WorkerOutcome<QByteArray>& packed) {
+        [this, pack, canceled, finished](WorkerOutcome<QByteArray>& packed) {
             QByteArray call;
             try {
                 call = packed.take();
             } catch (...) {
-                // Whatever stopped the worker, the layers are packed again here.
+                // Whatever else stopped the worker, the layers are packed again here.
                 try {
-                    call = pack();
+                    if (!canceled())
+                        call = pack();
                 } catch (const std::exception& e) {
-                    finished({NativeMapLoadResult::Kind::Failed, failureText(e)});
-                    return;
+                    if (!canceled()) {
+                        finished({NativeMapLoadResult::Kind::Failed, failureText(e)});
+                        return;
+                    }
                 }
             }
-            if (stillWanted && !stillWanted()) {
+            if (canceled()) {
                 finished({NativeMapLoadResult::Kind::Superseded, {}});
                 return;
             }

@@ -3,6 +3,7 @@
 // "lumecarta/native_map" over the window's messenger and remembers the renderer's texture
 // id once the host has given it. One per engine, held by the window's root; every answer
 // comes later on the UI thread, and none arrives once the client has gone.
+#include "core/feedback.h"
 #include "models/map_compiler_models.h"
 #include "platform/codec/method_call.h"
 #include "platform/messenger/method_channel.h"
@@ -24,7 +25,7 @@ struct NativeMapLoadResult {
     enum class Kind {
         Loaded,     // the host has swapped the layers in
         Failed,     // see `failure`; the host keeps what it had
-        Superseded  // dropped before sending, as the caller no longer wanted it
+        Superseded  // cancelled through its feedback before it was sent
     };
     Kind kind = Kind::Loaded;
     QString failure;
@@ -56,10 +57,11 @@ public:
 
     // Loads `layers` into the host: initialize, switch the host's own basemap off, pack the
     // layers (in normalised Web Mercator with `useWebMercator`) and encode the call on a
-    // worker, or on this thread when the worker fails, then send them. When `stillWanted` is given and says no once the
-    // bytes are packed, nothing is sent and the load ends Superseded.
+    // worker, or on this thread when the worker fails, then send them. Packing reports to
+    // `feedback`; once it is cancelled, the packing stops, nothing is sent and the load ends
+    // Superseded (a call already sent still reaches the host).
     void loadLayers(std::vector<MapLayerSource> layers, bool useWebMercator, LoadFinished finished,
-                    std::function<bool()> stillWanted = {});
+                    std::shared_ptr<Feedback> feedback = {});
 
     // Sends the view (pan in logical pixels, viewport size, zoom) when the texture id is
     // known; does nothing otherwise. `failed` (when given) hears of a failed send.
@@ -77,7 +79,7 @@ private:
     explicit NativeMapRendererService(platform::BinaryMessenger& messenger);
 
     void packAndSend(std::shared_ptr<const std::vector<MapLayerSource>> layers, bool useWebMercator,
-                     LoadFinished finished, std::function<bool()> stillWanted);
+                     LoadFinished finished, std::shared_ptr<Feedback> feedback);
     void sendLoadData(const QByteArray& encodedCall, LoadFinished finished);
 
     platform::MethodChannel channel_;

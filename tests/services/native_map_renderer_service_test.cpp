@@ -41,11 +41,11 @@ protected:
     }
 
     NativeMapLoadResult load(std::vector<MapLayerSource> layers, bool webMercator,
-                             std::function<bool()> stillWanted = {})
+                             std::shared_ptr<Feedback> feedback = {})
     {
         std::optional<NativeMapLoadResult> result;
         service->loadLayers(
-            std::move(layers), webMercator, [&](const NativeMapLoadResult& r) { result = r; }, std::move(stillWanted));
+            std::move(layers), webMercator, [&](const NativeMapLoadResult& r) { result = r; }, std::move(feedback));
         EXPECT_TRUE(processEventsUntil([&] { return result.has_value(); }));
         return result.value_or(NativeMapLoadResult{NativeMapLoadResult::Kind::Failed, QStringLiteral("no answer")});
     }
@@ -170,7 +170,9 @@ TEST_F(NativeMapRendererServiceTest, LoadFailuresAndLoadsNoLongerWanted)
     EXPECT_EQ(result.failure, QStringLiteral("Lumecarta native map data is invalid."));
 
     host->calls.clear();
-    result = load(twoLayers(), false, [] { return false; });
+    auto canceled = std::make_shared<Feedback>();
+    canceled->cancel();
+    result = load(twoLayers(), false, canceled);
     EXPECT_EQ(result.kind, NativeMapLoadResult::Kind::Superseded);
     EXPECT_EQ(host->methods(), std::vector<QString>{QStringLiteral("setBasemapMode")});
 }
