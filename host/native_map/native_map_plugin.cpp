@@ -36,7 +36,8 @@ QString expectsMap(const QString& method)
 
 } // namespace
 
-NativeMapPlugin* NativeMapPlugin::RegisterWithEngine(platform::Engine* engine, const NativeMapRendererFactory& makeRenderer)
+NativeMapPlugin* NativeMapPlugin::RegisterWithEngine(platform::Engine* engine,
+                                                     const NativeMapRendererFactory& makeRenderer)
 {
     if (!engine)
         return nullptr;
@@ -91,8 +92,11 @@ void NativeMapPlugin::HandleMethodCall(const platform::MethodCall& call, std::un
             result->error(kInvalidDataCode, kNotBytesMessage);
             return;
         }
-        LoadData([stream = *bytes]() { return DecodedLoad{DecodedLoad::Kind::Read, {}, decodeStream(stream)}; },
-                 std::move(result));
+        LoadData(
+            [stream = *bytes]() {
+                return DecodedLoad{DecodedLoad::Kind::Read, {}, decodeStream(stream)};
+            },
+            std::move(result));
     } else if (method == QLatin1String("setBasemapMode")) {
         if (!map) {
             result->error(kInvalidArgumentsCode, expectsMap(method));

@@ -149,7 +149,8 @@ void TextureRegistrar::rasterLoop()
         // removing the listener takes the same lock, and Qt drops posts to deleted objects.
         for (const auto& [token, listener] : listeners_) {
             auto call = listener.call;
-            QMetaObject::invokeMethod(listener.context, [call, id = last]() { call(id); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                listener.context, [call, id = last]() { call(id); }, Qt::QueuedConnection);
         }
     }
 }

@@ -1,8 +1,8 @@
 #include "app/lumecarta_one_formloom_app.h"
 
 #include "platform/desktop/desktop_color_scheme.h"
-#include "platform/settings/settings_store.h"
 #include "platform/engine/engine.h"
+#include "platform/settings/settings_store.h"
 #include "platform/windows/multi_window_client.h"
 #include "screens/app_shell_screen.h"
 #include "screens/placeholder_screen.h"

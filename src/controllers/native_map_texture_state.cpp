@@ -65,10 +65,9 @@ std::uint64_t NativeMapTextureState::layerSignature(std::span<const MapLayerSour
 }
 
 NativeMapTextureState::NativeMapTextureState(std::shared_ptr<NativeMapRendererService> service,
-                                             const NativeMapTextureInputs& inputs,
-                                             std::function<void()> displayChanged, OneShotTimer::Factory timers)
-    : service_(std::move(service)),
-      displayChanged_(std::move(displayChanged)),
+                                             const NativeMapTextureInputs& inputs, std::function<void()> displayChanged,
+                                             OneShotTimer::Factory timers)
+    : service_(std::move(service)), displayChanged_(std::move(displayChanged)),
       viewportTimer_(OneShotTimer::orDefault(std::move(timers))())
 {
     takeInputs(inputs);
@@ -154,7 +153,8 @@ void NativeMapTextureState::requestLoad(std::span<const MapLayerSource> layers, 
     requestedSignature_ = signature;
     requestedWebMercator_ = webMercator;
     // Copies share the features, so this costs one layer record per layer.
-    wanted_ = LoadRequest{++generation_, signature, webMercator, std::vector<MapLayerSource>(layers.begin(), layers.end())};
+    wanted_ =
+        LoadRequest{++generation_, signature, webMercator, std::vector<MapLayerSource>(layers.begin(), layers.end())};
     if (loadRunning_)
         runningLoad_->cancel(); // its stream, once packed, would be stale
     else if (started_)

@@ -33,8 +33,7 @@ std::shared_ptr<NativeMapRendererService> NativeMapRendererService::create(platf
 }
 
 NativeMapRendererService::NativeMapRendererService(platform::BinaryMessenger& messenger) : channel_(messenger, kChannel)
-{
-}
+{}
 
 QString NativeMapRendererService::failureMessage(const MethodResponse& response)
 {
@@ -55,27 +54,27 @@ void NativeMapRendererService::initialize(std::function<void(std::int64_t)> done
         return;
     }
     // Calls that overlap each ask the host; it gives every one the same id.
-    channel_.invokeMethod(QStringLiteral("initialize"), EncodableValue(),
-                          [self = weak_from_this(), done = std::move(done), failed = std::move(failed)](
-                              const MethodResponse& response) {
-                              const auto me = self.lock();
-                              if (!me)
-                                  return;
-                              if (!response.isSuccess()) {
-                                  if (failed)
-                                      failed(failureMessage(response));
-                                  return;
-                              }
-                              const std::optional<std::int64_t> id = response.value.integer();
-                              if (!id || *id < 0) {
-                                  if (failed)
-                                      failed(kNoTextureMessage);
-                                  return;
-                              }
-                              me->textureId_ = *id;
-                              if (done)
-                                  done(*id);
-                          });
+    channel_.invokeMethod(
+        QStringLiteral("initialize"), EncodableValue(),
+        [self = weak_from_this(), done = std::move(done), failed = std::move(failed)](const MethodResponse& response) {
+            const auto me = self.lock();
+            if (!me)
+                return;
+            if (!response.isSuccess()) {
+                if (failed)
+                    failed(failureMessage(response));
+                return;
+            }
+            const std::optional<std::int64_t> id = response.value.integer();
+            if (!id || *id < 0) {
+                if (failed)
+                    failed(kNoTextureMessage);
+                return;
+            }
+            me->textureId_ = *id;
+            if (done)
+                done(*id);
+        });
 }
 
 void NativeMapRendererService::loadLayers(std::vector<MapLayerSource> layers, bool useWebMercator,
@@ -117,43 +116,41 @@ void NativeMapRendererService::packAndSend(std::shared_ptr<const std::vector<Map
         return platform::StandardMethodCodec::encodeMethodCall({QStringLiteral("loadData"), EncodableValue(stream)});
     };
     const auto canceled = [feedback]() { return feedback && feedback->isCanceled(); };
-    runOnWorkerForOwner(
-        weak_from_this(), pack, QString::fromLatin1(NativeMapStreamWriter::kWorkerName),
-        [this, pack, canceled, finished](WorkerOutcome<QByteArray>& packed) {
-            QByteArray call;
-            try {
-                call = packed.take();
-            } catch (...) {
-                // Whatever else stopped the worker, the layers are packed again here.
-                try {
-                    if (!canceled())
-                        call = pack();
-                } catch (const std::exception& e) {
-                    if (!canceled()) {
-                        finished({NativeMapLoadResult::Kind::Failed, failureText(e)});
-                        return;
-                    }
-                }
-            }
-            if (canceled()) {
-                finished({NativeMapLoadResult::Kind::Superseded, {}});
-                return;
-            }
-            sendLoadData(call, finished);
-        });
+    runOnWorkerForOwner(weak_from_this(), pack, QString::fromLatin1(NativeMapStreamWriter::kWorkerName),
+                        [this, pack, canceled, finished](WorkerOutcome<QByteArray>& packed) {
+                            QByteArray call;
+                            try {
+                                call = packed.take();
+                            } catch (...) {
+                                // Whatever else stopped the worker, the layers are packed again here.
+                                try {
+                                    if (!canceled())
+                                        call = pack();
+                                } catch (const std::exception& e) {
+                                    if (!canceled()) {
+                                        finished({NativeMapLoadResult::Kind::Failed, failureText(e)});
+                                        return;
+                                    }
+                                }
+                            }
+                            if (canceled()) {
+                                finished({NativeMapLoadResult::Kind::Superseded, {}});
+                                return;
+                            }
+                            sendLoadData(call, finished);
+                        });
 }
 
 void NativeMapRendererService::sendLoadData(const QByteArray& encodedCall, LoadFinished finished)
 {
-    channel_.invokeEncodedMethod(encodedCall,
-                          [self = weak_from_this(), finished](const MethodResponse& response) {
-                              if (!self.lock())
-                                  return;
-                              if (response.isSuccess())
-                                  finished({NativeMapLoadResult::Kind::Loaded, {}});
-                              else
-                                  finished({NativeMapLoadResult::Kind::Failed, failureMessage(response)});
-                          });
+    channel_.invokeEncodedMethod(encodedCall, [self = weak_from_this(), finished](const MethodResponse& response) {
+        if (!self.lock())
+            return;
+        if (response.isSuccess())
+            finished({NativeMapLoadResult::Kind::Loaded, {}});
+        else
+            finished({NativeMapLoadResult::Kind::Failed, failureMessage(response)});
+    });
 }
 
 void NativeMapRendererService::setViewport(QPointF pan, QSizeF viewportSize, double zoom, Failure failed)
@@ -185,18 +182,18 @@ void NativeMapRendererService::setSelection(std::int64_t featureId, int layerInd
     }
     const EncodableMap selection{{QStringLiteral("layerIndex"), layerIndex},
                                  {QStringLiteral("featureId"), integerValue(featureId)}};
-    channel_.invokeMethod(QStringLiteral("setSelection"), selection,
-                          [self = weak_from_this(), done = std::move(done), failed = std::move(failed)](
-                              const MethodResponse& response) {
-                              if (!self.lock())
-                                  return;
-                              if (response.isSuccess()) {
-                                  if (done)
-                                      done();
-                              } else if (failed) {
-                                  failed(failureMessage(response));
-                              }
-                          });
+    channel_.invokeMethod(
+        QStringLiteral("setSelection"), selection,
+        [self = weak_from_this(), done = std::move(done), failed = std::move(failed)](const MethodResponse& response) {
+            if (!self.lock())
+                return;
+            if (response.isSuccess()) {
+                if (done)
+                    done();
+            } else if (failed) {
+                failed(failureMessage(response));
+            }
+        });
 }
 
 } // namespace formloom

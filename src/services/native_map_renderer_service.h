@@ -23,9 +23,9 @@ namespace formloom {
 // How one load of layers ended.
 struct NativeMapLoadResult {
     enum class Kind {
-        Loaded,     // the host has swapped the layers in
-        Failed,     // see `failure`; the host keeps what it had
-        Superseded  // cancelled through its feedback before it was sent
+        Loaded,    // the host has swapped the layers in
+        Failed,    // see `failure`; the host keeps what it had
+        Superseded // cancelled through its feedback before it was sent
     };
     Kind kind = Kind::Loaded;
     QString failure;

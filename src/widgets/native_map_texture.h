@@ -27,7 +27,8 @@ public:
     // A view of the engine whose renderer `service` speaks to and whose texture registry is
     // `textures` (which outlives the view). It starts loading `inputs` at once.
     NativeMapTexture(std::shared_ptr<NativeMapRendererService> service, platform::TextureRegistrar& textures,
-                     const NativeMapTextureInputs& inputs, QWidget* parent = nullptr, OneShotTimer::Factory timers = {});
+                     const NativeMapTextureInputs& inputs, QWidget* parent = nullptr,
+                     OneShotTimer::Factory timers = {});
     ~NativeMapTexture() override;
 
     // A rebuild of the map view with new inputs.

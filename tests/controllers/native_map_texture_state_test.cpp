@@ -33,11 +33,10 @@ protected:
         layers.push_back(test::layerOf(
             QStringLiteral("line"), {test::featureFromJson(3, R"({"type":"LineString","coordinates":[[0,0],[4,4]]})")},
             {0, 0, 4, 4}));
-        layers.push_back(test::layerOf(
-            QStringLiteral("point"),
-            {test::featureFromJson(7, R"({"type":"Point","coordinates":[1,1]})"),
-             test::featureFromJson(8, R"({"type":"Point","coordinates":[2,2]})")},
-            {1, 1, 2, 2}));
+        layers.push_back(test::layerOf(QStringLiteral("point"),
+                                       {test::featureFromJson(7, R"({"type":"Point","coordinates":[1,1]})"),
+                                        test::featureFromJson(8, R"({"type":"Point","coordinates":[2,2]})")},
+                                       {1, 1, 2, 2}));
         inputs.viewportSize = {800, 600};
     }
 
@@ -230,8 +229,7 @@ TEST_F(NativeMapTextureStateTest, OnlyTheFieldsTheRendererDrawsReloadTheLayers)
     inputs.useWebMercator = true;
     rebuild();
     settle();
-    EXPECT_EQ(host.callsOf(kLoadData).at(0).arguments,
-              EncodableValue(NativeMapStreamWriter::packLayers(layers, true)));
+    EXPECT_EQ(host.callsOf(kLoadData).at(0).arguments, EncodableValue(NativeMapStreamWriter::packLayers(layers, true)));
 }
 
 TEST_F(NativeMapTextureStateTest, SelectionsReachTheHostInTheOrderMade)

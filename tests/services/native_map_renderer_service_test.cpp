@@ -61,8 +61,8 @@ std::vector<MapLayerSource> twoLayers()
     layers.push_back(test::layerOf(QStringLiteral("line"),
                                    {test::featureFromJson(5, R"({"type":"LineString","coordinates":[[1,2],[3,4]]})")},
                                    {1, 2, 3, 4}));
-    layers.push_back(test::layerOf(QStringLiteral("point"),
-                                   {test::featureFromJson(9, R"({"type":"Point","coordinates":[2,3]})")}, {2, 3, 2, 3}));
+    layers.push_back(test::layerOf(
+        QStringLiteral("point"), {test::featureFromJson(9, R"({"type":"Point","coordinates":[2,3]})")}, {2, 3, 2, 3}));
     return layers;
 }
 

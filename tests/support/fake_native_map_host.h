@@ -20,24 +20,24 @@ public:
     explicit FakeNativeMapHost(platform::BinaryMessenger& messenger)
         : channel_(messenger, QStringLiteral("lumecarta/native_map"))
     {
-        channel_.setMethodCallHandler([this](const platform::MethodCall& call,
-                                             std::unique_ptr<platform::MethodResult> result) {
-            calls.push_back(call);
-            if (holding.count(call.method)) {
-                held[call.method].push_back(std::move(result));
-                return;
-            }
-            if (const auto found = answers.find(call.method); found != answers.end()) {
-                found->second(call, *result);
-                return;
-            }
-            if (call.method == QLatin1String("initialize"))
-                result->success(textureId);
-            else if (call.method == QLatin1String("loadData"))
-                result->success(true);
-            else
-                result->success();
-        });
+        channel_.setMethodCallHandler(
+            [this](const platform::MethodCall& call, std::unique_ptr<platform::MethodResult> result) {
+                calls.push_back(call);
+                if (holding.count(call.method)) {
+                    held[call.method].push_back(std::move(result));
+                    return;
+                }
+                if (const auto found = answers.find(call.method); found != answers.end()) {
+                    found->second(call, *result);
+                    return;
+                }
+                if (call.method == QLatin1String("initialize"))
+                    result->success(textureId);
+                else if (call.method == QLatin1String("loadData"))
+                    result->success(true);
+                else
+                    result->success();
+            });
     }
 
     // Calls still queued on the messenger find no handler rather than a host that has gone.

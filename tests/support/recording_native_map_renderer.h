@@ -22,7 +22,8 @@ class RecordingNativeMapRenderer final : public NativeMapRendererInterface {
 public:
     // What the renderer was asked for, in order.
     struct Log {
-        std::vector<std::string> operations; // "setViewport", "setSelection", "setBasemapMode", "replaceData", "requestFrame"
+        std::vector<std::string>
+            operations; // "setViewport", "setSelection", "setBasemapMode", "replaceData", "requestFrame"
         NativeMapViewport viewport;
         std::int32_t selectedLayer = -1;
         std::int32_t selectedFeature = -1;

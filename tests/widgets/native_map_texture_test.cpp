@@ -35,9 +35,9 @@ struct PluginEngine {
 std::vector<MapLayerSource> lineLayers()
 {
     std::vector<MapLayerSource> layers;
-    layers.push_back(test::layerOf(
-        QStringLiteral("line"), {test::featureFromJson(1, R"({"type":"LineString","coordinates":[[0,0],[10,5]]})")},
-        {0, 0, 10, 5}));
+    layers.push_back(test::layerOf(QStringLiteral("line"),
+                                   {test::featureFromJson(1, R"({"type":"LineString","coordinates":[[0,0],[10,5]]})")},
+                                   {0, 0, 10, 5}));
     return layers;
 }
 
@@ -73,8 +73,8 @@ TEST(NativeMapTexture, ShowsASpinnerOnWhiteThenTheRenderersFrames)
 
     test::RecordingNativeMapRenderer* renderer = host.renderers.last;
     ASSERT_NE(renderer, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer->log().layerCount == 1 && renderer->log().frames > 0; },
-                                kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return renderer->log().layerCount == 1 && renderer->log().frames > 0; }, kWaitMs));
     ASSERT_NE(view.textureView(), nullptr);
     EXPECT_EQ(shownPage(view), view.textureView());
     EXPECT_EQ(view.textureView()->textureId(), renderer->textureId());

@@ -41,8 +41,8 @@ struct PluginEngine {
     explicit PluginEngine(bool withDevice = true, bool withRenderer = true)
     {
         renderers.withDevice = withDevice;
-        plugin = NativeMapPlugin::RegisterWithEngine(engine.get(), withRenderer ? renderers.factory()
-                                                                                : NativeMapRendererFactory());
+        plugin = NativeMapPlugin::RegisterWithEngine(engine.get(),
+                                                     withRenderer ? renderers.factory() : NativeMapRendererFactory());
     }
 
     // Calls `method` and waits for the answer.
@@ -202,7 +202,10 @@ TEST(NativeMapPlugin, BadArgumentsGetTheTablesErrorsAndTheLayersStay)
          QStringLiteral("INVALID_ARGUMENTS"), QStringLiteral("setBasemapMode expects a map.")},
         {"setViewport with a number", QStringLiteral("setViewport"), 2.0, QStringLiteral("INVALID_ARGUMENTS"),
          QStringLiteral("setViewport expects a map.")},
-        {"setViewport without arguments", QStringLiteral("setViewport"), {}, QStringLiteral("INVALID_ARGUMENTS"),
+        {"setViewport without arguments",
+         QStringLiteral("setViewport"),
+         {},
+         QStringLiteral("INVALID_ARGUMENTS"),
          QStringLiteral("setViewport expects a map.")},
         {"setSelection with a text", QStringLiteral("setSelection"), "1,7", QStringLiteral("INVALID_ARGUMENTS"),
          QStringLiteral("setSelection expects a map.")},
@@ -238,10 +241,14 @@ TEST(NativeMapPlugin, BadArgumentsGetTheTablesErrorsAndTheLayersStay)
 TEST(NativeMapPlugin, ArgumentsAreReadAsTheMethodsWantThem)
 {
     PluginEngine host;
-    const auto map = [](std::initializer_list<EncodableMap::Entry> entries) { return EncodableValue(EncodableMap(entries)); };
-    ASSERT_TRUE(host.call(QStringLiteral("setViewport"), map({{"zoom", 3.0}, {"panX", 5.0}, {"panY", 6.0},
-                                                             {"viewportWidth", 800.0}, {"viewportHeight", 600.0}}))
-                    .isSuccess());
+    const auto map = [](std::initializer_list<EncodableMap::Entry> entries) {
+        return EncodableValue(EncodableMap(entries));
+    };
+    ASSERT_TRUE(
+        host.call(
+                QStringLiteral("setViewport"),
+                map({{"zoom", 3.0}, {"panX", 5.0}, {"panY", 6.0}, {"viewportWidth", 800.0}, {"viewportHeight", 600.0}}))
+            .isSuccess());
 
     struct ViewportCase {
         const char* name;
@@ -250,8 +257,12 @@ TEST(NativeMapPlugin, ArgumentsAreReadAsTheMethodsWantThem)
     };
     const ViewportCase viewports[] = {
         {"an empty map resets zoom and pan and keeps the size", map({}), 1, 0, 0, 800, 600},
-        {"integers count as numbers", map({{"zoom", 2}, {"panX", std::int64_t{-3}}, {"panY", 4},
-                                           {"viewportWidth", 640}, {"viewportHeight", std::int64_t{480}}}),
+        {"integers count as numbers",
+         map({{"zoom", 2},
+              {"panX", std::int64_t{-3}},
+              {"panY", 4},
+              {"viewportWidth", 640},
+              {"viewportHeight", std::int64_t{480}}}),
          2, -3, 4, 640, 480},
         {"a text zoom counts as 1", map({{"zoom", "big"}, {"panX", 1.0}}), 1, 1, 0, 640, 480},
         {"a NaN zoom gives the minimum", map({{"zoom", kNaN}}), 1e-4, 0, 0, 640, 480},
@@ -338,7 +349,8 @@ TEST(NativeMapPlugin, StreamsDecodeOnThePoolAndTheLastOneSentWins)
     PluginEngine host;
     const QByteArray large = largeStream(300'000);
     std::vector<MethodResponse> answers;
-    host.channel.invokeMethod(QStringLiteral("loadData"), large, [&](const MethodResponse& r) { answers.push_back(r); });
+    host.channel.invokeMethod(QStringLiteral("loadData"), large,
+                              [&](const MethodResponse& r) { answers.push_back(r); });
     host.channel.invokeMethod(QStringLiteral("loadData"), smallStream(4),
                               [&](const MethodResponse& r) { answers.push_back(r); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, kWaitMs));

@@ -4,12 +4,12 @@
 #include "host/runner/screen_geometry.h"
 #include "host/runner/window_bounds.h"
 #include "native_map/native_map_plugin.h"
-#include "platform/registry/registry_store.h"
 #include "platform/engine/engine_view_controller.h"
 #include "platform/plugins/desktop_plugins.h"
+#include "platform/registry/registry_store.h"
+#include "platform/windows/multi_window_client.h"
 #include "platform/windows/multi_window_service.h"
 #include "platform/windows/window_attributes.h"
-#include "platform/windows/multi_window_client.h"
 #include "support/fake_desktop.h"
 
 #include <QApplication>
