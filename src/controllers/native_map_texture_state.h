@@ -33,7 +33,8 @@ public:
     // or failure() (also inside this constructor when the texture id is already known).
     NativeMapTextureState(std::shared_ptr<NativeMapRendererService> service, const NativeMapTextureInputs& inputs,
                           std::function<void()> displayChanged, OneShotTimer::Factory timers = {});
-    // Cancels the viewport timer; answers that arrive later are ignored.
+    // Cancels the viewport timer and the packing of a load under way (a load already sent
+    // still reaches the host); answers that arrive later are ignored.
     ~NativeMapTextureState();
     NativeMapTextureState(const NativeMapTextureState&) = delete;
     NativeMapTextureState& operator=(const NativeMapTextureState&) = delete;
