@@ -3,6 +3,7 @@
 #include "host/runner/platform_plugins.h"
 #include "host/runner/screen_geometry.h"
 #include "host/runner/window_bounds.h"
+#include "native_map/native_map_plugin.h"
 #include "platform/engine/engine_view_controller.h"
 #include "platform/windows/multi_window_service.h"
 
@@ -56,7 +57,8 @@ bool EngineWindow::OnCreate()
         return false;
     }
     RegisterPlatformPlugins(*controller_->engine(), windows_);
-    InstallWindowCreatedCallback(windows_);
+    NativeMapPlugin::RegisterWithEngine(controller_->engine(), makeRenderer_);
+    InstallWindowCreatedCallback(windows_, makeRenderer_);
     AttachContentWindow(controller_->view());
     QPointer<EngineWindow> self(this);
     controller_->engine()->runOnNextFrame([self]() {

@@ -3,6 +3,7 @@
 // application, appears once that engine has produced its first frame, refuses to close
 // while a Data Viewer window is open, and stores its bounds when it closes.
 #include "host/runner/win32_window.h"
+#include "native_map/native_map_renderer_interface.h"
 #include "platform/engine/engine_project.h"
 
 #include <QString>
@@ -35,10 +36,14 @@ public:
     platform::EngineViewController* controller() const { return controller_.get(); }
     // Replaces the box that shows the message of a refused close.
     void SetMessageBox(MessageBoxFunction messageBox) { messageBox_ = std::move(messageBox); }
+    // Sets what makes the native map renderer of this window's engine and of every window the
+    // multi-window service creates from it; without one the native map channel answers that
+    // the renderer is unavailable. Takes effect at Create.
+    void SetNativeMapRendererFactory(NativeMapRendererFactory makeRenderer) { makeRenderer_ = std::move(makeRenderer); }
 
 protected:
-    // Builds the engine and its view, puts the plugins on the engine and the multi-window
-    // service's window-created callback in place, and shows the window at the engine's
+    // Builds the engine and its view, puts the platform plugins and the native map plugin on
+    // the engine and the multi-window service's window-created callback in place, and shows the window at the engine's
     // first frame. False when the engine cannot be created.
     bool OnCreate() override;
     // Destroys the engine and its view.
@@ -56,6 +61,7 @@ private:
     platform::MultiWindowService& windows_;
     std::unique_ptr<platform::EngineViewController> controller_;
     MessageBoxFunction messageBox_;
+    NativeMapRendererFactory makeRenderer_;
 };
 
 // The open top-level window other than `closing` that carries the multi-window service's

@@ -1,5 +1,6 @@
 #include "host/runner/platform_plugins.h"
 
+#include "native_map/native_map_plugin.h"
 #include "platform/engine/engine_view_controller.h"
 #include "platform/plugins/desktop_plugins.h"
 #include "platform/windows/multi_window_service.h"
@@ -14,16 +15,22 @@ void RegisterPlatformPlugins(platform::Engine& engine, platform::MultiWindowServ
         engine.registrarForPlugin(platform::UrlLauncherPlugin::kPluginName));
 }
 
-void OnWindowCreated(platform::EngineViewController& controller, platform::MultiWindowService& windows)
+void OnWindowCreated(platform::EngineViewController& controller, platform::MultiWindowService& windows,
+                     const NativeMapRendererFactory& makeRenderer)
 {
-    if (platform::Engine* engine = controller.engine())
-        RegisterPlatformPlugins(*engine, windows);
+    platform::Engine* engine = controller.engine();
+    if (!engine)
+        return;
+    RegisterPlatformPlugins(*engine, windows);
+    NativeMapPlugin::RegisterWithEngine(engine, makeRenderer);
 }
 
-void InstallWindowCreatedCallback(platform::MultiWindowService& windows)
+void InstallWindowCreatedCallback(platform::MultiWindowService& windows, NativeMapRendererFactory makeRenderer)
 {
     windows.setWindowCreatedCallback(
-        [&windows](platform::EngineViewController& controller) { OnWindowCreated(controller, windows); });
+        [&windows, makeRenderer = std::move(makeRenderer)](platform::EngineViewController& controller) {
+            OnWindowCreated(controller, windows, makeRenderer);
+        });
 }
 
 } // namespace formloom::host

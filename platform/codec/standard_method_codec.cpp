@@ -338,6 +338,19 @@ MethodCall StandardMethodCodec::decodeMethodCall(const QByteArray& bytes)
     return call;
 }
 
+std::optional<QString> StandardMethodCodec::decodeMethodName(const QByteArray& bytes)
+{
+    try {
+        Reader reader(bytes);
+        if (reader.byte() != kString)
+            return std::nullopt;
+        const std::size_t length = reader.size();
+        return reader.text(length);
+    } catch (const CodecError&) {
+        return std::nullopt;
+    }
+}
+
 QByteArray StandardMethodCodec::encodeSuccessEnvelope(const EncodableValue& result)
 {
     Writer writer;

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 
+#include <optional>
 #include <stdexcept>
 
 namespace formloom::platform {
@@ -31,6 +32,9 @@ public:
     static QByteArray encodeMethodCall(const MethodCall& call);
     // The method call in `bytes`; throws CodecError when malformed or when the name is not a text.
     static MethodCall decodeMethodCall(const QByteArray& bytes);
+    // The method name of the call in `bytes`, read without decoding the arguments; nullopt
+    // when the call does not start with a well-formed text.
+    static std::optional<QString> decodeMethodName(const QByteArray& bytes);
 
     // The bytes of a successful reply carrying `result`.
     static QByteArray encodeSuccessEnvelope(const EncodableValue& result);

@@ -1,7 +1,8 @@
 #pragma once
 // One window's engine: it runs the application code's entry point for its window and owns
-// that window's messenger, plugin registrars and texture registry. Nothing is shared
-// between engines except the loaded code and the process's worker pool.
+// that window's messenger, plugin registrars and texture registry (with the engine's raster
+// thread, which draws texture frames off the UI thread). Nothing is shared between engines
+// except the loaded code and the process's worker pool.
 #include "platform/engine/app_library.h"
 #include "platform/engine/engine_project.h"
 #include "platform/messenger/binary_messenger.h"

@@ -36,6 +36,16 @@ public:
 
     // Keeps `plugin` until the engine is destroyed (plugins go before the messenger does).
     void addPlugin(std::unique_ptr<Plugin> plugin) { plugins_.push_back(std::move(plugin)); }
+    // The first plugin of type T that the registrar keeps, or nullptr.
+    template <typename T>
+    T* plugin() const
+    {
+        for (const auto& kept : plugins_) {
+            if (auto* found = dynamic_cast<T*>(kept.get()))
+                return found;
+        }
+        return nullptr;
+    }
 
 private:
     Engine& engine_;

@@ -34,7 +34,11 @@ MethodChannel::MethodChannel(BinaryMessenger& messenger, QString name) : messeng
 void MethodChannel::invokeMethod(const QString& method, const EncodableValue& arguments,
                                  MethodResponseCallback onResponse) const
 {
-    const QByteArray message = StandardMethodCodec::encodeMethodCall({method, arguments});
+    invokeEncodedMethod(StandardMethodCodec::encodeMethodCall({method, arguments}), std::move(onResponse));
+}
+
+void MethodChannel::invokeEncodedMethod(QByteArray message, MethodResponseCallback onResponse) const
+{
     BinaryReply onReply;
     if (onResponse) {
         onReply = [onResponse = std::move(onResponse)](const QByteArray& reply) {
@@ -47,16 +51,27 @@ void MethodChannel::invokeMethod(const QString& method, const EncodableValue& ar
             onResponse(response);
         };
     }
-    messenger_.send(name_, message, std::move(onReply));
+    messenger_.send(name_, std::move(message), std::move(onReply));
 }
 
 void MethodChannel::setMethodCallHandler(MethodCallHandler handler) const
+{
+    setMethodCallHandler(std::move(handler), {});
+}
+
+void MethodChannel::setMethodCallHandler(MethodCallHandler handler, EncodedCallHandler takesEncoded) const
 {
     if (!handler) {
         messenger_.setMessageHandler(name_, {});
         return;
     }
-    messenger_.setMessageHandler(name_, [handler = std::move(handler)](const QByteArray& message, BinaryReply reply) {
+    messenger_.setMessageHandler(name_, [handler = std::move(handler), takesEncoded = std::move(takesEncoded)](
+                                            const QByteArray& message, BinaryReply reply) {
+        if (takesEncoded) {
+            auto result = std::make_unique<MethodResult>(reply);
+            if (takesEncoded(message, result))
+                return;
+        }
         MethodCall call;
         try {
             call = StandardMethodCodec::decodeMethodCall(message);

@@ -31,6 +31,9 @@ private:
 };
 
 using MethodCallHandler = std::function<void(const MethodCall& call, std::unique_ptr<MethodResult> result)>;
+// Sees a call before it is decoded; returns true when it takes the call, and with `result`
+// the duty to answer it, for itself (to decode large arguments off the UI thread).
+using EncodedCallHandler = std::function<bool(const QByteArray& message, std::unique_ptr<MethodResult>& result)>;
 using MethodResponseCallback = std::function<void(const MethodResponse& response)>;
 
 class MethodChannel {
@@ -50,11 +53,17 @@ public:
     // or "not implemented" (also when no handler is set on the channel).
     void invokeMethod(const QString& method, const EncodableValue& arguments = EncodableValue(),
                       MethodResponseCallback onResponse = {}) const;
+    // Sends a call that StandardMethodCodec::encodeMethodCall has encoded (on a worker, for
+    // large arguments); answered as invokeMethod is.
+    void invokeEncodedMethod(QByteArray encodedCall, MethodResponseCallback onResponse = {}) const;
 
     // Sets the handler of incoming calls (an empty one removes it). A call that cannot be
     // decoded is answered with a MALFORMED_CALL error and never reaches the handler; a handler
     // that throws is answered with METHOD_FAILED.
     void setMethodCallHandler(MethodCallHandler handler) const;
+    // The same, with `takesEncoded` asked first about every call that arrives; the calls it
+    // does not take go to `handler`.
+    void setMethodCallHandler(MethodCallHandler handler, EncodedCallHandler takesEncoded) const;
 
 private:
     BinaryMessenger& messenger_;

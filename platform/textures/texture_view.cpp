@@ -21,19 +21,47 @@ TextureView::~TextureView()
     registrar_.removeFrameListener(listener_);
 }
 
-void TextureView::paintEvent(QPaintEvent*)
+void TextureView::sendFrameSize(bool visible)
 {
+    if (!visible) {
+        registrar_.setFrameSize(textureId_, 0, 0);
+        return;
+    }
     const qreal ratio = devicePixelRatioF();
     const auto width = static_cast<std::size_t>(std::max(0L, std::lround(this->width() * ratio)));
     const auto height = static_cast<std::size_t>(std::max(0L, std::lround(this->height() * ratio)));
-    if (width == 0 || height == 0)
+    registrar_.setFrameSize(textureId_, width, height);
+}
+
+void TextureView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    sendFrameSize(isVisible());
+}
+
+void TextureView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    sendFrameSize(true);
+}
+
+void TextureView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    sendFrameSize(false);
+}
+
+void TextureView::paintEvent(QPaintEvent*)
+{
+    const std::shared_ptr<const TextureFrame> frame = registrar_.latestFrame(textureId_);
+    if (!frame)
         return;
+    // The image only borrows the pixels, which `frame` keeps alive until it is drawn. Until
+    // the frame at a new size is finished, the last one is stretched over the view.
+    const QImage image(frame->pixels.data(), static_cast<int>(frame->width), static_cast<int>(frame->height),
+                       static_cast<qsizetype>(frame->width * 4), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(this);
-    registrar_.withFrame(textureId_, width, height, [&](const PixelBuffer& frame) {
-        const QImage image(frame.data, static_cast<int>(frame.width), static_cast<int>(frame.height),
-                           static_cast<qsizetype>(frame.width * 4), QImage::Format_ARGB32_Premultiplied);
-        painter.drawImage(rect(), image);
-    });
+    painter.drawImage(rect(), image);
 }
 
 } // namespace formloom::platform

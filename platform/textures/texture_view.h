@@ -1,6 +1,8 @@
 #pragma once
-// Shows one registered texture, asking it for a frame at the widget's size in device pixels
-// whenever it is painted and repainting whenever the texture marks a new frame available.
+// Shows one registered texture: it tells the registry its size in device pixels, so the
+// raster thread draws frames at that size (and none while the view is hidden), and paints
+// the newest finished frame whenever one arrives. Painting never waits for a frame in
+// progress.
 #include "platform/textures/texture_registrar.h"
 
 #include <QWidget>
@@ -17,8 +19,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void sendFrameSize(bool visible);
+
     TextureRegistrar& registrar_;
     int64_t textureId_;
     int listener_;

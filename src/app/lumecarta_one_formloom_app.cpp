@@ -1,11 +1,12 @@
 #include "app/lumecarta_one_formloom_app.h"
 
 #include "platform/desktop/desktop_color_scheme.h"
-#include "platform/settings/settings_store.h"
 #include "platform/engine/engine.h"
+#include "platform/settings/settings_store.h"
 #include "platform/windows/multi_window_client.h"
 #include "screens/app_shell_screen.h"
 #include "screens/placeholder_screen.h"
+#include "services/native_map_renderer_service.h"
 #include "widgets/desktop_services.h"
 
 #include <QCloseEvent>
@@ -69,6 +70,15 @@ LumecartaOneFormloomApp::~LumecartaOneFormloomApp()
 {
     if (desktop_)
         desktop_->setChangeListener({});
+}
+
+std::shared_ptr<NativeMapRendererService> LumecartaOneFormloomApp::nativeMapRenderer()
+{
+    if (!nativeMapRenderer_) {
+        if (platform::Engine* engine = platform::Engine::of(this))
+            nativeMapRenderer_ = NativeMapRendererService::create(engine->messenger());
+    }
+    return nativeMapRenderer_;
 }
 
 QString LumecartaOneFormloomApp::title() const

@@ -25,6 +25,7 @@ class SettingsStore;
 } // namespace platform
 
 class DesktopServices;
+class NativeMapRendererService;
 
 class LumecartaOneFormloomApp : public QWidget, public AppThemeHost {
 public:
@@ -59,6 +60,9 @@ public:
     QWidget* home() const { return home_; }
     // The window's settings store.
     const std::shared_ptr<platform::SettingsStore>& settingsStore() const { return settings_; }
+    // The window's one client of the host's native map renderer, made on first use over the
+    // messenger of the engine that shows this root; nullptr while no engine shows it.
+    std::shared_ptr<NativeMapRendererService> nativeMapRenderer();
 
     // Changes the preference (the home shell's onThemeChanged): the same preference does
     // nothing and writes nothing; another one takes effect at once and is then stored. A
@@ -89,6 +93,7 @@ private:
     QPalette animationTo_;
     QVariantAnimation* themeAnimation_ = nullptr;
     QPointer<QWidget> home_;
+    std::shared_ptr<NativeMapRendererService> nativeMapRenderer_;
 };
 
 } // namespace formloom

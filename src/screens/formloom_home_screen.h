@@ -8,10 +8,10 @@
 // defines no keyboard shortcuts of its own. Before any command of the toolbar or the menu
 // bar runs, the text field being edited in the screen loses the keyboard focus, so that
 // the edit it holds is sent first and the command acts on what the user typed.
+#include "controllers/change_notifier.h"
+#include "core/one_shot_timer.h"
 #include "models/app_theme_preference.h"
 #include "models/template_field_type.h"
-#include "controllers/change_notifier.h"
-#include "widgets/one_shot_timer.h"
 
 #include <QPointer>
 #include <QString>

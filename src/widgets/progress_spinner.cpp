@@ -31,6 +31,12 @@ void ProgressSpinner::setColor(QColor color)
     update();
 }
 
+void ProgressSpinner::setStrokeWidth(double width)
+{
+    strokeWidth_ = width;
+    update();
+}
+
 bool ProgressSpinner::isSpinning() const
 {
     return timer_->isActive();
@@ -53,7 +59,7 @@ void ProgressSpinner::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double side = std::min(width(), height());
-    const double stroke = std::max(2.0, side / 10.0);
+    const double stroke = strokeWidth_ > 0 ? strokeWidth_ : std::max(2.0, side / 10.0);
     const QRectF box((width() - side) / 2.0 + stroke / 2.0, (height() - side) / 2.0 + stroke / 2.0, side - stroke,
                      side - stroke);
     // The arc turns steadily and its length breathes between a short and a long stroke.

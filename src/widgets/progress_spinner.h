@@ -14,6 +14,9 @@ public:
 
     void setColor(QColor color);
     QColor color() const { return color_; }
+    // Sets the arc's width in logical pixels; 0 (the default) gives a tenth of the diameter,
+    // at least 2.
+    void setStrokeWidth(double width);
     // Whether the arc is turning (the spinner is shown).
     bool isSpinning() const;
 
@@ -27,6 +30,7 @@ protected:
 private:
     QColor color_;
     int diameter_;
+    double strokeWidth_ = 0.0;
     int step_ = 0;
     QTimer* timer_;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // One-shot timers that tests fire by hand: every timer made by factory() is listed while it
 // lives, with the delay it was started with.
-#include "widgets/one_shot_timer.h"
+#include "core/one_shot_timer.h"
 
 #include <functional>
 #include <memory>

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -23,6 +24,22 @@ inline MapLayerSource layerOf(QString geometryType, MapFeatureList features, std
 {
     return MapLayerSource(QStringLiteral("layer"), QStringLiteral("Layer"), QString(), std::move(geometryType),
                           std::move(features), {}, std::move(extent), std::move(crsWkt));
+}
+
+// A line layer of `points` vertices in all, in lines of a thousand: line f runs from (0, f)
+// to (999, f).
+inline MapLayerSource largeLineLayer(int points)
+{
+    std::vector<MapFeaturePointer> features;
+    constexpr int kPerLine = 1000;
+    for (int f = 0; f * kPerLine < points; ++f) {
+        std::string json = R"({"type":"LineString","coordinates":[)";
+        for (int i = 0; i < kPerLine; ++i)
+            json += (i ? "," : "") + std::string("[") + std::to_string(i) + "," + std::to_string(f) + "]";
+        json += "]}";
+        features.push_back(featureFromJson(f, json));
+    }
+    return layerOf(QStringLiteral("line"), std::move(features), {0, 0, 1000, 1000});
 }
 
 } // namespace formloom::test

@@ -6,8 +6,8 @@
 // the pointer leaving the button or any entry of the menu or of its Theme submenu, or a
 // theme being chosen, starts a 220 ms timer that then closes it; the pointer coming onto any
 // of those entries stops the timer. A click on the button closes the open menu or opens it.
+#include "core/one_shot_timer.h"
 #include "models/app_theme_preference.h"
-#include "widgets/one_shot_timer.h"
 
 #include <QPointer>
 #include <QWidget>

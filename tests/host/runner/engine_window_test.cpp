@@ -3,12 +3,13 @@
 #include "host/runner/main_window.h"
 #include "host/runner/screen_geometry.h"
 #include "host/runner/window_bounds.h"
-#include "platform/registry/registry_store.h"
+#include "native_map/native_map_plugin.h"
 #include "platform/engine/engine_view_controller.h"
 #include "platform/plugins/desktop_plugins.h"
+#include "platform/registry/registry_store.h"
+#include "platform/windows/multi_window_client.h"
 #include "platform/windows/multi_window_service.h"
 #include "platform/windows/window_attributes.h"
-#include "platform/windows/multi_window_client.h"
 #include "screens/app_shell_screen.h"
 #include "widgets/modal_dialog.h"
 #include "support/fake_desktop.h"
@@ -88,7 +89,7 @@ bool closeAndWait(host::EngineWindow& window)
 }
 
 const std::vector<QString> kPluginOrder{platform::DeepLinkPlugin::kPluginName, MultiWindowService::kPluginName,
-                                        platform::UrlLauncherPlugin::kPluginName};
+                                        platform::UrlLauncherPlugin::kPluginName, NativeMapPlugin::kPluginName};
 
 } // namespace
 

@@ -198,3 +198,23 @@ TEST(StandardMethodCodec, RefusesMalformedCallsAndEnvelopes)
     for (const QByteArray& bytes : envelopes)
         EXPECT_THROW(StandardMethodCodec::decodeEnvelope(bytes), CodecError) << bytes.toHex().constData();
 }
+
+TEST(StandardMethodCodec, ReadsTheMethodNameAloneWithoutTheArguments)
+{
+    const QByteArray call = StandardMethodCodec::encodeMethodCall({QStringLiteral("loadData"), QByteArray(300, 'x')});
+    EXPECT_EQ(StandardMethodCodec::decodeMethodName(call), QStringLiteral("loadData"));
+    // The arguments are not looked at: a call cut short after its name still gives the name.
+    EXPECT_EQ(StandardMethodCodec::decodeMethodName(call.left(12)), QStringLiteral("loadData"));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case refused[] = {
+        {"nothing", QByteArray()},
+        {"a name cut short", call.left(5)},
+        {"a name that is not a text", hex("0305000000")},
+        {"a name that is not UTF-8", hex("0702c328")},
+    };
+    for (const Case& c : refused)
+        EXPECT_EQ(StandardMethodCodec::decodeMethodName(c.bytes), std::nullopt) << c.name;
+}

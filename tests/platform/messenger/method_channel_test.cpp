@@ -154,3 +154,41 @@ TEST(MethodChannel, NothingArrivesAfterTheMessengerIsGone)
     EXPECT_FALSE(handled);
     EXPECT_FALSE(answered);
 }
+
+TEST(MethodChannel, CallsEncodedElsewhereAndCallsTakenBeforeDecoding)
+{
+    BinaryMessenger messenger;
+    MethodChannel channel(messenger, kChannel);
+    std::vector<QString> decoded;
+    std::vector<QByteArray> taken;
+    channel.setMethodCallHandler(
+        [&decoded](const MethodCall& call, std::unique_ptr<MethodResult> result) {
+            decoded.push_back(call.method);
+            result->success(call.arguments);
+        },
+        [&taken](const QByteArray& message, std::unique_ptr<MethodResult>& result) {
+            if (StandardMethodCodec::decodeMethodName(message) != QStringLiteral("big"))
+                return false;
+            taken.push_back(message);
+            result->success(int32_t(1));
+            return true;
+        });
+
+    std::optional<MethodResponse> small;
+    channel.invokeEncodedMethod(StandardMethodCodec::encodeMethodCall({QStringLiteral("small"), int32_t(5)}),
+                                [&](const MethodResponse& r) { small = r; });
+    const QByteArray bigCall = StandardMethodCodec::encodeMethodCall({QStringLiteral("big"), QByteArray(1000, 'b')});
+    std::optional<MethodResponse> big;
+    channel.invokeEncodedMethod(bigCall, [&](const MethodResponse& r) { big = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return small && big; }, 2000));
+    EXPECT_EQ(small->value, EncodableValue(int32_t(5)));
+    EXPECT_EQ(big->value, EncodableValue(int32_t(1)));
+    EXPECT_EQ(decoded, std::vector<QString>{QStringLiteral("small")});
+    EXPECT_EQ(taken, std::vector<QByteArray>{bigCall});
+
+    // A message neither takes nor decodes is still refused as malformed.
+    std::optional<QByteArray> reply;
+    messenger.send(kChannel, QByteArray::fromHex("07ff"), [&](const QByteArray& bytes) { reply = bytes; });
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return reply.has_value(); }, 2000));
+    EXPECT_EQ(StandardMethodCodec::decodeEnvelope(*reply).errorCode, MethodChannel::kMalformedCall);
+}

@@ -1,4 +1,4 @@
-#include "widgets/one_shot_timer.h"
+#include "core/one_shot_timer.h"
 
 #include <QTimer>
 
