@@ -70,11 +70,20 @@ void measure(benchmark::State& state, std::size_t features, std::size_t vertices
 }
 
 // 1,000,000 vertices in 10,000 lines of 100.
-void BM_LineLayerMemory(benchmark::State& state) { measure(state, 10000, 100, false); }
+void BM_LineLayerMemory(benchmark::State& state)
+{
+    measure(state, 10000, 100, false);
+}
 // 1,000,000 vertices in 2,000 rings of 500.
-void BM_PolygonLayerMemory(benchmark::State& state) { measure(state, 2000, 500, true); }
+void BM_PolygonLayerMemory(benchmark::State& state)
+{
+    measure(state, 2000, 500, true);
+}
 // 100,000 points, one vertex each.
-void BM_PointLayerMemory(benchmark::State& state) { measure(state, 100000, 0, false); }
+void BM_PointLayerMemory(benchmark::State& state)
+{
+    measure(state, 100000, 0, false);
+}
 
 BENCHMARK(BM_LineLayerMemory)->ArgName("attributes")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolygonLayerMemory)->ArgName("attributes")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);

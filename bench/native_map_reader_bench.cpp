@@ -8,8 +8,8 @@
 #include <atomic>
 #include <bit>
 #include <cstdlib>
-#include <map>
 #include <malloc.h>
+#include <map>
 #include <new>
 #include <random>
 #include <vector>
@@ -42,12 +42,30 @@ void countedFree(void* block)
 
 } // namespace
 
-void* operator new(std::size_t size) { return countedAllocate(size); }
-void* operator new[](std::size_t size) { return countedAllocate(size); }
-void operator delete(void* block) noexcept { countedFree(block); }
-void operator delete[](void* block) noexcept { countedFree(block); }
-void operator delete(void* block, std::size_t) noexcept { countedFree(block); }
-void operator delete[](void* block, std::size_t) noexcept { countedFree(block); }
+void* operator new(std::size_t size)
+{
+    return countedAllocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return countedAllocate(size);
+}
+void operator delete(void* block) noexcept
+{
+    countedFree(block);
+}
+void operator delete[](void* block) noexcept
+{
+    countedFree(block);
+}
+void operator delete(void* block, std::size_t) noexcept
+{
+    countedFree(block);
+}
+void operator delete[](void* block, std::size_t) noexcept
+{
+    countedFree(block);
+}
 
 namespace {
 

@@ -62,8 +62,8 @@ std::vector<MapLayerSource> scatteredLayers(std::int64_t featureCount)
         features.push_back(formloom::makeMapFeature(id + 1, std::move(geometry), MapAttributes()));
     }
     std::vector<MapLayerSource> layers;
-    layers.push_back(layerOf(std::move(features), {kOriginX, kOriginY, kOriginX + kExtent, kOriginY + kExtent},
-                             kUtm36N));
+    layers.push_back(
+        layerOf(std::move(features), {kOriginX, kOriginY, kOriginX + kExtent, kOriginY + kExtent}, kUtm36N));
     return layers;
 }
 

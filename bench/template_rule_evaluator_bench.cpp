@@ -34,7 +34,8 @@ TemplateModel buildTemplate()
         field->label = QStringLiteral("Field %1").arg(i);
         if (i % 10 == 0) {
             field->type = TemplateFieldType::dropdown;
-            field->options = {QStringLiteral("Oak"), QStringLiteral("Pine"), QStringLiteral("Birch"), QStringLiteral("Ash")};
+            field->options = {QStringLiteral("Oak"), QStringLiteral("Pine"), QStringLiteral("Birch"),
+                              QStringLiteral("Ash")};
         }
         const QString previous = QStringLiteral("field_%1").arg((i + kFieldCount - 1) % kFieldCount);
         const QString next = QStringLiteral("field_%1").arg((i + 1) % kFieldCount);
@@ -66,10 +67,17 @@ FieldTestValues buildValues()
     for (int i = 0; i < kFieldCount; ++i) {
         QString text;
         switch (i % 4) {
-        case 0: text = QStringLiteral("yes"); break;
-        case 1: text = QString::number(i); break;
-        case 2: text = QStringLiteral("Cabin %1").arg(i); break;
-        default: break;
+        case 0:
+            text = QStringLiteral("yes");
+            break;
+        case 1:
+            text = QString::number(i);
+            break;
+        case 2:
+            text = QStringLiteral("Cabin %1").arg(i);
+            break;
+        default:
+            break;
         }
         values.insert(QStringLiteral("field_%1").arg(i), FieldTestValue::fromText(text));
     }

@@ -3,8 +3,8 @@
 // most one value per field.
 #include "core/json_writer.h"
 #include "core/user_error.h"
-#include "services/shapefile/dbf_reader.h"
 #include "fuzz_support.h"
+#include "services/shapefile/dbf_reader.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // JSON form), whose saved text then reads back stably.
 #include "core/json_writer.h"
 #include "core/user_error.h"
-#include "models/template_kvf.h"
 #include "fuzz_support.h"
+#include "models/template_kvf.h"
 
 #include <cmath>
 #include <cstdint>

@@ -6,10 +6,10 @@
 // back as the same number of layers. The layers read also go through the native map
 // stream packer in both display modes.
 #include "core/user_error.h"
-#include "services/kvx_package_service.h"
-#include "services/kvx/zip_archive.h"
-#include "services/native_map_stream_writer.h"
 #include "fuzz_support.h"
+#include "services/kvx/zip_archive.h"
+#include "services/kvx_package_service.h"
+#include "services/native_map_stream_writer.h"
 
 #include <cstdint>
 #include <cstdlib>

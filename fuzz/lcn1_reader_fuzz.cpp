@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the host's native map stream reader, then builds and queries
 // the grids of whatever it accepted, checking the invariants the renderer relies on.
-#include "native_map/native_map_stream_reader.h"
 #include "fuzz_support.h"
+#include "native_map/native_map_stream_reader.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,7 +22,8 @@ void checkLayer(const NativeMapLayer& layer)
         for (const NativeMapFigure& figure : layer.figuresOf(feature)) {
             require(figure.pointCount > 0);
             require(figure.firstPoint >= feature.firstPoint);
-            require(std::size_t{figure.firstPoint} + figure.pointCount <= std::size_t{feature.firstPoint} + feature.pointCount);
+            require(std::size_t{figure.firstPoint} + figure.pointCount <=
+                    std::size_t{feature.firstPoint} + feature.pointCount);
         }
         if (feature.geometryCode == kNativeMapDotsCode)
             require(feature.figureCount == 0);

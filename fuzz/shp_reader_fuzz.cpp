@@ -2,8 +2,8 @@
 // records whose parts stay within the thinning bound and whose positions it can write.
 #include "core/json_writer.h"
 #include "core/user_error.h"
-#include "services/shapefile/shp_reader.h"
 #include "fuzz_support.h"
+#include "services/shapefile/shp_reader.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 #include "app/lumecarta_one_formloom_app.h"
 #include "models/window_mode.h"
 #include "platform/desktop/desktop_color_scheme.h"
-#include "platform/settings/settings_store.h"
 #include "platform/engine/engine.h"
+#include "platform/settings/settings_store.h"
 #include "platform/windows/multi_window_client.h"
 
 #include <cstdio>
@@ -22,9 +22,9 @@ extern "C" __attribute__((visibility("default"))) void formloom_app_main(Engine*
     windows.currentWindow(
         [engine](const formloom::platform::WindowDefinition& window) {
             const formloom::WindowMode mode = formloom::WindowMode::fromArgument(window.argument);
-            auto* app = new formloom::LumecartaOneFormloomApp(mode.isDataViewer, mode.initialPath,
-                                                              std::make_shared<formloom::platform::QSettingsStore>(),
-                                                              std::make_shared<formloom::platform::PortalColorScheme>());
+            auto* app = new formloom::LumecartaOneFormloomApp(
+                mode.isDataViewer, mode.initialPath, std::make_shared<formloom::platform::QSettingsStore>(),
+                std::make_shared<formloom::platform::PortalColorScheme>());
             engine->setApplicationTitle(app->title());
             engine->setRootWidget(app);
         },

@@ -32,7 +32,7 @@ inline constexpr std::uint32_t kNativeMapDotsCode = 1;
 inline constexpr std::uint32_t kNativeMapPolygonCode = 3;
 
 struct NativeMapFeature {
-    std::uint32_t id = 0;           // compared with the selected feature id
+    std::uint32_t id = 0; // compared with the selected feature id
     std::uint32_t geometryCode = 0;
     NativeMapBox box;
     // The feature's figures (none for dots), a run of the layer's figures.

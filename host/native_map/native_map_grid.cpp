@@ -157,7 +157,8 @@ void NativeMapGrid::query(const NativeMapBox& rect, std::size_t featureCount, Na
         std::uint64_t bits = seen[word];
         seen[word] = 0;
         while (bits != 0) {
-            out.indices_.push_back(static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+            out.indices_.push_back(
+                static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
             bits &= bits - 1;
         }
     }

@@ -71,8 +71,8 @@ private:
     // kCellCount + 1 offsets into cellEntries_; cell (c, r) is entries [starts[r*32+c], starts[r*32+c+1]).
     std::vector<std::size_t> cellStarts_;
     std::vector<std::uint32_t> cellEntries_;
-    std::vector<LargeFeature> largeFeatures_;  // ascending by index
-    std::vector<std::uint32_t> unlisted_;      // features in no cell (a non-finite or inverted box), ascending
+    std::vector<LargeFeature> largeFeatures_; // ascending by index
+    std::vector<std::uint32_t> unlisted_;     // features in no cell (a non-finite or inverted box), ascending
 };
 
 } // namespace formloom

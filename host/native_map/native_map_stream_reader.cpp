@@ -125,7 +125,6 @@ void NativeMapData::buildGrids()
         layer.buildGrid(extent);
 }
 
-
 NativeMapReadResult NativeMapStreamReader::read(std::span<const std::uint8_t> bytes)
 {
     NativeMapReadResult result;
@@ -149,8 +148,8 @@ NativeMapReadResult NativeMapStreamReader::read(std::span<const std::uint8_t> by
     double maxX = 0;
     double maxY = 0;
     std::uint32_t layerCount = 0;
-    if (!cursor.readF64(minX) || !cursor.readF64(minY) || !cursor.readF64(maxX) || !cursor.readF64(maxY)
-        || !cursor.readU32(layerCount))
+    if (!cursor.readF64(minX) || !cursor.readF64(minY) || !cursor.readF64(maxX) || !cursor.readF64(maxY) ||
+        !cursor.readU32(layerCount))
         return fail(NativeMapReadError::HeaderTooShort);
     if (layerCount > kMaxLayerCount)
         return fail(NativeMapReadError::TooManyLayers);
@@ -165,15 +164,16 @@ NativeMapReadResult NativeMapStreamReader::read(std::span<const std::uint8_t> by
         NativeMapLayer& layer = data.layers.emplace_back();
         std::uint32_t visible = 0;
         std::uint32_t featureCount = 0;
-        if (!cursor.readU32(visible) || !cursor.readU32(layer.geometryCode_) || !cursor.readU32(layer.strokeColor_)
-            || !cursor.readU32(layer.fillColor_) || !cursor.readF32(layer.strokeWidth_)
-            || !cursor.readF32(layer.pointSize_) || !cursor.readU32(featureCount))
+        if (!cursor.readU32(visible) || !cursor.readU32(layer.geometryCode_) || !cursor.readU32(layer.strokeColor_) ||
+            !cursor.readU32(layer.fillColor_) || !cursor.readF32(layer.strokeWidth_) ||
+            !cursor.readF32(layer.pointSize_) || !cursor.readU32(featureCount))
             return fail(NativeMapReadError::RunsPastEnd);
         layer.visible_ = visible != 0;
         if (featureCount > kMaxFeatureCount)
             return fail(NativeMapReadError::TooManyFeatures);
         LayerSize size;
-        if (const NativeMapReadError error = scanFeatures(cursor, featureCount, size); error != NativeMapReadError::None)
+        if (const NativeMapReadError error = scanFeatures(cursor, featureCount, size);
+            error != NativeMapReadError::None)
             return fail(error);
         layer.features_.resize(featureCount);
         layer.points_.resize(size.points);

@@ -15,15 +15,15 @@ namespace formloom {
 // Why a stream was refused; the renderer only needs to know that it was.
 enum class NativeMapReadError {
     None,
-    HeaderTooShort,   // fewer than the 44 header bytes
-    WrongMagic,       // not "LCN1"
-    WrongVersion,     // not version 1
-    TooManyLayers,    // a layer count above 2,048
-    TooManyFeatures,  // a feature count above 10,000,000
-    TooManyParts,     // a part count above 1,000,000
-    TooManyPoints,    // a point count above 50,000,000
-    RunsPastEnd,      // a field that runs past the end of the stream
-    LayerTooLarge,    // a layer with more points than 32-bit indices can address
+    HeaderTooShort,  // fewer than the 44 header bytes
+    WrongMagic,      // not "LCN1"
+    WrongVersion,    // not version 1
+    TooManyLayers,   // a layer count above 2,048
+    TooManyFeatures, // a feature count above 10,000,000
+    TooManyParts,    // a part count above 1,000,000
+    TooManyPoints,   // a point count above 50,000,000
+    RunsPastEnd,     // a field that runs past the end of the stream
+    LayerTooLarge,   // a layer with more points than 32-bit indices can address
 };
 
 // Everything one load produces, built outside the renderer's lock and swapped in whole.
@@ -37,14 +37,14 @@ struct NativeMapData {
 
 struct NativeMapReadResult {
     NativeMapReadError error = NativeMapReadError::None;
-    NativeMapData data;  // empty unless the stream was valid
+    NativeMapData data; // empty unless the stream was valid
 
     bool ok() const { return error == NativeMapReadError::None; }
 };
 
 class NativeMapStreamReader {
 public:
-    static constexpr std::uint32_t kMagic = 0x314E434C;  // "LCN1" read little-endian
+    static constexpr std::uint32_t kMagic = 0x314E434C; // "LCN1" read little-endian
     static constexpr std::uint32_t kVersion = 1;
     static constexpr std::uint32_t kMaxLayerCount = 2'048;
     static constexpr std::uint32_t kMaxFeatureCount = 10'000'000;

@@ -36,10 +36,8 @@ void showInformation(QWidget* owner, const QString& text, const QString& caption
 
 EngineWindow::EngineWindow(platform::EngineProject project, platform::MultiWindowService& windows,
                            platform::RegistryStore& registry, platform::DesktopColorScheme* colorScheme)
-    : Win32Window(registry, colorScheme), project_(std::move(project)), windows_(windows),
-      messageBox_(&showInformation)
-{
-}
+    : Win32Window(registry, colorScheme), project_(std::move(project)), windows_(windows), messageBox_(&showInformation)
+{}
 
 EngineWindow::~EngineWindow()
 {

@@ -6,8 +6,7 @@
 namespace formloom::host {
 
 std::unique_ptr<EngineWindow> OpenMainWindow(const platform::EngineProject& project,
-                                             platform::MultiWindowService& windows,
-                                             platform::RegistryStore& registry,
+                                             platform::MultiWindowService& windows, platform::RegistryStore& registry,
                                              platform::DesktopColorScheme* colorScheme)
 {
     const PixelPoint origin = CenteredOrigin(PrimaryWorkArea(), kMainWindowSize);

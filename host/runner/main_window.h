@@ -12,8 +12,7 @@ namespace formloom::host {
 // its engine's first frame. Returns nullptr when the window or its engine cannot be
 // created. `windows`, `registry` and `colorScheme` must outlive the window.
 std::unique_ptr<EngineWindow> OpenMainWindow(const platform::EngineProject& project,
-                                             platform::MultiWindowService& windows,
-                                             platform::RegistryStore& registry,
+                                             platform::MultiWindowService& windows, platform::RegistryStore& registry,
                                              platform::DesktopColorScheme* colorScheme);
 
 } // namespace formloom::host

@@ -31,8 +31,10 @@ int toLogical(int64_t value, double ratio, int64_t low, int64_t high)
 
 int64_t distanceSquared(const PixelRect& rect, PixelPoint point)
 {
-    const int64_t dx = point.x < rect.left ? rect.left - point.x : (point.x >= rect.right ? point.x - rect.right + 1 : 0);
-    const int64_t dy = point.y < rect.top ? rect.top - point.y : (point.y >= rect.bottom ? point.y - rect.bottom + 1 : 0);
+    const int64_t dx =
+        point.x < rect.left ? rect.left - point.x : (point.x >= rect.right ? point.x - rect.right + 1 : 0);
+    const int64_t dy =
+        point.y < rect.top ? rect.top - point.y : (point.y >= rect.bottom ? point.y - rect.bottom + 1 : 0);
     return dx * dx + dy * dy;
 }
 

@@ -49,9 +49,9 @@ private:
 
 class EncodableValue {
 public:
-    using Storage = std::variant<std::monostate, bool, int32_t, int64_t, double, QString, QByteArray,
-                                 std::vector<int32_t>, std::vector<int64_t>, std::vector<float>,
-                                 std::vector<double>, EncodableList, EncodableMap>;
+    using Storage =
+        std::variant<std::monostate, bool, int32_t, int64_t, double, QString, QByteArray, std::vector<int32_t>,
+                     std::vector<int64_t>, std::vector<float>, std::vector<double>, EncodableList, EncodableMap>;
 
     EncodableValue() = default;
     EncodableValue(std::nullptr_t) {}
@@ -73,9 +73,17 @@ public:
     // True when the value is null.
     bool isNull() const { return std::holds_alternative<std::monostate>(storage_); }
     // True when the value holds exactly the kind T (int32_t and int64_t are different kinds).
-    template <class T> bool is() const { return std::holds_alternative<T>(storage_); }
+    template <class T>
+    bool is() const
+    {
+        return std::holds_alternative<T>(storage_);
+    }
     // The value as kind T, or nullptr when it holds another kind.
-    template <class T> const T* get() const { return std::get_if<T>(&storage_); }
+    template <class T>
+    const T* get() const
+    {
+        return std::get_if<T>(&storage_);
+    }
 
     // The value of a 32- or 64-bit integer, or nullopt for any other kind.
     std::optional<int64_t> integer() const

@@ -17,9 +17,9 @@ struct MethodResponse {
     enum class Kind { Success, Error, NotImplemented };
 
     Kind kind = Kind::NotImplemented;
-    EncodableValue value;  // the result of a success
-    QString errorCode;     // set for an error
-    QString errorMessage;  // set for an error
+    EncodableValue value; // the result of a success
+    QString errorCode;    // set for an error
+    QString errorMessage; // set for an error
 
     static MethodResponse success(EncodableValue value) { return {Kind::Success, std::move(value), {}, {}}; }
     static MethodResponse error(QString code, QString message)

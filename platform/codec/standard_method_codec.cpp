@@ -42,7 +42,8 @@ public:
 
     void byte(uint8_t value) { bytes.append(static_cast<char>(value)); }
 
-    template <class T> void scalar(T value)
+    template <class T>
+    void scalar(T value)
     {
         static_assert(std::is_arithmetic_v<T>);
         char raw[sizeof(T)];
@@ -72,7 +73,8 @@ public:
         }
     }
 
-    template <class T> void typedList(uint8_t code, const std::vector<T>& values)
+    template <class T>
+    void typedList(uint8_t code, const std::vector<T>& values)
     {
         byte(code);
         size(values.size());
@@ -144,8 +146,7 @@ class Reader {
 public:
     explicit Reader(const QByteArray& bytes)
         : data_(reinterpret_cast<const uint8_t*>(bytes.constData())), size_(static_cast<std::size_t>(bytes.size()))
-    {
-    }
+    {}
 
     bool atEnd() const { return position_ == size_; }
     std::size_t remaining() const { return size_ - position_; }
@@ -156,7 +157,8 @@ public:
         return data_[position_++];
     }
 
-    template <class T> T scalar()
+    template <class T>
+    T scalar()
     {
         need(sizeof(T));
         const T value = qFromLittleEndian<T>(data_ + position_);
@@ -259,10 +261,7 @@ public:
         }
     }
 
-    [[noreturn]] static void fail(const std::string& what)
-    {
-        throw CodecError("Malformed message: " + what + ".");
-    }
+    [[noreturn]] static void fail(const std::string& what) { throw CodecError("Malformed message: " + what + "."); }
 
 private:
     void need(std::size_t count) const
@@ -277,7 +276,8 @@ private:
             fail("lists and maps are nested too deeply");
     }
 
-    template <class T> std::vector<T> typedList()
+    template <class T>
+    std::vector<T> typedList()
     {
         const std::size_t count = size();
         align(sizeof(T));

@@ -46,7 +46,8 @@ AppEntryPoint AppLibrary::entryPoint(const QString& path, QString* error)
     void* handle = dlopen(key.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         if (error)
-            *error = QStringLiteral("The application code %1 cannot be loaded: %2").arg(path, QString::fromLocal8Bit(dlerror()));
+            *error = QStringLiteral("The application code %1 cannot be loaded: %2")
+                         .arg(path, QString::fromLocal8Bit(dlerror()));
         return nullptr;
     }
     auto entry = reinterpret_cast<AppEntryPoint>(dlsym(handle, kAppEntryPointSymbol));

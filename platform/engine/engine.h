@@ -5,9 +5,9 @@
 // except the loaded code and the process's worker pool.
 #include "platform/engine/app_library.h"
 #include "platform/engine/engine_project.h"
+#include "platform/engine/plugin_registrar.h"
 #include "platform/messenger/binary_messenger.h"
 #include "platform/textures/texture_registrar.h"
-#include "platform/engine/plugin_registrar.h"
 #include "platform/threads/thread_pool.h"
 
 #include <QObject>

@@ -13,7 +13,9 @@ void BinaryMessenger::send(const QString& channel, const QByteArray& message, Bi
 {
     QMetaObject::invokeMethod(
         &context_,
-        [this, channel, message, onReply = std::move(onReply)]() mutable { deliver(channel, message, std::move(onReply)); },
+        [this, channel, message, onReply = std::move(onReply)]() mutable {
+            deliver(channel, message, std::move(onReply));
+        },
         Qt::QueuedConnection);
 }
 
@@ -48,7 +50,8 @@ BinaryReply BinaryMessenger::replyTo(BinaryReply onReply)
         *answered = true;
         if (!onReply || !context)
             return;
-        QMetaObject::invokeMethod(context.data(), [onReply, reply]() { onReply(reply); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context.data(), [onReply, reply]() { onReply(reply); }, Qt::QueuedConnection);
     };
 }
 

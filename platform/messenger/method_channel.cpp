@@ -29,7 +29,8 @@ void MethodResult::notImplemented()
     answer(QByteArray());
 }
 
-MethodChannel::MethodChannel(BinaryMessenger& messenger, QString name) : messenger_(messenger), name_(std::move(name)) {}
+MethodChannel::MethodChannel(BinaryMessenger& messenger, QString name) : messenger_(messenger), name_(std::move(name))
+{}
 
 void MethodChannel::invokeMethod(const QString& method, const EncodableValue& arguments,
                                  MethodResponseCallback onResponse) const

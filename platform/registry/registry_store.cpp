@@ -31,7 +31,8 @@ public:
         return true;
     }
 
-    template <class T> bool scalar(T& out)
+    template <class T>
+    bool scalar(T& out)
     {
         QByteArrayView raw;
         if (!take(sizeof(T), raw))
@@ -40,7 +41,8 @@ public:
         return true;
     }
 
-    template <class Size> bool sized(QByteArray& out)
+    template <class Size>
+    bool sized(QByteArray& out)
     {
         Size size = 0;
         QByteArrayView raw;
@@ -57,7 +59,8 @@ private:
     qsizetype position_ = 0;
 };
 
-template <class T> void append(QByteArray& out, T value)
+template <class T>
+void append(QByteArray& out, T value)
 {
     char raw[sizeof(T)];
     qToLittleEndian(value, raw);
@@ -75,13 +78,11 @@ RegistryStore::RegistryStore()
     : RegistryStore(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                         QStringLiteral("/Lumecarta One/Formloom.registry"),
                     &PortalColorScheme::readOnce)
-{
-}
+{}
 
 RegistryStore::RegistryStore(QString filePath, DesktopPrefersDark desktopPrefersDark)
     : filePath_(std::move(filePath)), desktopPrefersDark_(std::move(desktopPrefersDark))
-{
-}
+{}
 
 std::vector<RegistryStore::Value> RegistryStore::load() const
 {

@@ -1,8 +1,8 @@
 #include "platform/windows/multi_window_service.h"
 
-#include "platform/messenger/method_channel.h"
 #include "platform/engine/engine_view_controller.h"
 #include "platform/engine/plugin_registrar.h"
+#include "platform/messenger/method_channel.h"
 
 #include <QCloseEvent>
 #include <QPointer>
@@ -67,9 +67,8 @@ public:
         controller_ = std::move(controller);
         layout()->addWidget(controller_->view());
         // The window has no caption of its own: it shows the application's title.
-        controller_->engine()->setApplicationTitleListener([this](const QString& title) {
-            setWindowTitle(title.isEmpty() ? kDefaultCaption : title);
-        });
+        controller_->engine()->setApplicationTitleListener(
+            [this](const QString& title) { setWindowTitle(title.isEmpty() ? kDefaultCaption : title); });
     }
 
 private:
@@ -131,7 +130,8 @@ private:
             const EncodableValue* idValue = map ? map->find(QStringLiteral("id")) : nullptr;
             const std::optional<int64_t> id = idValue ? idValue->integer() : std::nullopt;
             if (!id) {
-                result.error(QStringLiteral("INVALID_ARGUMENTS"), QStringLiteral("showWindow expects a map with the integer \"id\"."));
+                result.error(QStringLiteral("INVALID_ARGUMENTS"),
+                             QStringLiteral("showWindow expects a map with the integer \"id\"."));
                 return;
             }
             if (state->show(*id))

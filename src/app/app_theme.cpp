@@ -18,25 +18,61 @@ QColor blend(const QColor& base, const QColor& over, double opacity)
 }
 
 constexpr QPalette::ColorRole kRoles[] = {
-    QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::AlternateBase, QPalette::Text,
-    QPalette::PlaceholderText, QPalette::Button, QPalette::ButtonText, QPalette::BrightText, QPalette::Highlight,
-    QPalette::HighlightedText, QPalette::Link, QPalette::LinkVisited, QPalette::ToolTipBase, QPalette::ToolTipText,
-    QPalette::Light, QPalette::Midlight, QPalette::Mid, QPalette::Dark, QPalette::Shadow,
+    QPalette::Window,
+    QPalette::WindowText,
+    QPalette::Base,
+    QPalette::AlternateBase,
+    QPalette::Text,
+    QPalette::PlaceholderText,
+    QPalette::Button,
+    QPalette::ButtonText,
+    QPalette::BrightText,
+    QPalette::Highlight,
+    QPalette::HighlightedText,
+    QPalette::Link,
+    QPalette::LinkVisited,
+    QPalette::ToolTipBase,
+    QPalette::ToolTipText,
+    QPalette::Light,
+    QPalette::Midlight,
+    QPalette::Mid,
+    QPalette::Dark,
+    QPalette::Shadow,
 };
 
 constexpr QPalette::ColorGroup kGroups[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
 
 constexpr QColor ColorScheme::*kSchemeColors[] = {
-    &ColorScheme::primary,          &ColorScheme::onPrimary,           &ColorScheme::primaryContainer,
-    &ColorScheme::onPrimaryContainer, &ColorScheme::secondary,         &ColorScheme::onSecondary,
-    &ColorScheme::secondaryContainer, &ColorScheme::onSecondaryContainer, &ColorScheme::tertiary,
-    &ColorScheme::onTertiary,       &ColorScheme::tertiaryContainer,   &ColorScheme::onTertiaryContainer,
-    &ColorScheme::error,            &ColorScheme::onError,             &ColorScheme::errorContainer,
-    &ColorScheme::onErrorContainer, &ColorScheme::surface,             &ColorScheme::onSurface,
-    &ColorScheme::onSurfaceVariant, &ColorScheme::surfaceContainerLowest, &ColorScheme::surfaceContainerLow,
-    &ColorScheme::surfaceContainer, &ColorScheme::surfaceContainerHigh, &ColorScheme::surfaceContainerHighest,
-    &ColorScheme::outline,          &ColorScheme::outlineVariant,      &ColorScheme::shadow,
-    &ColorScheme::inverseSurface,   &ColorScheme::onInverseSurface,    &ColorScheme::inversePrimary,
+    &ColorScheme::primary,
+    &ColorScheme::onPrimary,
+    &ColorScheme::primaryContainer,
+    &ColorScheme::onPrimaryContainer,
+    &ColorScheme::secondary,
+    &ColorScheme::onSecondary,
+    &ColorScheme::secondaryContainer,
+    &ColorScheme::onSecondaryContainer,
+    &ColorScheme::tertiary,
+    &ColorScheme::onTertiary,
+    &ColorScheme::tertiaryContainer,
+    &ColorScheme::onTertiaryContainer,
+    &ColorScheme::error,
+    &ColorScheme::onError,
+    &ColorScheme::errorContainer,
+    &ColorScheme::onErrorContainer,
+    &ColorScheme::surface,
+    &ColorScheme::onSurface,
+    &ColorScheme::onSurfaceVariant,
+    &ColorScheme::surfaceContainerLowest,
+    &ColorScheme::surfaceContainerLow,
+    &ColorScheme::surfaceContainer,
+    &ColorScheme::surfaceContainerHigh,
+    &ColorScheme::surfaceContainerHighest,
+    &ColorScheme::outline,
+    &ColorScheme::outlineVariant,
+    &ColorScheme::shadow,
+    &ColorScheme::inverseSurface,
+    &ColorScheme::onInverseSurface,
+    &ColorScheme::inversePrimary,
 };
 
 // `a` blended towards `b` by `t`, channel by channel in floating point, so that the steps of
@@ -46,8 +82,8 @@ QColor mixColors(const QColor& a, const QColor& b, double t)
     if (!a.isValid() || !b.isValid())
         return b;
     auto channel = [t](float x, float y) { return static_cast<float>(x + (y - x) * t); };
-    return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()),
-                            channel(a.blueF(), b.blueF()), channel(a.alphaF(), b.alphaF()));
+    return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()), channel(a.blueF(), b.blueF()),
+                            channel(a.alphaF(), b.alphaF()));
 }
 
 const AppThemeHost* hostOf(const QWidget* widget)
@@ -113,9 +149,9 @@ AppTheme blendThemes(const AppTheme& from, const AppTheme& to, double t)
     AppTheme out = to;
     for (QColor ColorScheme::*color : kSchemeColors)
         out.scheme.*color = mixColors(from.scheme.*color, to.scheme.*color, t);
-    for (QColor AppTheme::*color : {&AppTheme::highlightColor, &AppTheme::hoverColor, &AppTheme::focusColor,
-                                    &AppTheme::pageBackground, &AppTheme::cardBackground, &AppTheme::dialogBackground,
-                                    &AppTheme::appBarBackground, &AppTheme::divider})
+    for (QColor AppTheme::*color :
+         {&AppTheme::highlightColor, &AppTheme::hoverColor, &AppTheme::focusColor, &AppTheme::pageBackground,
+          &AppTheme::cardBackground, &AppTheme::dialogBackground, &AppTheme::appBarBackground, &AppTheme::divider})
         out.*color = mixColors(from.*color, to.*color, t);
     out.tooltip.background = mixColors(from.tooltip.background, to.tooltip.background, t);
     out.tooltip.text = mixColors(from.tooltip.text, to.tooltip.text, t);

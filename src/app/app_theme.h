@@ -82,7 +82,7 @@ AppTheme blendThemes(const AppTheme& from, const AppTheme& to, double t);
 // of them (setForegroundRole) follows every theme change by itself.
 namespace text_role {
 inline constexpr QPalette::ColorRole onSurface = QPalette::WindowText;
-inline constexpr QPalette::ColorRole muted = QPalette::Dark;         // on-surface-variant
+inline constexpr QPalette::ColorRole muted = QPalette::Dark; // on-surface-variant
 inline constexpr QPalette::ColorRole primary = QPalette::Link;
 inline constexpr QPalette::ColorRole error = QPalette::BrightText;
 } // namespace text_role

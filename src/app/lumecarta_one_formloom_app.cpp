@@ -21,13 +21,10 @@ namespace formloom {
 
 LumecartaOneFormloomApp::LumecartaOneFormloomApp(bool isDataViewer, std::optional<QString> initialPath,
                                                  std::shared_ptr<platform::SettingsStore> settings,
-                                                 std::shared_ptr<platform::DesktopColorScheme> desktop,
-                                                 QWidget* parent, std::shared_ptr<DesktopServices> desktopServices)
-    : QWidget(parent),
-      isDataViewer_(isDataViewer),
-      initialPath_(std::move(initialPath)),
-      settings_(std::move(settings)),
-      desktop_(std::move(desktop)),
+                                                 std::shared_ptr<platform::DesktopColorScheme> desktop, QWidget* parent,
+                                                 std::shared_ptr<DesktopServices> desktopServices)
+    : QWidget(parent), isDataViewer_(isDataViewer), initialPath_(std::move(initialPath)),
+      settings_(std::move(settings)), desktop_(std::move(desktop)),
       desktopServices_(desktopServices ? std::move(desktopServices) : std::make_shared<SystemDesktopServices>()),
       themePreferences_(*settings_)
 {
@@ -147,12 +144,12 @@ void LumecartaOneFormloomApp::buildHome()
     // The Data Viewer screen takes its place as it lands.
     if (isDataViewer_) {
         const bool package = initialPath_ && !initialPath_->isEmpty();
-        home_ = new PlaceholderScreen(QStringLiteral("Data Viewer"),
-                                      package ? QStringLiteral("Package: %1").arg(*initialPath_) : QStringLiteral("No package"),
-                                      this);
+        home_ = new PlaceholderScreen(
+            QStringLiteral("Data Viewer"),
+            package ? QStringLiteral("Package: %1").arg(*initialPath_) : QStringLiteral("No package"), this);
     } else {
-        auto* shell = new AppShellScreen(settings_, preference_, [this](AppThemePreference p) { setTheme(p); },
-                                         desktopServices_, this);
+        auto* shell = new AppShellScreen(
+            settings_, preference_, [this](AppThemePreference p) { setTheme(p); }, desktopServices_, this);
         // The engine is looked up per command: the window joins its engine's view only after
         // this root has been built.
         shell->setWindowClientSource([this]() -> std::shared_ptr<platform::MultiWindowClient> {

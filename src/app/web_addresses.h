@@ -17,7 +17,13 @@ inline QUrl makerPage(const QString& path)
     return url;
 }
 
-inline QUrl userGuide() { return makerPage(QStringLiteral("/formloom-guide")); }
-inline QUrl support() { return makerPage(QStringLiteral("/support")); }
+inline QUrl userGuide()
+{
+    return makerPage(QStringLiteral("/formloom-guide"));
+}
+inline QUrl support()
+{
+    return makerPage(QStringLiteral("/support"));
+}
 
 } // namespace formloom::web

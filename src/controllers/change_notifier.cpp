@@ -6,8 +6,7 @@ namespace formloom {
 
 ChangeNotifier::Subscription::Subscription(Subscription&& other) noexcept
     : registry_(std::move(other.registry_)), entry_(std::move(other.entry_))
-{
-}
+{}
 
 ChangeNotifier::Subscription& ChangeNotifier::Subscription::operator=(Subscription&& other) noexcept
 {

@@ -36,7 +36,8 @@ public:
     private:
         friend class ChangeNotifier;
         Subscription(std::weak_ptr<Registry> registry, std::shared_ptr<Entry> entry)
-            : registry_(std::move(registry)), entry_(std::move(entry)) {}
+            : registry_(std::move(registry)), entry_(std::move(entry))
+        {}
 
         std::weak_ptr<Registry> registry_;
         std::shared_ptr<Entry> entry_;

@@ -61,8 +61,8 @@ FieldControlLook fieldControlLook(const TemplateFieldModel& field)
     case TemplateFieldType::dropdown:
         look.kind = FieldControlKind::dropDown;
         look.entries = field.options;
-        look.text = field.options.isEmpty() ? QStringLiteral("No options configured")
-                                            : QStringLiteral("Select an option");
+        look.text =
+            field.options.isEmpty() ? QStringLiteral("No options configured") : QStringLiteral("Select an option");
         break;
     case TemplateFieldType::photo:
         look.kind = FieldControlKind::button;

@@ -12,9 +12,9 @@ namespace formloom {
 
 // The pane body for the controller's state.
 enum class DesignerBody {
-    noTemplate,  // "Create or open a template" with "New Template"
-    noFeature,   // "Add or select a feature"
-    form,        // the phone card of the active feature
+    noTemplate, // "Create or open a template" with "New Template"
+    noFeature,  // "Add or select a feature"
+    form,       // the phone card of the active feature
 };
 
 // The body the canvas shows now.
@@ -33,10 +33,10 @@ enum class FieldControlIcon { none, number, numbers, calendar, camera, videoCame
 // How one field's disabled look-alike reads.
 struct FieldControlLook {
     FieldControlKind kind = FieldControlKind::textInput;
-    QString text;         // the hint, the shown value or the button's text
-    bool isHint = true;   // the text is a placeholder (drawn muted), not a value
+    QString text;       // the hint, the shown value or the button's text
+    bool isHint = true; // the text is a placeholder (drawn muted), not a value
     FieldControlIcon icon = FieldControlIcon::none;
-    QStringList entries;  // the drop-down's entries
+    QStringList entries; // the drop-down's entries
 };
 
 // The field's hint text, or "Enter " and its label in lower case when the hint is empty.

@@ -78,10 +78,10 @@ std::optional<std::int64_t> numericSuffix(const QString& id)
 } // namespace
 
 FormloomController::FormloomController(FileWriter writer)
-    : writer_(writer ? std::move(writer)
-                     : FileWriter([](const QString& path, const QByteArray& bytes) { writeFileAtomically(path, bytes); }))
-{
-}
+    : writer_(writer ? std::move(writer) : FileWriter([](const QString& path, const QByteArray& bytes) {
+          writeFileAtomically(path, bytes);
+      }))
+{}
 
 ChangeNotifier::Subscription FormloomController::addListener(std::function<void()> listener)
 {
@@ -314,7 +314,8 @@ QStringList FormloomController::validateTemplate()
             issues << QStringLiteral("Duplicate feature ID: ") + feature->id + QLatin1Char('.');
         featureIds.insert(feature->id);
         if (feature->sections.empty())
-            issues << QStringLiteral("Feature ") + quoted(featureTitle) + QStringLiteral(" needs at least one section.");
+            issues << QStringLiteral("Feature ") + quoted(featureTitle) +
+                          QStringLiteral(" needs at least one section.");
 
         // Rules may name a field of any section of the same feature.
         QSet<QString> idsInFeature;
@@ -330,8 +331,8 @@ QStringList FormloomController::validateTemplate()
             if (isBlank(section->id))
                 issues << QStringLiteral("Section ") + quoted(section->title) + QStringLiteral(" has no ID.");
             else if (sectionIds.contains(section->id))
-                issues << QStringLiteral("Duplicate section ID in ") + quoted(featureTitle) + QStringLiteral(": ")
-                              + section->id + QLatin1Char('.');
+                issues << QStringLiteral("Duplicate section ID in ") + quoted(featureTitle) + QStringLiteral(": ") +
+                              section->id + QLatin1Char('.');
             sectionIds.insert(section->id);
 
             for (const TemplateFieldPtr& field : section->fields) {
@@ -341,23 +342,24 @@ QStringList FormloomController::validateTemplate()
                 if (isBlank(field->id))
                     issues << QStringLiteral("Field ") + quoted(label) + QStringLiteral(" has no ID.");
                 else if (fieldIds.contains(field->id))
-                    issues << QStringLiteral("Duplicate field ID in ") + quoted(featureTitle) + QStringLiteral(": ")
-                                  + field->id + QLatin1Char('.');
+                    issues << QStringLiteral("Duplicate field ID in ") + quoted(featureTitle) + QStringLiteral(": ") +
+                                  field->id + QLatin1Char('.');
                 fieldIds.insert(field->id);
                 if (field->type == TemplateFieldType::dropdown && field->options.isEmpty())
-                    issues << QStringLiteral("Options field ") + quoted(label)
-                                  + QStringLiteral(" needs at least one option.");
+                    issues << QStringLiteral("Options field ") + quoted(label) +
+                                  QStringLiteral(" needs at least one option.");
                 if (field->minimum && field->maximum && *field->minimum > *field->maximum)
-                    issues << QStringLiteral("Field ") + quoted(label)
-                                  + QStringLiteral(" has a minimum greater than its maximum.");
+                    issues << QStringLiteral("Field ") + quoted(label) +
+                                  QStringLiteral(" has a minimum greater than its maximum.");
                 if (field->minimumLength && field->maximumLength && *field->maximumLength < *field->minimumLength)
-                    issues << QStringLiteral("Field ") + quoted(label) + QStringLiteral(" has an invalid length range.");
+                    issues << QStringLiteral("Field ") + quoted(label) +
+                                  QStringLiteral(" has an invalid length range.");
                 for (const FieldRuleGroupPtr& group : field->rules)
                     for (const FieldRuleConditionPtr& condition : group->conditions)
                         if (!idsInFeature.contains(condition->fieldId))
-                            issues << QStringLiteral("Field ") + quoted(label)
-                                          + QStringLiteral(" references a missing field in ") + quoted(featureTitle)
-                                          + QLatin1Char('.');
+                            issues << QStringLiteral("Field ") + quoted(label) +
+                                          QStringLiteral(" references a missing field in ") + quoted(featureTitle) +
+                                          QLatin1Char('.');
             }
         }
     }
@@ -516,7 +518,8 @@ void FormloomController::deleteSelection()
         TemplateSectionList& sections = template_->sections();
         sections.erase(sections.begin() + static_cast<std::ptrdiff_t>(*index));
         TemplateFeaturePtr feature = template_->activeFeature();
-        selection_ = feature ? TemplateSelection::forFeature(std::move(feature)) : TemplateSelection::templateSelection();
+        selection_ =
+            feature ? TemplateSelection::forFeature(std::move(feature)) : TemplateSelection::templateSelection();
         commitEdit(QStringLiteral("Section deleted"));
         return;
     }
@@ -682,8 +685,10 @@ void FormloomController::updateField(const FieldUpdate& update)
             f.dependsOnFieldId.reset();
             f.optionParentValues.clear();
         }
-        const bool isYesNo = f.defaultValue && (*f.defaultValue == QLatin1String("Yes") || *f.defaultValue == QLatin1String("No"));
-        const bool keepDefault = f.type == TemplateFieldType::dropdown || (f.type == TemplateFieldType::checkbox && isYesNo);
+        const bool isYesNo =
+            f.defaultValue && (*f.defaultValue == QLatin1String("Yes") || *f.defaultValue == QLatin1String("No"));
+        const bool keepDefault =
+            f.type == TemplateFieldType::dropdown || (f.type == TemplateFieldType::checkbox && isYesNo);
         if (!keepDefault)
             f.defaultValue.reset();
     }

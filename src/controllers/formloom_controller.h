@@ -28,7 +28,7 @@ public:
 
 // Values of updateTemplate; a value not given leaves its property unchanged.
 struct TemplateUpdate {
-    std::optional<QString> id;  // normalised before it is stored
+    std::optional<QString> id; // normalised before it is stored
     std::optional<QString> title;
     std::optional<QString> description;
     std::optional<QString> version;
@@ -36,28 +36,28 @@ struct TemplateUpdate {
 
 // Values of updateFeature.
 struct FeatureUpdate {
-    std::optional<QString> id;  // normalised
+    std::optional<QString> id; // normalised
     std::optional<QString> title;
     std::optional<QString> description;
-    std::optional<TemplateGeometryType> geometryType;  // also added to the included types
+    std::optional<TemplateGeometryType> geometryType; // also added to the included types
 };
 
 // Values of updateSection.
 struct SectionUpdate {
-    std::optional<QString> id;  // normalised
+    std::optional<QString> id; // normalised
     std::optional<QString> title;
     std::optional<QString> description;
 };
 
 // Values of updateField, applied in declaration order.
 struct FieldUpdate {
-    std::optional<QString> id;  // normalised
+    std::optional<QString> id; // normalised
     std::optional<QString> label;
     std::optional<QString> hint;
     std::optional<QString> helperText;
     std::optional<TemplateFieldType> type;
     std::optional<QStringList> options;
-    std::optional<QString> defaultValue;  // the empty text clears the default
+    std::optional<QString> defaultValue; // the empty text clears the default
     std::optional<bool> required;
     std::optional<bool> visible;
     std::optional<bool> readOnly;
@@ -69,7 +69,7 @@ struct FieldUpdate {
 struct RuleGroupUpdate {
     std::optional<RuleLogic> logic;
     std::optional<RuleAction> action;
-    std::optional<QStringList> allowedOptions;  // replaces the group's list
+    std::optional<QStringList> allowedOptions; // replaces the group's list
 };
 
 // Values of updateRuleCondition, stored unchanged.

@@ -2,7 +2,8 @@
 // What the properties pane offers in its drop-downs and how it reads what the user types:
 // the fields a rule or an option dependency may name, the choices a field gives, the rule
 // operators with their labels, option lists typed one per line and optional limits typed
-// as numbers (read back with parseDecimal and parseInteger). Pure functions of the model, so they are tested without a window.
+// as numbers (read back with parseDecimal and parseInteger). Pure functions of the model, so they are tested without a
+// window.
 #include "models/template_model.h"
 
 #include <QList>

@@ -184,8 +184,7 @@ bool TemplateExplorerModel::isFeatureExpanded(const TemplateFeatureModel& featur
     return state != nullptr && state->expandedFeatureIds.contains(feature.id);
 }
 
-void TemplateExplorerModel::selectAndToggleFeature(FormloomController& controller,
-                                                   const TemplateFeaturePtr& feature)
+void TemplateExplorerModel::selectAndToggleFeature(FormloomController& controller, const TemplateFeaturePtr& feature)
 {
     if (feature == nullptr)
         return;
@@ -225,7 +224,8 @@ void TemplateExplorerModel::toggleSection(const TemplateSectionPtr& section)
 
 TemplateExplorerModel::GroupState* TemplateExplorerModel::group(TemplateGeometryType type)
 {
-    const auto it = std::find_if(groups_.begin(), groups_.end(), [type](const GroupState& g) { return g.type == type; });
+    const auto it =
+        std::find_if(groups_.begin(), groups_.end(), [type](const GroupState& g) { return g.type == type; });
     return it == groups_.end() ? nullptr : &*it;
 }
 

@@ -16,13 +16,13 @@ namespace formloom {
 // One entry of the explorer's tree below the template row, in display order.
 struct ExplorerRow {
     enum class Kind {
-        groupHeader,     // a geometry group's header
-        addFeature,      // "Add point feature" / "Add another point feature"
-        feature,         // a feature of the group
-        addField,        // an "Add Field" button
-        section,         // a section of the active feature
-        fieldList,       // the field rows of one section, reorderable among themselves
-        groupEnd,        // the small gap that ends a group
+        groupHeader, // a geometry group's header
+        addFeature,  // "Add point feature" / "Add another point feature"
+        feature,     // a feature of the group
+        addField,    // an "Add Field" button
+        section,     // a section of the active feature
+        fieldList,   // the field rows of one section, reorderable among themselves
+        groupEnd,    // the small gap that ends a group
     };
 
     Kind kind = Kind::groupHeader;
@@ -32,10 +32,10 @@ struct ExplorerRow {
     // groupHeader: the group has features (its header toggles). feature, section: expanded.
     bool expanded = false;
     bool hasFeatures = false;
-    TemplateGeometryType geometryType = TemplateGeometryType::point;  // groupHeader, addFeature, feature
-    TemplateFeaturePtr feature;                                       // feature
-    TemplateSectionPtr section;  // section, fieldList, and addField under an empty section
-    int sectionIndex = -1;       // section: its position in the active feature's sections
+    TemplateGeometryType geometryType = TemplateGeometryType::point; // groupHeader, addFeature, feature
+    TemplateFeaturePtr feature;                                      // feature
+    TemplateSectionPtr section; // section, fieldList, and addField under an empty section
+    int sectionIndex = -1;      // section: its position in the active feature's sections
     // fieldList: the section's fields and which one is selected (or -1).
     std::vector<TemplateFieldPtr> fields;
     int selectedField = -1;

@@ -84,10 +84,10 @@ DateTime DateTime::nowLocal()
 
 std::optional<DateTime> DateTime::parse(QStringView text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^([+-]?[0-9]{4,6})-?([0-9][0-9])-?([0-9][0-9])"
-        "(?:[ T]([0-9][0-9])(?::?([0-9][0-9])(?::?([0-9][0-9])(?:[.,]([0-9]+))?)?)?"
-        "( ?[zZ]| ?([-+])([0-9][0-9])(?::?([0-9][0-9]))?)?)?\\s*$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^([+-]?[0-9]{4,6})-?([0-9][0-9])-?([0-9][0-9])"
+                       "(?:[ T]([0-9][0-9])(?::?([0-9][0-9])(?::?([0-9][0-9])(?:[.,]([0-9]+))?)?)?"
+                       "( ?[zZ]| ?([-+])([0-9][0-9])(?::?([0-9][0-9]))?)?)?\\s*$"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -124,7 +124,8 @@ std::optional<DateTime> DateTime::parse(QStringView text)
     const std::int64_t days = daysFromCivil(year + yearsCarry, monthInYear, 1) + (day - 1);
     if (days > kMaxDays + 1 || days < -kMaxDays - 1)
         return std::nullopt;
-    const std::int64_t micros = days * kMicrosPerDay + ((hour * 60 + minute) * 60 + second) * kMicrosPerSecond + fraction;
+    const std::int64_t micros =
+        days * kMicrosPerDay + ((hour * 60 + minute) * 60 + second) * kMicrosPerSecond + fraction;
     if (micros > kMaxDays * kMicrosPerDay || micros < -kMaxDays * kMicrosPerDay)
         return std::nullopt;
     return fromMicroseconds(micros, utc);

@@ -4,9 +4,9 @@
 
 #include <QStringDecoder>
 
+#include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
-#include <rapidjson/encodedstream.h>
 #include <rapidjson/reader.h>
 
 #include <algorithm>
@@ -309,8 +309,8 @@ rapidjson::Document parseJson(QByteArrayView bytes)
     if (!nestingWithinLimit(bytes))
         throw JsonParseError(QStringLiteral("The file is nested too deeply to be read."));
     rapidjson::Document document;
-    constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag |
-                                rapidjson::kParseNumbersAsStringsFlag;
+    constexpr unsigned kFlags =
+        rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
     rapidjson::ParseResult result;
     bool numberTooBig = false;
     bool loneSurrogate = false;

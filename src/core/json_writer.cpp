@@ -13,11 +13,21 @@ constexpr char kHex[] = "0123456789abcdef";
 void appendEscapedControl(std::string& out, unsigned code)
 {
     switch (code) {
-    case '\b': out += "\\b"; return;
-    case '\t': out += "\\t"; return;
-    case '\n': out += "\\n"; return;
-    case '\f': out += "\\f"; return;
-    case '\r': out += "\\r"; return;
+    case '\b':
+        out += "\\b";
+        return;
+    case '\t':
+        out += "\\t";
+        return;
+    case '\n':
+        out += "\\n";
+        return;
+    case '\f':
+        out += "\\f";
+        return;
+    case '\r':
+        out += "\\r";
+        return;
     default:
         out += "\\u";
         out += kHex[(code >> 12) & 0xF];
@@ -134,10 +144,22 @@ JsonWriter& JsonWriter::close(char bracket)
     return *this;
 }
 
-JsonWriter& JsonWriter::beginObject() { return open('{', true); }
-JsonWriter& JsonWriter::endObject() { return close('}'); }
-JsonWriter& JsonWriter::beginArray() { return open('[', false); }
-JsonWriter& JsonWriter::endArray() { return close(']'); }
+JsonWriter& JsonWriter::beginObject()
+{
+    return open('{', true);
+}
+JsonWriter& JsonWriter::endObject()
+{
+    return close('}');
+}
+JsonWriter& JsonWriter::beginArray()
+{
+    return open('[', false);
+}
+JsonWriter& JsonWriter::endArray()
+{
+    return close(']');
+}
 
 JsonWriter& JsonWriter::key(std::string_view utf8Key)
 {

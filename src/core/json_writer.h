@@ -23,8 +23,8 @@ public:
 class JsonWriter {
 public:
     enum class Layout {
-        Compact,  // no white space at all
-        Indented  // two spaces per level, one key or element per line
+        Compact, // no white space at all
+        Indented // two spaces per level, one key or element per line
     };
 
     explicit JsonWriter(Layout layout = Layout::Compact);

@@ -90,7 +90,10 @@ QString formatDouble(double value)
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // ASCII form of a trimmed number text, or empty when it holds anything else.
 std::optional<std::string> asciiOf(QStringView text)
@@ -129,11 +132,17 @@ std::optional<double> parseDecimal(QStringView text)
     // Grammar check: Digits ('.' Digits?)? Exponent? | '.' Digits Exponent?
     size_t i = 0;
     size_t intDigits = 0;
-    while (i < s.size() && isDigit(s[i])) { ++i; ++intDigits; }
+    while (i < s.size() && isDigit(s[i])) {
+        ++i;
+        ++intDigits;
+    }
     size_t fracDigits = 0;
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && isDigit(s[i])) { ++i; ++fracDigits; }
+        while (i < s.size() && isDigit(s[i])) {
+            ++i;
+            ++fracDigits;
+        }
     }
     if (intDigits == 0 && fracDigits == 0)
         return std::nullopt;
@@ -142,7 +151,10 @@ std::optional<double> parseDecimal(QStringView text)
         if (i < s.size() && (s[i] == '+' || s[i] == '-'))
             ++i;
         size_t expDigits = 0;
-        while (i < s.size() && isDigit(s[i])) { ++i; ++expDigits; }
+        while (i < s.size() && isDigit(s[i])) {
+            ++i;
+            ++expDigits;
+        }
         if (expDigits == 0)
             return std::nullopt;
     }

@@ -9,8 +9,7 @@ namespace formloom {
 
 class UserError : public std::exception {
 public:
-    explicit UserError(QString message)
-        : message_(std::move(message)), utf8_(message_.toStdString()) {}
+    explicit UserError(QString message) : message_(std::move(message)), utf8_(message_.toStdString()) {}
 
     // The user-facing message, shown as it stands in dialogs and snack bars.
     const QString& message() const noexcept { return message_; }

@@ -1,7 +1,7 @@
 #include "models/map_attributes.h"
 
-#include "core/json_reader.h"
 #include "core/decoded_json.h"
+#include "core/json_reader.h"
 
 #include <QSet>
 

@@ -36,8 +36,8 @@ std::size_t jsonSizeBound(const CompiledMapFeature& feature)
 {
     constexpr std::size_t kNumber = 24;
     const MapGeometry& geometry = feature.geometry();
-    std::size_t bound = 160 + geometry.positionCount() * (2 * kNumber + 4) + geometry.partCount() * 4 +
-                        geometry.polygonCount() * 4;
+    std::size_t bound =
+        160 + geometry.positionCount() * (2 * kNumber + 4) + geometry.partCount() * 4 + geometry.polygonCount() * 4;
     const MapAttributes& attributes = feature.attributes();
     for (std::size_t i = 0; i < attributes.size(); ++i) {
         bound += 3 * std::size_t(attributes.name(i).size()) + 8;
@@ -93,8 +93,7 @@ void MapLayerLabels::toJson(JsonWriter& out) const
 
 CompiledMapFeature::CompiledMapFeature(std::int64_t id, MapGeometry geometry, MapAttributes attributes)
     : id_(id), serial_(nextMapSerial()), geometry_(std::move(geometry)), attributes_(std::move(attributes))
-{
-}
+{}
 
 std::optional<LabelPlacement> CompiledMapFeature::labelPlacement(const MapLayerLabels& labels) const
 {
@@ -128,34 +127,16 @@ MapFeaturePointer makeMapFeature(std::int64_t id, MapGeometry geometry, MapAttri
 MapLayerSource::MapLayerSource(QString id, QString name, QString sourcePath, QString geometryType,
                                MapFeatureList features, QStringList fields, std::vector<double> extent,
                                std::optional<QString> crsWkt)
-    : id(std::move(id)),
-      name(std::move(name)),
-      sourcePath(std::move(sourcePath)),
-      geometryType(std::move(geometryType)),
-      features(std::move(features)),
-      fields(std::move(fields)),
-      extent(std::move(extent)),
-      crsWkt(std::move(crsWkt)),
-      serial_(nextMapSerial())
-{
-}
+    : id(std::move(id)), name(std::move(name)), sourcePath(std::move(sourcePath)),
+      geometryType(std::move(geometryType)), features(std::move(features)), fields(std::move(fields)),
+      extent(std::move(extent)), crsWkt(std::move(crsWkt)), serial_(nextMapSerial())
+{}
 
 MapLayerSource::MapLayerSource(const MapLayerSource& other)
-    : id(other.id),
-      name(other.name),
-      sourcePath(other.sourcePath),
-      geometryType(other.geometryType),
-      features(other.features),
-      totalFeatureCount(other.totalFeatureCount),
-      fields(other.fields),
-      extent(other.extent),
-      crsWkt(other.crsWkt),
-      visible(other.visible),
-      style(other.style),
-      labels(other.labels),
-      serial_(nextMapSerial())
-{
-}
+    : id(other.id), name(other.name), sourcePath(other.sourcePath), geometryType(other.geometryType),
+      features(other.features), totalFeatureCount(other.totalFeatureCount), fields(other.fields), extent(other.extent),
+      crsWkt(other.crsWkt), visible(other.visible), style(other.style), labels(other.labels), serial_(nextMapSerial())
+{}
 
 MapLayerSource& MapLayerSource::operator=(const MapLayerSource& other)
 {
@@ -167,19 +148,11 @@ MapLayerSource& MapLayerSource::operator=(const MapLayerSource& other)
 }
 
 MapLayerSource::MapLayerSource(MapLayerSource&& other) noexcept
-    : id(std::move(other.id)),
-      name(std::move(other.name)),
-      sourcePath(std::move(other.sourcePath)),
-      geometryType(std::move(other.geometryType)),
-      features(std::move(other.features)),
-      totalFeatureCount(other.totalFeatureCount),
-      fields(std::move(other.fields)),
-      extent(std::move(other.extent)),
-      crsWkt(std::move(other.crsWkt)),
-      visible(other.visible),
-      style(std::move(other.style)),
-      labels(std::move(other.labels)),
-      serial_(other.serial_)
+    : id(std::move(other.id)), name(std::move(other.name)), sourcePath(std::move(other.sourcePath)),
+      geometryType(std::move(other.geometryType)), features(std::move(other.features)),
+      totalFeatureCount(other.totalFeatureCount), fields(std::move(other.fields)), extent(std::move(other.extent)),
+      crsWkt(std::move(other.crsWkt)), visible(other.visible), style(std::move(other.style)),
+      labels(std::move(other.labels)), serial_(other.serial_)
 {
     other.serial_ = nextMapSerial();
 }
@@ -250,7 +223,7 @@ std::string MapLayerSource::featureJson() const
 }
 
 std::vector<std::string> MapLayerSource::featureJsonPieces(std::size_t groups, ProgressRange progress,
-                                                          platform::Executor& executor) const
+                                                           platform::Executor& executor) const
 {
     groups = std::clamp<std::size_t>(groups, 1, std::max<std::size_t>(1, features.size()));
     std::vector<std::string> pieces(groups + 2);

@@ -139,8 +139,9 @@ public:
     // runs written on that many threads at once (the caller's and those `executor` has
     // free), and the closing brackets. Reports the features written to `progress` and stops
     // with OperationCancelledError once it is cancelled.
-    std::vector<std::string> featureJsonPieces(std::size_t groups, ProgressRange progress = {},
-                                               platform::Executor& executor = platform::ThreadPool::processPool()) const;
+    std::vector<std::string>
+    featureJsonPieces(std::size_t groups, ProgressRange progress = {},
+                      platform::Executor& executor = platform::ThreadPool::processPool()) const;
 
 private:
     std::uint64_t serial_;

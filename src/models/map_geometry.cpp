@@ -1,7 +1,7 @@
 #include "models/map_geometry.h"
 
-#include "core/json_reader.h"
 #include "core/decoded_json.h"
+#include "core/json_reader.h"
 
 #include <algorithm>
 #include <limits>
@@ -11,8 +11,8 @@ namespace formloom {
 
 namespace {
 
-constexpr std::string_view kTypeNames[] = {"Point", "MultiPoint", "LineString", "MultiLineString", "Polygon",
-                                           "MultiPolygon"};
+constexpr std::string_view kTypeNames[] = {"Point",           "MultiPoint", "LineString",
+                                           "MultiLineString", "Polygon",    "MultiPolygon"};
 
 MapGeometry::Type typeFromText(const rapidjson::Value* value)
 {
@@ -178,8 +178,7 @@ private:
 struct MapGeometry::PassThrough {
     explicit PassThrough(const rapidjson::Value& source)
         : allocator(std::clamp<std::size_t>(treeBytes(source), 256, 64 * 1024)), value(decodedCopy(source, allocator))
-    {
-    }
+    {}
 
     rapidjson::MemoryPoolAllocator<> allocator;
     rapidjson::Value value;

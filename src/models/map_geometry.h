@@ -81,10 +81,7 @@ public:
     // Polygons: one for Polygon (all its rings), one per entry for MultiPolygon, none otherwise.
     std::size_t polygonCount() const;
     // The index of the first ring (part) of a polygon, its outer ring, and the index just past its last.
-    std::size_t polygonPartBegin(std::size_t polygon) const
-    {
-        return polygon == 0 ? 0 : polygonPartEnd(polygon - 1);
-    }
+    std::size_t polygonPartBegin(std::size_t polygon) const { return polygon == 0 ? 0 : polygonPartEnd(polygon - 1); }
     std::size_t polygonPartEnd(std::size_t polygon) const
     {
         return type_ == Type::Polygon ? partCount() : ends_[partCount_ + polygon];

@@ -9,15 +9,24 @@ namespace formloom {
 QString RuleActionX::name(RuleAction action)
 {
     switch (action) {
-    case RuleAction::show: return QStringLiteral("show");
-    case RuleAction::hide: return QStringLiteral("hide");
-    case RuleAction::enable: return QStringLiteral("enable");
-    case RuleAction::disable: return QStringLiteral("disable");
-    case RuleAction::makeRequired: return QStringLiteral("makeRequired");
-    case RuleAction::makeOptional: return QStringLiteral("makeOptional");
-    case RuleAction::makeReadOnly: return QStringLiteral("makeReadOnly");
-    case RuleAction::makeEditable: return QStringLiteral("makeEditable");
-    case RuleAction::filterOptions: return QStringLiteral("filterOptions");
+    case RuleAction::show:
+        return QStringLiteral("show");
+    case RuleAction::hide:
+        return QStringLiteral("hide");
+    case RuleAction::enable:
+        return QStringLiteral("enable");
+    case RuleAction::disable:
+        return QStringLiteral("disable");
+    case RuleAction::makeRequired:
+        return QStringLiteral("makeRequired");
+    case RuleAction::makeOptional:
+        return QStringLiteral("makeOptional");
+    case RuleAction::makeReadOnly:
+        return QStringLiteral("makeReadOnly");
+    case RuleAction::makeEditable:
+        return QStringLiteral("makeEditable");
+    case RuleAction::filterOptions:
+        return QStringLiteral("filterOptions");
     }
     return {};
 }

@@ -24,7 +24,15 @@ enum class RuleLogic { all, any };
 
 // What a rule group does to its field when it matches.
 enum class RuleAction {
-    show, hide, enable, disable, makeRequired, makeOptional, makeReadOnly, makeEditable, filterOptions
+    show,
+    hide,
+    enable,
+    disable,
+    makeRequired,
+    makeOptional,
+    makeReadOnly,
+    makeEditable,
+    filterOptions
 };
 
 inline constexpr std::array<RuleAction, 9> kRuleActions = {
@@ -51,7 +59,7 @@ struct RuleLogicX {
 // One condition: the field whose value is tested, an operator name and a comparison value.
 struct FieldRuleCondition {
     QString fieldId;
-    QString operatorName;  // the file key "operator"; any text is kept
+    QString operatorName; // the file key "operator"; any text is kept
     QString value;
 
     // A new condition with the same three texts.
@@ -68,7 +76,7 @@ struct FieldRuleGroup {
     std::vector<FieldRuleConditionPtr> conditions;
     RuleLogic logic = RuleLogic::all;
     RuleAction action = RuleAction::show;
-    QStringList allowedOptions;  // used by filterOptions only, kept under every action
+    QStringList allowedOptions; // used by filterOptions only, kept under every action
 
     // A new group with the same logic and action, a copy of each condition and its own
     // list of allowed options.
@@ -87,11 +95,11 @@ struct TemplateFieldModel {
     TemplateFieldType type = TemplateFieldType::text;
     QString hint;
     QString helperText;
-    std::optional<QString> defaultValue;  // "Yes" or "No" for a checkbox field
+    std::optional<QString> defaultValue; // "Yes" or "No" for a checkbox field
     QStringList options;
     std::optional<QString> dependsOnFieldId;
-    OrderedStringMap optionParentValues;  // option -> parent value under which it is offered
-    bool isRequired = false;              // the file key "required"
+    OrderedStringMap optionParentValues; // option -> parent value under which it is offered
+    bool isRequired = false;             // the file key "required"
     bool visible = true;
     bool readOnly = false;
     QString requiredMessage;
@@ -119,8 +127,8 @@ struct PreviewFieldState {
     bool enabled = true;
     bool required = false;
     bool readOnly = false;
-    QStringList explanation;  // lines for the rule debugger
-    QStringList options;      // options offered now
+    QStringList explanation; // lines for the rule debugger
+    QStringList options;     // options offered now
 };
 
 } // namespace formloom

@@ -9,14 +9,22 @@ namespace formloom {
 QString label(TemplateFieldType type)
 {
     switch (type) {
-    case TemplateFieldType::text: return QStringLiteral("Text");
-    case TemplateFieldType::integer: return QStringLiteral("Integer");
-    case TemplateFieldType::decimal: return QStringLiteral("Decimal");
-    case TemplateFieldType::date: return QStringLiteral("Date");
-    case TemplateFieldType::checkbox: return QStringLiteral("Yes/No");
-    case TemplateFieldType::dropdown: return QStringLiteral("Options");
-    case TemplateFieldType::photo: return QStringLiteral("Photo");
-    case TemplateFieldType::video: return QStringLiteral("Video");
+    case TemplateFieldType::text:
+        return QStringLiteral("Text");
+    case TemplateFieldType::integer:
+        return QStringLiteral("Integer");
+    case TemplateFieldType::decimal:
+        return QStringLiteral("Decimal");
+    case TemplateFieldType::date:
+        return QStringLiteral("Date");
+    case TemplateFieldType::checkbox:
+        return QStringLiteral("Yes/No");
+    case TemplateFieldType::dropdown:
+        return QStringLiteral("Options");
+    case TemplateFieldType::photo:
+        return QStringLiteral("Photo");
+    case TemplateFieldType::video:
+        return QStringLiteral("Video");
     }
     return {};
 }
@@ -24,14 +32,22 @@ QString label(TemplateFieldType type)
 QString jsonValue(TemplateFieldType type)
 {
     switch (type) {
-    case TemplateFieldType::text: return QStringLiteral("text");
-    case TemplateFieldType::integer: return QStringLiteral("integer");
-    case TemplateFieldType::decimal: return QStringLiteral("decimal");
-    case TemplateFieldType::date: return QStringLiteral("date");
-    case TemplateFieldType::checkbox: return QStringLiteral("boolean");
-    case TemplateFieldType::dropdown: return QStringLiteral("dropdown");
-    case TemplateFieldType::photo: return QStringLiteral("photo");
-    case TemplateFieldType::video: return QStringLiteral("video");
+    case TemplateFieldType::text:
+        return QStringLiteral("text");
+    case TemplateFieldType::integer:
+        return QStringLiteral("integer");
+    case TemplateFieldType::decimal:
+        return QStringLiteral("decimal");
+    case TemplateFieldType::date:
+        return QStringLiteral("date");
+    case TemplateFieldType::checkbox:
+        return QStringLiteral("boolean");
+    case TemplateFieldType::dropdown:
+        return QStringLiteral("dropdown");
+    case TemplateFieldType::photo:
+        return QStringLiteral("photo");
+    case TemplateFieldType::video:
+        return QStringLiteral("video");
     }
     return {};
 }
@@ -39,9 +55,12 @@ QString jsonValue(TemplateFieldType type)
 QString label(TemplateGeometryType type)
 {
     switch (type) {
-    case TemplateGeometryType::point: return QStringLiteral("Point");
-    case TemplateGeometryType::line: return QStringLiteral("Line");
-    case TemplateGeometryType::polygon: return QStringLiteral("Polygon");
+    case TemplateGeometryType::point:
+        return QStringLiteral("Point");
+    case TemplateGeometryType::line:
+        return QStringLiteral("Line");
+    case TemplateGeometryType::polygon:
+        return QStringLiteral("Polygon");
     }
     return {};
 }
@@ -49,9 +68,12 @@ QString label(TemplateGeometryType type)
 QString jsonValue(TemplateGeometryType type)
 {
     switch (type) {
-    case TemplateGeometryType::point: return QStringLiteral("point");
-    case TemplateGeometryType::line: return QStringLiteral("line");
-    case TemplateGeometryType::polygon: return QStringLiteral("polygon");
+    case TemplateGeometryType::point:
+        return QStringLiteral("point");
+    case TemplateGeometryType::line:
+        return QStringLiteral("line");
+    case TemplateGeometryType::polygon:
+        return QStringLiteral("polygon");
     }
     return {};
 }

@@ -20,7 +20,9 @@ inline constexpr std::array<TemplateFieldType, 8> kTemplateFieldTypes = {
 enum class TemplateGeometryType { point, line, polygon };
 
 inline constexpr std::array<TemplateGeometryType, 3> kTemplateGeometryTypes = {
-    TemplateGeometryType::point, TemplateGeometryType::line, TemplateGeometryType::polygon,
+    TemplateGeometryType::point,
+    TemplateGeometryType::line,
+    TemplateGeometryType::polygon,
 };
 
 // Display label ("Yes/No" for checkbox).

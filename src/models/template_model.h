@@ -77,7 +77,7 @@ struct TemplateModel {
     QString id;
     QString title;
     QString description;
-    QString version = QStringLiteral("1.0.0");  // the file key "templateVersion"
+    QString version = QStringLiteral("1.0.0"); // the file key "templateVersion"
     QString author = QStringLiteral("Lumecarta One - Formloom");
     std::int64_t schemaVersion = 2;
     QString minimumAppVersion = QStringLiteral("1.0.0");

@@ -17,12 +17,8 @@ namespace formloom {
 
 AppShellScreen::AppShellScreen(std::shared_ptr<platform::SettingsStore> settings, AppThemePreference themePreference,
                                ThemeCallback onThemeChanged, std::shared_ptr<DesktopServices> desktop, QWidget* parent)
-    : QWidget(parent),
-      settings_(std::move(settings)),
-      desktop_(std::move(desktop)),
-      library_(*settings_),
-      themePreference_(themePreference),
-      onThemeChanged_(std::move(onThemeChanged))
+    : QWidget(parent), settings_(std::move(settings)), desktop_(std::move(desktop)), library_(*settings_),
+      themePreference_(themePreference), onThemeChanged_(std::move(onThemeChanged))
 {
     setObjectName(QStringLiteral("appShell"));
     home_ = new HomeView(*this, this);

@@ -45,8 +45,7 @@ public:
     // changing it through `onThemeChanged`; files and web pages go through `desktop`.
     // The recent list starts loading at once and is shown once loaded.
     AppShellScreen(std::shared_ptr<platform::SettingsStore> settings, AppThemePreference themePreference,
-                   ThemeCallback onThemeChanged, std::shared_ptr<DesktopServices> desktop,
-                   QWidget* parent = nullptr);
+                   ThemeCallback onThemeChanged, std::shared_ptr<DesktopServices> desktop, QWidget* parent = nullptr);
     ~AppShellScreen() override;
 
     // ---- State ----

@@ -5,11 +5,11 @@
 #include "core/failure_text.h"
 #include "screens/designer/designer_dialogs.h"
 #include "screens/designer/designer_status_bar.h"
-#include "screens/designer/main_toolbar.h"
-#include "screens/designer/top_menu_bar.h"
-#include "screens/designer/properties/properties_panel.h"
 #include "screens/designer/form_designer_canvas.h"
+#include "screens/designer/main_toolbar.h"
+#include "screens/designer/properties/properties_panel.h"
 #include "screens/designer/template_explorer.h"
+#include "screens/designer/top_menu_bar.h"
 #include "widgets/desktop_services.h"
 #include "widgets/divider.h"
 #include "widgets/modal_dialog.h"
@@ -39,8 +39,7 @@ QString withKvfExtension(const QString& path)
 FormloomHomeScreen::FormloomHomeScreen(FormloomController& controller, AppThemePreference themePreference,
                                        std::function<void(AppThemePreference)> onThemeChanged,
                                        std::function<void()> onHome, std::function<void()> onPreview,
-                                       std::function<void()> onOpenMapViewer, DesktopServices& desktop,
-                                       QWidget* parent)
+                                       std::function<void()> onOpenMapViewer, DesktopServices& desktop, QWidget* parent)
     : QWidget(parent), controller_(controller), desktop_(desktop)
 {
     setAutoFillBackground(true);

@@ -46,8 +46,8 @@ public:
     // File dialogs and web pages go through `desktop` (outliving the screen).
     FormloomHomeScreen(FormloomController& controller, AppThemePreference themePreference,
                        std::function<void(AppThemePreference)> onThemeChanged, std::function<void()> onHome,
-                       std::function<void()> onPreview, std::function<void()> onOpenMapViewer,
-                       DesktopServices& desktop, QWidget* parent = nullptr);
+                       std::function<void()> onPreview, std::function<void()> onOpenMapViewer, DesktopServices& desktop,
+                       QWidget* parent = nullptr);
     ~FormloomHomeScreen() override;
 
     FormloomController& controller() const { return controller_; }
@@ -113,7 +113,7 @@ private:
     BuilderPanel* explorer_;
     BuilderPanel* designer_;
     BuilderPanel* properties_;
-    QPointer<PropertiesPanel> propertiesPane_;  // gone when a test sets another body
+    QPointer<PropertiesPanel> propertiesPane_; // gone when a test sets another body
     DesignerStatusBar* statusBar_;
     SnackBarHost* snackBar_;
     ChangeNotifier::Subscription subscription_;

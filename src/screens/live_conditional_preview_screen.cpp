@@ -8,7 +8,6 @@
 #include "widgets/modal_dialog.h"
 
 #include <QCalendarWidget>
-#include <algorithm>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,6 +19,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace formloom {
 
@@ -92,13 +92,9 @@ QString filledButtonStyle(const AppTheme& theme)
 
 } // namespace
 
-LiveConditionalPreviewScreen::LiveConditionalPreviewScreen(FormloomController& controller,
-                                                           std::function<void()> onHome,
+LiveConditionalPreviewScreen::LiveConditionalPreviewScreen(FormloomController& controller, std::function<void()> onHome,
                                                            std::function<void()> onBackToDesign, QWidget* parent)
-    : QWidget(parent),
-      controller_(controller),
-      onHome_(std::move(onHome)),
-      onBackToDesign_(std::move(onBackToDesign)),
+    : QWidget(parent), controller_(controller), onHome_(std::move(onHome)), onBackToDesign_(std::move(onBackToDesign)),
       phoneTheme_(buildPhoneTheme())
 {
     setObjectName(QStringLiteral("liveConditionalPreviewScreen"));
@@ -347,8 +343,8 @@ void LiveConditionalPreviewScreen::openDatePicker(const QString& fieldId)
     calendar->setLocale(locale());
     calendar->setFirstDayOfWeek(locale().firstDayOfWeek());
     calendar->setDateRange(LivePreviewSession::kFirstPickableDate, LivePreviewSession::kLastPickableDate);
-    calendar->setSelectedDate(
-        std::clamp(QDate::currentDate(), LivePreviewSession::kFirstPickableDate, LivePreviewSession::kLastPickableDate));
+    calendar->setSelectedDate(std::clamp(QDate::currentDate(), LivePreviewSession::kFirstPickableDate,
+                                         LivePreviewSession::kLastPickableDate));
     calendar->setGridVisible(false);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     dialog->setContent(calendar);
@@ -387,7 +383,7 @@ void LiveConditionalPreviewScreen::showDebuggerButton()
     const bool shown = session_.showDebugger();
     debuggerButton_->setToolTip(shown ? QStringLiteral("Hide rule debugger") : QStringLiteral("Show rule debugger"));
     debuggerButton_->setIcon(buttonIcon(Icon::bug, shown ? IconStyle::filled : IconStyle::light,
-                                         AppTheme::of(this).scheme.onSurfaceVariant, kAppBarIconSize));
+                                        AppTheme::of(this).scheme.onSurfaceVariant, kAppBarIconSize));
     debuggerIconShown_ = shown;
 }
 

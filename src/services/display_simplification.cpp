@@ -180,8 +180,7 @@ class JsonSimplifier {
 public:
     JsonSimplifier(double tolerance, rapidjson::Document::AllocatorType& allocator)
         : tolerance_(tolerance), allocator_(allocator)
-    {
-    }
+    {}
 
     // The coordinates of a geometry of `type` simplified; `coordinates` may be absent.
     rapidjson::Value coordinates(Type type, const rapidjson::Value* coordinates)

@@ -462,8 +462,8 @@ QByteArray KvxPackageService::encodePackage(const std::vector<MapLayerSource>& l
 }
 
 QString KvxPackageService::writePackage(const std::vector<MapLayerSource>& layers, const QString& path,
-                                        const QString& packageName, const DateTime& createdAt,
-                                        ProgressRange progress, platform::Executor& executor) const
+                                        const QString& packageName, const DateTime& createdAt, ProgressRange progress,
+                                        platform::Executor& executor) const
 {
     const QByteArray bytes = encodePackage(layers, packageName, createdAt, progress.part(0.0, 0.9), executor);
     const QString target = packagePath(path);
@@ -471,8 +471,8 @@ QString KvxPackageService::writePackage(const std::vector<MapLayerSource>& layer
     return target;
 }
 
-QFuture<QString> KvxPackageService::exportPackage(std::vector<MapLayerSource> layers, QString path,
-                                                  QString packageName, std::shared_ptr<Feedback> feedback,
+QFuture<QString> KvxPackageService::exportPackage(std::vector<MapLayerSource> layers, QString path, QString packageName,
+                                                  std::shared_ptr<Feedback> feedback,
                                                   platform::Executor& executor) const
 {
     const DateTime createdAt = DateTime::nowUtc();

@@ -75,13 +75,13 @@ public:
 
     // Reads the layer at `layerIndex` of the list open() gives for `path` on a thread of
     // `executor`, with its geometry in full (for writing it again).
-    QFuture<MapLayerSource> openLayerInFull(QString path, std::size_t layerIndex, std::shared_ptr<Feedback> feedback = {},
+    QFuture<MapLayerSource> openLayerInFull(QString path, std::size_t layerIndex,
+                                            std::shared_ptr<Feedback> feedback = {},
                                             platform::Executor& executor = platform::ThreadPool::processPool()) const;
 
     // Reads the package at `path` on the calling thread. Throws FileReadError and
     // KvxFormatError.
-    std::vector<MapLayerSource> readPackage(const QString& path,
-                                            KvxGeometry geometry = KvxGeometry::DisplaySimplified,
+    std::vector<MapLayerSource> readPackage(const QString& path, KvxGeometry geometry = KvxGeometry::DisplaySimplified,
                                             ProgressRange progress = {},
                                             platform::Executor& executor = platform::ThreadPool::processPool()) const;
 
@@ -91,9 +91,9 @@ public:
                              platform::Executor& executor = platform::ThreadPool::processPool()) const;
 
     // Reads package bytes; `sourcePath` becomes every layer's source path.
-    static std::vector<MapLayerSource> decodePackage(QByteArray bytes, const QString& sourcePath, KvxGeometry geometry,
-                                                     ProgressRange progress = {},
-                                                     platform::Executor& executor = platform::ThreadPool::processPool());
+    static std::vector<MapLayerSource>
+    decodePackage(QByteArray bytes, const QString& sourcePath, KvxGeometry geometry, ProgressRange progress = {},
+                  platform::Executor& executor = platform::ThreadPool::processPool());
 
     // The destination path with ".kvx" appended unless it already ends so (in any case).
     static QString packagePath(const QString& path);

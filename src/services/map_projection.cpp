@@ -242,7 +242,9 @@ std::optional<double> wktParameter(QStringView wkt, QStringView name)
         if (j < 0 || j >= s.size())
             continue;
         const qsizetype start = j;
-        auto numberChar = [&](qsizetype k) { return k < s.size() && (TextScanner::isDigit(s.at(k)) || s.at(k) == '.'); };
+        auto numberChar = [&](qsizetype k) {
+            return k < s.size() && (TextScanner::isDigit(s.at(k)) || s.at(k) == '.');
+        };
         if (s.at(j) == '-' && numberChar(j + 1))
             ++j;
         if (!numberChar(j))
@@ -324,13 +326,12 @@ GeoPosition utmToWgs84(UtmDefinition utm, double easting, double northing)
     const double d2 = d * d, d3 = d2 * d, d4 = d3 * d, d5 = d4 * d, d6 = d5 * d;
 
     const double latitude =
-        phi1 - (n1 * t / r1) * (d2 / 2.0 - (5.0 + 3.0 * t1 + 10.0 * c1 - 4.0 * c1 * c1 - 9.0 * ep2) * d4 / 24.0 +
-                                (61.0 + 90.0 * t1 + 298.0 * c1 + 45.0 * t1 * t1 - 252.0 * ep2 - 3.0 * c1 * c1) * d6 /
-                                    720.0);
-    const double longitude =
-        (d - (1.0 + 2.0 * t1 + c1) * d3 / 6.0 +
-         (5.0 - 2.0 * c1 + 28.0 * t1 - 3.0 * c1 * c1 + 8.0 * ep2 + 24.0 * t1 * t1) * d5 / 120.0) /
-        c;
+        phi1 -
+        (n1 * t / r1) * (d2 / 2.0 - (5.0 + 3.0 * t1 + 10.0 * c1 - 4.0 * c1 * c1 - 9.0 * ep2) * d4 / 24.0 +
+                         (61.0 + 90.0 * t1 + 298.0 * c1 + 45.0 * t1 * t1 - 252.0 * ep2 - 3.0 * c1 * c1) * d6 / 720.0);
+    const double longitude = (d - (1.0 + 2.0 * t1 + c1) * d3 / 6.0 +
+                              (5.0 - 2.0 * c1 + 28.0 * t1 - 3.0 * c1 * c1 + 8.0 * ep2 + 24.0 * t1 * t1) * d5 / 120.0) /
+                             c;
     const double centralMeridian = (utm.zone - 1) * 6.0 - 180.0 + 3.0;
     return GeoPosition{centralMeridian + longitude * 180.0 / pi, latitude * 180.0 / pi};
 }

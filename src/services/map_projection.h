@@ -71,10 +71,7 @@ public:
     static CoordinateConverter utm(UtmDefinition definition) { return CoordinateConverter(definition); }
 
     // The longitude and latitude of the layer point (x, y).
-    GeoPosition operator()(double x, double y) const
-    {
-        return utm_ ? utmToWgs84(*utm_, x, y) : GeoPosition{x, y};
-    }
+    GeoPosition operator()(double x, double y) const { return utm_ ? utmToWgs84(*utm_, x, y) : GeoPosition{x, y}; }
 
     bool isIdentity() const { return !utm_; }
     // Whether both convert alike (the same zone, or both the identity).

@@ -26,7 +26,7 @@ namespace {
 constexpr std::size_t kHeaderSize = 44;
 constexpr std::size_t kLayerRecordSize = 28;
 constexpr std::size_t kFeatureRecordSize = 12;
-constexpr std::size_t kPartHeaderSize = 4;  // a part's point count
+constexpr std::size_t kPartHeaderSize = 4; // a part's point count
 constexpr std::size_t kPointSize = 16;
 
 // Calls `visit` with the x, y pairs of each part the stream holds for `geometry`: one
@@ -157,8 +157,8 @@ void writeLayerRecord(NativeBinaryWriter& out, const MapLayerSource& layer, std:
     const MapLayerStyle& style = layer.style;
     out.uint32(layer.visible ? 1 : 0);
     out.uint32(layerCode);
-    out.uint32(NativeMapStreamWriter::parseArgb(style.strokeColor, NativeMapStreamWriter::kStrokeFallback,
-                                                style.opacity));
+    out.uint32(
+        NativeMapStreamWriter::parseArgb(style.strokeColor, NativeMapStreamWriter::kStrokeFallback, style.opacity));
     out.uint32(NativeMapStreamWriter::parseArgb(style.fillColor, NativeMapStreamWriter::kFillFallback,
                                                 style.opacity * style.fillOpacity));
     out.float32(toFloat32(style.strokeWidth));
@@ -231,8 +231,7 @@ std::size_t sliceCount(std::size_t points)
 // parallel threads when the layer is large. Each slice owns its own range of the buffer, so
 // the bytes are the same however many threads write them.
 void writeLayerFeatures(char* begin, char* end, const MapLayerSource& layer, const LayerSize& size,
-                        const FeatureContext& context, const ProgressRange& progressRange,
-                        platform::Executor& executor)
+                        const FeatureContext& context, const ProgressRange& progressRange, platform::Executor& executor)
 {
     if (begin + size.bytes != end)
         throw std::logic_error("native map stream layer size mismatch");
@@ -345,8 +344,7 @@ std::uint32_t NativeMapStreamWriter::featureGeometryCode(const MapGeometry& geom
     return code == kOtherCode ? layerCode : code;
 }
 
-std::array<double, 4> NativeMapStreamWriter::combinedExtent(std::span<const MapLayerSource> layers,
-                                                            bool useWebMercator)
+std::array<double, 4> NativeMapStreamWriter::combinedExtent(std::span<const MapLayerSource> layers, bool useWebMercator)
 {
     constexpr double inf = std::numeric_limits<double>::infinity();
     double minX = inf, minY = inf, maxX = -inf, maxY = -inf;
@@ -369,7 +367,7 @@ std::array<double, 4> NativeMapStreamWriter::combinedExtent(std::span<const MapL
         }
         const CoordinateConverter converter = coordinateConverter(layer);
         const double midX = (x0 + x1) / 2.0, midY = (y0 + y1) / 2.0;
-        const double samples[9][2] = {{x0, y0},   {x1, y0}, {x1, y1},   {x0, y1},  {midX, y0},
+        const double samples[9][2] = {{x0, y0},   {x1, y0},   {x1, y1},   {x0, y1},    {midX, y0},
                                       {x1, midY}, {midX, y1}, {x0, midY}, {midX, midY}};
         for (const auto& [x, y] : samples) {
             const ProjectedPoint p = projectPointForBasemap(converter, x, y);
@@ -433,9 +431,8 @@ QByteArray NativeMapStreamWriter::packLayers(std::span<const MapLayerSource> lay
     return stream;
 }
 
-QFuture<QByteArray> NativeMapStreamWriter::packLayersOnWorker(std::vector<MapLayerSource> layers,
-                                                              bool useWebMercator, QObject* context,
-                                                              std::shared_ptr<Feedback> feedback,
+QFuture<QByteArray> NativeMapStreamWriter::packLayersOnWorker(std::vector<MapLayerSource> layers, bool useWebMercator,
+                                                              QObject* context, std::shared_ptr<Feedback> feedback,
                                                               platform::Executor& executor)
 {
     // The worker and a retry read the same snapshot; neither changes it, and the caller's

@@ -22,7 +22,7 @@ namespace formloom {
 
 class NativeMapStreamWriter {
 public:
-    static constexpr std::uint32_t kMagic = 0x314E434C;  // "LCN1" read little-endian
+    static constexpr std::uint32_t kMagic = 0x314E434C; // "LCN1" read little-endian
     static constexpr std::uint32_t kVersion = 1;
 
     // Colours written for colour texts that do not read.

@@ -77,8 +77,9 @@ MapLayerSource ShapefileCompilerService::compileInWorker(const QString& shpPath,
             missing.push_back(QStringLiteral(".shx"));
         if (!dbfPath)
             missing.push_back(QStringLiteral(".dbf"));
-        throw ShapefileCompilerException(QStringLiteral("Incomplete Shapefile. Missing %1 beside the selected .shp file.")
-                                             .arg(missing.join(QStringLiteral(" and "))));
+        throw ShapefileCompilerException(
+            QStringLiteral("Incomplete Shapefile. Missing %1 beside the selected .shp file.")
+                .arg(missing.join(QStringLiteral(" and "))));
     }
 
     ShpContent shapes;
@@ -100,7 +101,8 @@ MapLayerSource ShapefileCompilerService::compileInWorker(const QString& shpPath,
         if (i % kFeaturesPerCheckpoint == 0)
             assembling.checkpoint(i, count);
         if (shapes.records[i])
-            features.push_back(makeMapFeature(std::int64_t(i) + 1, std::move(*shapes.records[i]), std::move(table.rows[i])));
+            features.push_back(
+                makeMapFeature(std::int64_t(i) + 1, std::move(*shapes.records[i]), std::move(table.rows[i])));
     }
 
     const QString name = withoutExtension(QFileInfo(shpPath).fileName());

@@ -88,8 +88,7 @@ RecentTemplateEntry RecentTemplateEntry::fromJson(const rapidjson::Value& object
 
 TemplateLibraryService::TemplateLibraryService(platform::SettingsStore& store, Clock clock)
     : store_(store), clock_(std::move(clock))
-{
-}
+{}
 
 std::vector<RecentTemplateEntry> TemplateLibraryService::loadRecent() const
 {
@@ -110,8 +109,7 @@ std::vector<RecentTemplateEntry> TemplateLibraryService::loadRecent() const
             // A damaged element is dropped; the rest of the list still loads.
         }
     }
-    std::stable_sort(dated.begin(), dated.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
 
     std::vector<RecentTemplateEntry> entries;
     const size_t kept = std::min(dated.size(), static_cast<size_t>(kMaxEntries));

@@ -12,9 +12,16 @@ namespace formloom {
 namespace {
 
 enum class Operator {
-    equals, notEquals, contains, notContains,
-    greaterThan, greaterThanOrEqual, lessThan, lessThanOrEqual,
-    isEmpty, isNotEmpty,
+    equals,
+    notEquals,
+    contains,
+    notContains,
+    greaterThan,
+    greaterThanOrEqual,
+    lessThan,
+    lessThanOrEqual,
+    isEmpty,
+    isNotEmpty,
 };
 
 // Operator names are matched exactly after trimming; anything unknown compares as equals.
@@ -196,15 +203,24 @@ bool matchesFacts(const FieldRuleCondition& condition, ValueFacts& facts, Scratc
 QLatin1StringView actionLabel(RuleAction action)
 {
     switch (action) {
-    case RuleAction::show: return QLatin1StringView("Show field");
-    case RuleAction::hide: return QLatin1StringView("Hide field");
-    case RuleAction::enable: return QLatin1StringView("Enable field");
-    case RuleAction::disable: return QLatin1StringView("Disable field");
-    case RuleAction::makeRequired: return QLatin1StringView("Make required");
-    case RuleAction::makeOptional: return QLatin1StringView("Make optional");
-    case RuleAction::makeReadOnly: return QLatin1StringView("Make read-only");
-    case RuleAction::makeEditable: return QLatin1StringView("Make editable");
-    case RuleAction::filterOptions: return QLatin1StringView("Filter dropdown options");
+    case RuleAction::show:
+        return QLatin1StringView("Show field");
+    case RuleAction::hide:
+        return QLatin1StringView("Hide field");
+    case RuleAction::enable:
+        return QLatin1StringView("Enable field");
+    case RuleAction::disable:
+        return QLatin1StringView("Disable field");
+    case RuleAction::makeRequired:
+        return QLatin1StringView("Make required");
+    case RuleAction::makeOptional:
+        return QLatin1StringView("Make optional");
+    case RuleAction::makeReadOnly:
+        return QLatin1StringView("Make read-only");
+    case RuleAction::makeEditable:
+        return QLatin1StringView("Make editable");
+    case RuleAction::filterOptions:
+        return QLatin1StringView("Filter dropdown options");
     }
     return QLatin1StringView();
 }
@@ -405,9 +421,8 @@ PreviewFieldState Evaluation::evaluateField(const TemplateFieldModel& field)
             enabled = true;
             break;
         case RuleAction::filterOptions:
-            state.options = optionsWhere(field.options, [&](const QString& option) {
-                return group.allowedOptions.contains(option);
-            });
+            state.options = optionsWhere(field.options,
+                                         [&](const QString& option) { return group.allowedOptions.contains(option); });
             break;
         }
     }

@@ -61,7 +61,8 @@ void CheckBoxRow::paintEvent(QPaintEvent*)
         tick.moveTo(box.left() + 3.5, box.center().y() + 0.5);
         tick.lineTo(box.left() + 6.5, box.bottom() - 4);
         tick.lineTo(box.right() - 3, box.top() + 4);
-        painter.setPen(QPen(pal.color(group, QPalette::HighlightedText), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(
+            QPen(pal.color(group, QPalette::HighlightedText), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(tick);
     } else {
@@ -82,7 +83,8 @@ void CheckBoxRow::paintEvent(QPaintEvent*)
     painter.setFont(small);
     painter.setPen(pal.color(group, QPalette::PlaceholderText));
     painter.drawText(QRect(left, top + titleMetrics.height(), textWidth, subtitleMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, subtitleMetrics.elidedText(subtitle_, Qt::ElideRight, textWidth));
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     subtitleMetrics.elidedText(subtitle_, Qt::ElideRight, textWidth));
 }
 
 } // namespace formloom

@@ -43,7 +43,7 @@ public:
 class ScriptedDesktopServices final : public DesktopServices {
 public:
     struct Call {
-        QString kind;  // "openFile", "openFiles", "saveFile"
+        QString kind; // "openFile", "openFiles", "saveFile"
         QString title;
         QStringList extensions;
         QString suggestedName;

@@ -7,8 +7,7 @@ namespace formloom {
 
 FramedBox::FramedBox(QPalette::ColorRole fill, int cornerRadius, QWidget* parent)
     : QWidget(parent), fill_(fill), cornerRadius_(cornerRadius)
-{
-}
+{}
 
 void FramedBox::changeEvent(QEvent* event)
 {

@@ -70,9 +70,9 @@ enum class Icon {
 inline constexpr Icon kLastIcon = Icon::desktop;
 
 enum class IconStyle {
-    regular,  // outlines 2 units wide; details filled
-    light,    // outlines 1.8 units wide on rounder shapes: the home view's look
-    filled,   // solid shapes
+    regular, // outlines 2 units wide; details filled
+    light,   // outlines 1.8 units wide on rounder shapes: the home view's look
+    filled,  // solid shapes
 };
 
 // Draws `icon` in `style` scaled into `box` (kept square, centred) in `color`.

@@ -14,9 +14,9 @@ namespace formloom {
 
 namespace {
 
-constexpr int kShadow = 6;    // room round the card for its shadow
-constexpr int kPadding = 6;   // above the first and below the last entry
-constexpr int kSideGap = 12;  // between the leading mark and the text
+constexpr int kShadow = 6;   // room round the card for its shadow
+constexpr int kPadding = 6;  // above the first and below the last entry
+constexpr int kSideGap = 12; // between the leading mark and the text
 constexpr int kMinimumWidth = 140;
 
 } // namespace
@@ -220,8 +220,8 @@ void MenuPanel::close()
     hide();
     if (parentMenu_ == nullptr)
         qApp->removeEventFilter(this);
-    if (parentMenu_ != nullptr && parentMenu_->openSubmenuEntry_ != nullptr
-        && parentMenu_->openSubmenuEntry_->submenu_ == this) {
+    if (parentMenu_ != nullptr && parentMenu_->openSubmenuEntry_ != nullptr &&
+        parentMenu_->openSubmenuEntry_->submenu_ == this) {
         MenuEntry* opener = parentMenu_->openSubmenuEntry_;
         parentMenu_->openSubmenuEntry_ = nullptr;
         opener->update();
@@ -301,8 +301,8 @@ bool MenuPanel::eventFilter(QObject* watched, QEvent* event)
         const bool onAnchor = anchor_ && (widget == anchor_ || anchor_->isAncestorOf(widget));
         if (!containsWidget(widget) && !onAnchor)
             close();
-    } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
-               && screen_ && widget->window() == screen_->window()) {
+    } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+               screen_ && widget->window() == screen_->window()) {
         topmost()->close();
         return true;
     }

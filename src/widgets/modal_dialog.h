@@ -3,8 +3,8 @@
 // message or other content and a row of buttons. A dismissible dialog closes on Escape and
 // on a click outside the card; a non-dismissible one only through its own buttons.
 #include <QPixmap>
-#include <QString>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "widgets/nullable_number_field.h"
 
-#include "core/number_format.h"
 #include "controllers/property_editing.h"
+#include "core/number_format.h"
 #include "widgets/outlined_field.h"
 
 #include <QLineEdit>
@@ -55,10 +55,8 @@ void NullableLimitField::showText(const QString& text)
 NullableNumberField::NullableNumberField(const QString& label, std::optional<double> value, Sender onSend,
                                          QWidget* parent)
     : NullableLimitField(label, optionalDecimalText(value), Qt::ImhFormattedNumbersOnly, parent),
-      onSend_(std::move(onSend)),
-      last_(value)
-{
-}
+      onSend_(std::move(onSend)), last_(value)
+{}
 
 void NullableNumberField::setValue(std::optional<double> stored)
 {
@@ -77,11 +75,9 @@ void NullableNumberField::edited(const QString& text)
 
 NullableIntegerField::NullableIntegerField(const QString& label, std::optional<std::int64_t> value, Sender onSend,
                                            QWidget* parent)
-    : NullableLimitField(label, optionalIntegerText(value), Qt::ImhDigitsOnly, parent),
-      onSend_(std::move(onSend)),
+    : NullableLimitField(label, optionalIntegerText(value), Qt::ImhDigitsOnly, parent), onSend_(std::move(onSend)),
       last_(value)
-{
-}
+{}
 
 void NullableIntegerField::setValue(std::optional<std::int64_t> stored)
 {

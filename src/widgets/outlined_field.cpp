@@ -17,9 +17,9 @@ namespace {
 
 constexpr int kLabelPixelSize = 12;
 constexpr int kTextPixelSize = 14;
-constexpr int kTop = 7;       // the floating label's half above the box
+constexpr int kTop = 7; // the floating label's half above the box
 constexpr int kBoxHeight = 40;
-constexpr int kInset = 12;    // the text's distance from the left border
+constexpr int kInset = 12; // the text's distance from the left border
 
 } // namespace
 
@@ -161,9 +161,7 @@ void OutlinedField::paintEvent(QPaintEvent*)
         gap.addRect(QRectF(kInset - 4, 0, gapWidth, kTop + 3));
         painter.setClipPath(visible.subtracted(gap));
     }
-    const QColor border = !isEnabled() ? withOpacity(s.onSurface, 0.12)
-                          : focused     ? s.primary
-                                        : s.outline;
+    const QColor border = !isEnabled() ? withOpacity(s.onSurface, 0.12) : focused ? s.primary : s.outline;
     painter.setPen(QPen(border, focused ? 2.0 : theme.textField.borderWidth));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(outline);

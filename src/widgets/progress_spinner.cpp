@@ -64,7 +64,8 @@ void ProgressSpinner::paintEvent(QPaintEvent*)
                      side - stroke);
     // The arc turns steadily and its length breathes between a short and a long stroke.
     const double turn = static_cast<double>(step_ % kStepsPerTurn) / kStepsPerTurn;
-    const double breath = 0.5 - 0.5 * std::cos(static_cast<double>(step_) / (kStepsPerTurn * 2) * 2.0 * std::numbers::pi);
+    const double breath =
+        0.5 - 0.5 * std::cos(static_cast<double>(step_) / (kStepsPerTurn * 2) * 2.0 * std::numbers::pi);
     const int startAngle = static_cast<int>(-turn * 360.0 * 16.0);
     const int spanAngle = static_cast<int>((40.0 + 230.0 * breath) * 16.0);
     p.setPen(QPen(color_, stroke, Qt::SolidLine, Qt::RoundCap));

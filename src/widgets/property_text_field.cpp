@@ -120,7 +120,7 @@ void PropertyTextField::replaceText(const QString& text)
 {
     shownText_ = text;
     if (line_ != nullptr) {
-        line_->setText(text);  // leaves the caret at the end
+        line_->setText(text); // leaves the caret at the end
         return;
     }
     block_->setPlainText(text);

@@ -72,7 +72,7 @@ private:
     Sender onSend_;
     std::function<bool(const QString&, const QString&)> sameValue_;
     QString lastValue_;
-    QString shownText_;  // the text after the last edit, to tell edits from other changes
+    QString shownText_; // the text after the last edit, to tell edits from other changes
     bool released_ = false;
 };
 

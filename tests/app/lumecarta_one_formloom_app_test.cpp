@@ -18,10 +18,10 @@ using formloom::AppTheme;
 using formloom::AppThemePreference;
 using formloom::Brightness;
 using formloom::LumecartaOneFormloomApp;
-using formloom::test::FakeDesktop;
 using formloom::platform::InMemorySettingsStore;
 using formloom::platform::SettingsStore;
 using formloom::platform::SettingsWriteError;
+using formloom::test::FakeDesktop;
 
 namespace {
 
@@ -222,7 +222,8 @@ TEST(LumecartaOneFormloomApp, PlaceholdersInBothThemes)
                                      viewer ? std::optional(QStringLiteral("C:\\Karten\\Straßen.kvx")) : std::nullopt);
             app->resize(640, 400);
             const QImage image = app->grab().toImage();
-            const QString name = QStringLiteral("placeholder_%1_%2.png").arg(viewer ? "data_viewer" : "main", preference);
+            const QString name =
+                QStringLiteral("placeholder_%1_%2.png").arg(viewer ? "data_viewer" : "main", preference);
             ASSERT_TRUE(image.save(QStringLiteral(FORMLOOM_TEST_OUTPUT "/") + name));
             const QColor page = preference == QLatin1String("light") ? QColor(0xFFF4F6F8) : QColor(0xFF111513);
             if (!viewer) {

@@ -17,7 +17,7 @@ TEST(ChangeNotifier, CallsSubscribersInOrderWhileTheirHandlesLive)
     notifier.notify();
     EXPECT_EQ(calls, "abc");
 
-    b.reset();  // the view that held it is gone
+    b.reset(); // the view that held it is gone
     c.cancel();
     c.cancel();
     EXPECT_FALSE(c.isActive());
@@ -46,12 +46,12 @@ TEST(ChangeNotifier, ListenersMayChangeTheListWhileNotified)
 
     self = notifier.subscribe([&] {
         calls += 's';
-        self.cancel();  // removes itself while it runs
+        self.cancel(); // removes itself while it runs
     });
     ChangeNotifier::Subscription remover = notifier.subscribe([&] {
         calls += 'r';
-        later.cancel();      // a listener further down is not called any more
-        destroyed.reset();   // nor is one whose owner is destroyed meanwhile
+        later.cancel();    // a listener further down is not called any more
+        destroyed.reset(); // nor is one whose owner is destroyed meanwhile
         if (!added.isActive())
             added = notifier.subscribe([&] { calls += 'n'; });
     });

@@ -30,8 +30,7 @@ inline std::vector<std::string> lines(const QStringList& texts)
 struct CountingListener {
     explicit CountingListener(FormloomController& controller)
         : subscription(controller.addListener([this] { ++count; }))
-    {
-    }
+    {}
     // The count since the last call.
     int take()
     {

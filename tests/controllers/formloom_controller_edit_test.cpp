@@ -156,7 +156,10 @@ TEST(FormloomController, MarkExportedNamesOnlyTheFile)
 {
     FormloomController c;
     CountingListener listener(c);
-    const struct { const char* path; const char* status; } cases[] = {
+    const struct {
+        const char* path;
+        const char* status;
+    } cases[] = {
         {"/home/ann/plans/trees.kvf", "Exported trees.kvf"},
         {"C:\\Users\\Ann\\trees.kvf", "Exported trees.kvf"},
         {"C:\\Users/Ann\\mixed/a.kvf", "Exported a.kvf"},
@@ -200,10 +203,8 @@ TEST(FormloomController, FailedPreconditionsDoNothing)
          [](Scene& sc) { sc.controller.moveSelectionUp(); }},
         {"move the template", [](Scene& sc) { sc.controller.selectTemplate(); },
          [](Scene& sc) { sc.controller.moveSelectionDown(); }},
-        {"reorder from past the end", [](Scene&) {},
-         [](Scene& sc) { sc.controller.reorderFields(sc.general, 3, 0); }},
-        {"reorder to past the end", [](Scene&) {},
-         [](Scene& sc) { sc.controller.reorderFields(sc.general, 0, 4); }},
+        {"reorder from past the end", [](Scene&) {}, [](Scene& sc) { sc.controller.reorderFields(sc.general, 3, 0); }},
+        {"reorder to past the end", [](Scene&) {}, [](Scene& sc) { sc.controller.reorderFields(sc.general, 0, 4); }},
         {"reorder from a negative index", [](Scene&) {},
          [](Scene& sc) { sc.controller.reorderFields(sc.general, -1, 0); }},
         {"update a section with the feature selected", [](Scene&) {},
@@ -283,7 +284,8 @@ TEST(FormloomController, AddFeatureAndField)
     EXPECT_EQ(parcels->id, s("feature_1"));
     EXPECT_EQ(parcels->title, s("Parcels"));
     EXPECT_EQ(c.selection(), TemplateSelection::forFeature(parcels));
-    EXPECT_EQ(geometryTypes(*c.templateModel()), (std::vector{TemplateGeometryType::point, TemplateGeometryType::polygon}));
+    EXPECT_EQ(geometryTypes(*c.templateModel()),
+              (std::vector{TemplateGeometryType::point, TemplateGeometryType::polygon}));
 
     // The first field of a feature without sections brings its default section along.
     c.addField();
@@ -327,7 +329,7 @@ TEST(FormloomController, DuplicateCopiesRightAfterTheOriginal)
     CountingListener listener(c);
 
     c.selectField(scene.general, scene.first);
-    c.addRuleGroup();  // Field 1 shows when field_4 equals ""
+    c.addRuleGroup(); // Field 1 shows when field_4 equals ""
     listener.take();
     c.duplicateSelection();
     EXPECT_EQ(listener.take(), 1);
@@ -372,7 +374,8 @@ TEST(FormloomController, DuplicateCopiesRightAfterTheOriginal)
     EXPECT_EQ(treesCopy->sections[0]->title, s("Site"));
     EXPECT_EQ(treesCopy->sections[1]->id, s("section_21"));
     EXPECT_EQ(treesCopy->sections[1]->title, s("Site Copy"));
-    EXPECT_EQ(ids(treesCopy->sections[1]->fields), (QStringList{s("field_22"), s("field_23"), s("field_24"), s("field_25")}));
+    EXPECT_EQ(ids(treesCopy->sections[1]->fields),
+              (QStringList{s("field_22"), s("field_23"), s("field_24"), s("field_25")}));
     EXPECT_NE(treesCopy->sections[0]->fields[0], scene.first);
     EXPECT_EQ(c.templateModel()->activeFeatureIndex, 1);
     EXPECT_EQ(c.selection(), TemplateSelection::forFeature(treesCopy));
@@ -453,7 +456,7 @@ TEST(FormloomController, MoveAndReorder)
     EXPECT_EQ(c.selection(), TemplateSelection::forField(scene.general, scene.first));
 
     c.selectSection(scene.general);
-    c.addField();  // into General Information
+    c.addField(); // into General Information
     c.addFeature(TemplateGeometryType::point, s("Extra"));
     c.selectFeature(scene.trees);
     c.selectSection(scene.general);
@@ -466,12 +469,13 @@ TEST(FormloomController, MoveAndReorder)
     listener.take();
 
     // New positions count the dragged field still in place, so downward moves land one less.
-    const struct { int from; int to; const char* order; } cases[] = {
-        {0, 2, "2 1 3"},  // from 1 2 3
-        {1, 3, "1 3 2"},
-        {2, 0, "3 1 2"},
-        {0, 0, "1 2 3"},
-        {0, 1, "1 2 3"},
+    const struct {
+        int from;
+        int to;
+        const char* order;
+    } cases[] = {
+        {0, 2, "2 1 3"}, // from 1 2 3
+        {1, 3, "1 3 2"}, {2, 0, "3 1 2"}, {0, 0, "1 2 3"}, {0, 1, "1 2 3"},
     };
     for (const auto& cs : cases) {
         std::vector<TemplateFieldPtr> fields{scene.first, scene.second, scene.third};
@@ -499,7 +503,8 @@ TEST(FormloomController, UpdateFeatureAndSection)
     EXPECT_EQ(scene.trees->id, s("big_trees"));
     EXPECT_EQ(scene.trees->title, s(" Big trees "));
     EXPECT_EQ(scene.trees->geometryType, TemplateGeometryType::line);
-    EXPECT_EQ(geometryTypes(*c.templateModel()), (std::vector{TemplateGeometryType::point, TemplateGeometryType::line}));
+    EXPECT_EQ(geometryTypes(*c.templateModel()),
+              (std::vector{TemplateGeometryType::point, TemplateGeometryType::line}));
     c.updateFeature({.geometryType = TemplateGeometryType::point});
     EXPECT_EQ(geometryTypes(*c.templateModel()), (std::vector{TemplateGeometryType::point, TemplateGeometryType::line}))
         << "no type leaves the set";
@@ -524,8 +529,14 @@ TEST(FormloomController, UpdateFieldValues)
     FormloomController& c = scene.controller;
     c.selectField(scene.general, scene.first);
     CountingListener listener(c);
-    c.updateField({.id = s("  Tree Height "), .label = s(" Height "), .hint = s("m"), .helperText = s("help"),
-                   .required = true, .visible = false, .readOnly = true, .requiredMessage = s(" Needed "),
+    c.updateField({.id = s("  Tree Height "),
+                   .label = s(" Height "),
+                   .hint = s("m"),
+                   .helperText = s("help"),
+                   .required = true,
+                   .visible = false,
+                   .readOnly = true,
+                   .requiredMessage = s(" Needed "),
                    .pattern = s("^[0-9]+$")});
     EXPECT_EQ(listener.take(), 1);
     EXPECT_EQ(c.statusMessage(), s("Field updated"));
@@ -574,27 +585,43 @@ TEST(FormloomController, UpdateFieldTypeOptionsAndDefaults)
     } cases[] = {
         {"to checkbox clears options, parent and the option default",
          [](FormloomController& c) { c.updateField({.type = TemplateFieldType::checkbox}); },
-         TemplateFieldType::checkbox, {{}, std::nullopt, std::nullopt, {}}},
-        {"to text clears all of it", [](FormloomController& c) { c.updateField({.type = TemplateFieldType::text}); },
-         TemplateFieldType::text, {{}, std::nullopt, std::nullopt, {}}},
+         TemplateFieldType::checkbox,
+         {{}, std::nullopt, std::nullopt, {}}},
+        {"to text clears all of it",
+         [](FormloomController& c) { c.updateField({.type = TemplateFieldType::text}); },
+         TemplateFieldType::text,
+         {{}, std::nullopt, std::nullopt, {}}},
         {"the current type sent again changes nothing",
          [](FormloomController& c) { c.updateField({.type = TemplateFieldType::dropdown}); },
-         TemplateFieldType::dropdown, {{s("A"), s("B")}, s("A"), parentId, {{s("A"), s("x")}, {s("B"), s("")}}}},
+         TemplateFieldType::dropdown,
+         {{s("A"), s("B")}, s("A"), parentId, {{s("A"), s("x")}, {s("B"), s("")}}}},
         {"new options keep matching parent values and add empty ones",
-         [](FormloomController& c) { c.updateField({.options = QStringList{s("C"), s("A"), s("D")}}); },
+         [](FormloomController& c) {
+             c.updateField({.options = QStringList{s("C"), s("A"), s("D")}});
+         },
          TemplateFieldType::dropdown,
          {{s("C"), s("A"), s("D")}, s("A"), parentId, {{s("A"), s("x")}, {s("C"), s("")}, {s("D"), s("")}}}},
         {"a default that is no option any more is cleared",
-         [](FormloomController& c) { c.updateField({.options = QStringList{s("B"), s("C")}}); },
-         TemplateFieldType::dropdown, {{s("B"), s("C")}, std::nullopt, parentId, {{s("B"), s("")}, {s("C"), s("")}}}},
-        {"the empty default clears it", [](FormloomController& c) { c.updateField({.defaultValue = s("")}); },
-         TemplateFieldType::dropdown, {{s("A"), s("B")}, std::nullopt, parentId, {{s("A"), s("x")}, {s("B"), s("")}}}},
-        {"a default need not be an option", [](FormloomController& c) { c.updateField({.defaultValue = s("Z")}); },
-         TemplateFieldType::dropdown, {{s("A"), s("B")}, s("Z"), parentId, {{s("A"), s("x")}, {s("B"), s("")}}}},
-        {"dependency cleared", [](FormloomController& c) { c.updateFieldDependency(std::nullopt); },
-         TemplateFieldType::dropdown, {{s("A"), s("B")}, s("A"), std::nullopt, {}}},
+         [](FormloomController& c) {
+             c.updateField({.options = QStringList{s("B"), s("C")}});
+         },
+         TemplateFieldType::dropdown,
+         {{s("B"), s("C")}, std::nullopt, parentId, {{s("B"), s("")}, {s("C"), s("")}}}},
+        {"the empty default clears it",
+         [](FormloomController& c) { c.updateField({.defaultValue = s("")}); },
+         TemplateFieldType::dropdown,
+         {{s("A"), s("B")}, std::nullopt, parentId, {{s("A"), s("x")}, {s("B"), s("")}}}},
+        {"a default need not be an option",
+         [](FormloomController& c) { c.updateField({.defaultValue = s("Z")}); },
+         TemplateFieldType::dropdown,
+         {{s("A"), s("B")}, s("Z"), parentId, {{s("A"), s("x")}, {s("B"), s("")}}}},
+        {"dependency cleared",
+         [](FormloomController& c) { c.updateFieldDependency(std::nullopt); },
+         TemplateFieldType::dropdown,
+         {{s("A"), s("B")}, s("A"), std::nullopt, {}}},
         {"dependency set anew empties every parent value",
-         [](FormloomController& c) { c.updateFieldDependency(s("Any Text")); }, TemplateFieldType::dropdown,
+         [](FormloomController& c) { c.updateFieldDependency(s("Any Text")); },
+         TemplateFieldType::dropdown,
          {{s("A"), s("B")}, s("A"), s("Any Text"), {{s("A"), s("")}, {s("B"), s("")}}}},
         {"parent value absent stores the empty text, any option name goes",
          [](FormloomController& c) {
@@ -613,7 +640,8 @@ TEST(FormloomController, UpdateFieldTypeOptionsAndDefaults)
         EXPECT_EQ(field->options, cs.expect.options) << cs.name;
         EXPECT_EQ(field->defaultValue, cs.expect.defaultValue) << cs.name;
         EXPECT_EQ(field->dependsOnFieldId, cs.expect.parent) << cs.name;
-        EXPECT_EQ(std::vector(field->optionParentValues.begin(), field->optionParentValues.end()), cs.expect.parentValues)
+        EXPECT_EQ(std::vector(field->optionParentValues.begin(), field->optionParentValues.end()),
+                  cs.expect.parentValues)
             << cs.name;
     }
 

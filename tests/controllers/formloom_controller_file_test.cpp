@@ -46,8 +46,7 @@ struct StateSnapshot {
         : model(c.templateModel()), selection(c.selection()), status(c.statusMessage()), path(c.currentPath()),
           unsaved(c.hasUnsavedChanges()), sequence(c.idSequence()), json(jsonOf(c)),
           modifiedAt(model ? model->modifiedAt : DateTime())
-    {
-    }
+    {}
     void expectSame(const FormloomController& c, const char* name) const
     {
         EXPECT_EQ(c.templateModel(), model) << name;
@@ -134,28 +133,42 @@ TEST(FormloomControllerFiles, FailedOpenChangesNothing)
         const char* name;
         QString path;
         std::function<QString(FormloomController&, const QString&)> failure;
-        QString message;  // empty: only the file name must appear in it
+        QString message; // empty: only the file name must appear in it
     } cases[] = {
         {"an extension after .kvf, not even read", dir.filePath(s("plan.kvf.bak")),
-         [](FormloomController& c, const QString& p) { return failureOf<TemplateFileError>([&] { c.openTemplateFile(p); }); },
+         [](FormloomController& c, const QString& p) {
+             return failureOf<TemplateFileError>([&] { c.openTemplateFile(p); });
+         },
          s("Select a Orvantis Template (.kvf) file.")},
         {"a list", file("list.kvf", "[1, 2]"),
-         [](FormloomController& c, const QString& p) { return failureOf<TemplateFileError>([&] { c.openTemplateFile(p); }); },
+         [](FormloomController& c, const QString& p) {
+             return failureOf<TemplateFileError>([&] { c.openTemplateFile(p); });
+         },
          s("The selected file does not contain a template object.")},
         {"a text", file("text.json", "\"template\""),
-         [](FormloomController& c, const QString& p) { return failureOf<TemplateFileError>([&] { c.openTemplateFile(p); }); },
+         [](FormloomController& c, const QString& p) {
+             return failureOf<TemplateFileError>([&] { c.openTemplateFile(p); });
+         },
          s("The selected file does not contain a template object.")},
         {"another file type", file("other.kvf", R"({"fileType": "OrvantisTemplate"})"),
-         [](FormloomController& c, const QString& p) { return failureOf<TemplateFormatError>([&] { c.openTemplateFile(p); }); },
+         [](FormloomController& c, const QString& p) {
+             return failureOf<TemplateFormatError>([&] { c.openTemplateFile(p); });
+         },
          notTemplate},
         {"not JSON", file("broken.kvf", "{\"id\": "),
-         [](FormloomController& c, const QString& p) { return failureOf<JsonParseError>([&] { c.openTemplateFile(p); }); },
+         [](FormloomController& c, const QString& p) {
+             return failureOf<JsonParseError>([&] { c.openTemplateFile(p); });
+         },
          QString()},
         {"not UTF-8", file("latin1.kvf", "{\"id\": \"caf\xe9\"}"),
-         [](FormloomController& c, const QString& p) { return failureOf<JsonParseError>([&] { c.openTemplateFile(p); }); },
+         [](FormloomController& c, const QString& p) {
+             return failureOf<JsonParseError>([&] { c.openTemplateFile(p); });
+         },
          QString()},
         {"missing", dir.filePath(s("missing.kvf")),
-         [](FormloomController& c, const QString& p) { return failureOf<FileReadError>([&] { c.openTemplateFile(p); }); },
+         [](FormloomController& c, const QString& p) {
+             return failureOf<FileReadError>([&] { c.openTemplateFile(p); });
+         },
          QString()},
     };
     for (const auto& cs : cases) {
@@ -175,8 +188,9 @@ TEST(FormloomControllerFiles, FailedOpenChangesNothing)
     }
     // The failures of the file itself name it.
     FormloomController c;
-    EXPECT_TRUE(failureOf<FileReadError>([&] { c.openTemplateFile(dir.filePath(s("missing.kvf"))); })
-                    .contains(QLatin1String("missing.kvf")));
+    EXPECT_TRUE(failureOf<FileReadError>([&] {
+                    c.openTemplateFile(dir.filePath(s("missing.kvf")));
+                }).contains(QLatin1String("missing.kvf")));
 }
 
 TEST(FormloomControllerFiles, OpenReseedsTheIdCounter)
@@ -190,7 +204,7 @@ TEST(FormloomControllerFiles, OpenReseedsTheIdCounter)
         const char* nextFieldId;
     } cases[] = {
         {"feature_3", "section_12", "field_7", 12, "field_13"},
-        {"trees", "general", "height", 0, "field_1"},  // lower than the counter stood before
+        {"trees", "general", "height", 0, "field_1"}, // lower than the counter stood before
         {"tree5", "x_5a", "_4", 4, "field_5"},
         {"a__7", "b_007", "field_", 7, "field_8"},
         {"feature_99999999999999999999", "section_9223372036854775808", "field_2", 2, "field_3"},
@@ -277,7 +291,7 @@ TEST(FormloomControllerFiles, OpenEditSaveOpenAgainGivesAnEqualTemplate)
     const TemplateFeaturePtr trees = c.activeFeature();
     const TemplateSectionPtr general = trees->sections[0];
     c.updateTemplate({.title = s(" Street Trees 2 ")});
-    c.selectField(general, general->fields[3]);  // Height
+    c.selectField(general, general->fields[3]); // Height
     c.updateField({.required = true, .requiredMessage = s("  Needed  "), .pattern = s("  \\d+  ")});
     c.updateFieldMinimum(-0.5);
     c.updateFieldMaximum(1e21);
@@ -333,20 +347,19 @@ TEST(FormloomControllerFiles, InterruptedSaveKeepsTheOldFileAndTheState)
         const char* name;
         std::function<void()> arrange;
         std::function<QString()> fail;
-        const char* message;  // a piece of the failure's message
+        const char* message; // a piece of the failure's message
     } cases[] = {
         {"save with a failing disk", [&] { failing = true; },
          [&] { return failureOf<FileWriteError>([&] { c.saveTemplateFile(path); }); }, "keep.kvf"},
         {"export with a failing disk", [&] { failing = true; },
          [&] { return failureOf<FileWriteError>([&] { c.exportTemplateFile(path); }); }, "keep.kvf"},
-        {"a field limit without a JSON form", [&] {
+        {"a field limit without a JSON form",
+         [&] {
              failing = false;
              c.updateFieldMinimum(std::nan(""));
          },
          [&] { return failureOf<JsonWriteError>([&] { c.saveTemplateFile(path); }); }, "finite"},
-        {"an infinite limit on export", [&] {
-             c.updateFieldMinimum(std::numeric_limits<double>::infinity());
-         },
+        {"an infinite limit on export", [&] { c.updateFieldMinimum(std::numeric_limits<double>::infinity()); },
          [&] { return failureOf<JsonWriteError>([&] { c.exportTemplateFile(path); }); }, "finite"},
     };
     for (const auto& cs : cases) {
@@ -422,18 +435,24 @@ TEST(FormloomControllerFiles, EditsMarkTheTemplateChangedSelectionsDoNot)
         {"reorder to the same place", [](Scene& sc) { sc.controller.reorderFields(sc.general, 1, 1); }, true},
         {"update template without values", [](Scene& sc) { sc.controller.updateTemplate({}); }, true},
         {"update feature", [](Scene& sc) { sc.controller.updateFeature({.title = s("T")}); }, true},
-        {"update field", [](Scene& sc) {
+        {"update field",
+         [](Scene& sc) {
              sc.controller.selectField(sc.general, sc.first);
              sc.controller.updateField({});
-         }, true},
-        {"field limit", [](Scene& sc) {
+         },
+         true},
+        {"field limit",
+         [](Scene& sc) {
              sc.controller.selectField(sc.general, sc.first);
              sc.controller.updateFieldMaximumLength(std::nullopt);
-         }, true},
-        {"rule", [](Scene& sc) {
+         },
+         true},
+        {"rule",
+         [](Scene& sc) {
              sc.controller.selectField(sc.general, sc.first);
              sc.controller.addRuleGroup();
-         }, true},
+         },
+         true},
     };
     QTemporaryDir dir;
     for (const auto& cs : cases) {

@@ -7,8 +7,8 @@
 
 using namespace formloom;
 using formloom::test::CountingListener;
-using formloom::test::s;
 using formloom::test::lines;
+using formloom::test::s;
 
 namespace {
 

@@ -55,7 +55,8 @@ TEST(LivePreviewSession, DefaultValuesPerFieldType)
     };
     for (const Case& c : cases) {
         const TemplateFieldPtr f = field(QStringLiteral("f"), c.type, c.stored);
-        EXPECT_EQ(LivePreviewSession::defaultValue(*f), c.expected) << c.stored.value_or(QStringLiteral("<none>")).toStdString();
+        EXPECT_EQ(LivePreviewSession::defaultValue(*f), c.expected)
+            << c.stored.value_or(QStringLiteral("<none>")).toStdString();
     }
 }
 
@@ -66,15 +67,15 @@ TEST(LivePreviewSession, ResetGivesDefaultsInOrderAndKeepsTheSelection)
     EXPECT_TRUE(session.showDebugger());
     session.setValue(QStringLiteral("c"), QStringLiteral("Pine"));
     session.setValue(QStringLiteral("zz"), QStringLiteral("stray"));
-    EXPECT_EQ(session.selectedFieldId(), QStringLiteral("c"));  // the first value selects
+    EXPECT_EQ(session.selectedFieldId(), QStringLiteral("c")); // the first value selects
     session.setValue(QStringLiteral("b"), QStringLiteral("No"));
-    EXPECT_EQ(session.selectedFieldId(), QStringLiteral("c"));  // later ones do not
+    EXPECT_EQ(session.selectedFieldId(), QStringLiteral("c")); // later ones do not
 
     session.resetValues(model.get());
     EXPECT_EQ(session.selectedFieldId(), QStringLiteral("c"));
     ASSERT_EQ(session.values().size(), 3);
     EXPECT_EQ(session.values().entryAt(0).first, QStringLiteral("a"));
-    EXPECT_EQ(session.value(QStringLiteral("a")), QStringLiteral("second"));  // the later field's default wins
+    EXPECT_EQ(session.value(QStringLiteral("a")), QStringLiteral("second")); // the later field's default wins
     EXPECT_EQ(session.value(QStringLiteral("b")), QStringLiteral("Yes"));
     EXPECT_EQ(session.value(QStringLiteral("c")), QString());
     EXPECT_FALSE(session.values().contains(QStringLiteral("zz")));

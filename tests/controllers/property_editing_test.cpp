@@ -36,12 +36,9 @@ TEST(PropertyEditing, OptionsTypedOnePerLineAreTrimmedAndBlankLinesDropped)
         std::vector<std::string> options;
     };
     const Case cases[] = {
-        {"A\n\n  B  ", {"A", "B"}},
-        {"", {}},
-        {" \n\t\n", {}},
-        {"one\r\ntwo\r\n", {"one", "two"}},
-        {"\xC2\xA0x\xE2\x80\x83", {"x"}},  // no-break and em spaces count as white space
-        {"a b\na b", {"a b", "a b"}},      // repeats stay
+        {"A\n\n  B  ", {"A", "B"}},       {"", {}}, {" \n\t\n", {}}, {"one\r\ntwo\r\n", {"one", "two"}},
+        {"\xC2\xA0x\xE2\x80\x83", {"x"}}, // no-break and em spaces count as white space
+        {"a b\na b", {"a b", "a b"}},     // repeats stay
     };
     for (const Case& c : cases)
         EXPECT_EQ(texts(optionsFromText(QString::fromUtf8(c.typed))), c.options) << c.typed;

@@ -143,10 +143,10 @@ TEST(TemplateExplorerModel, SectionRowsUnlessTheOnlySectionIsTheDefaultOne)
     const TemplateSectionPtr copy = scene.trees->sections[1];
     copy->fields.clear();
     rows = outline(model.build(c));
-    EXPECT_EQ(std::vector<std::string>(rows.begin() + 2, rows.begin() + 6),
-              (std::vector<std::string>{"    ▼ General Information",
-                                        "                 fields: Field 1, Field 2, Field 3",
-                                        "    ▼ General Information Copy *", "                 + Add Field (sel)"}));
+    EXPECT_EQ(
+        std::vector<std::string>(rows.begin() + 2, rows.begin() + 6),
+        (std::vector<std::string>{"    ▼ General Information", "                 fields: Field 1, Field 2, Field 3",
+                                  "    ▼ General Information Copy *", "                 + Add Field (sel)"}));
 
     // A section's state follows the section object when it moves.
     model.toggleSection(scene.general);
@@ -162,7 +162,7 @@ TEST(TemplateExplorerModel, SectionRowsUnlessTheOnlySectionIsTheDefaultOne)
     scene.trees->sections.clear();
     rows = outline(model.build(c));
     EXPECT_EQ(rows[2], "                    + Add Field");
-    EXPECT_TRUE(model.isSectionExpanded(scene.general));  // its view went away
+    EXPECT_TRUE(model.isSectionExpanded(scene.general)); // its view went away
 }
 
 TEST(TemplateExplorerModel, AnotherTemplateStartsWithFreshExpansion)
@@ -180,7 +180,7 @@ TEST(TemplateExplorerModel, AnotherTemplateStartsWithFreshExpansion)
               (std::vector<std::string>{"▼ Point", "              Wells [v] *", "                    + Add Field",
                                         "+ Add another point feature", "--"}));
 
-    c.deleteSelection();  // the feature
-    c.deleteSelection();  // the template: closed
+    c.deleteSelection(); // the feature
+    c.deleteSelection(); // the template: closed
     EXPECT_TRUE(model.build(c).empty());
 }

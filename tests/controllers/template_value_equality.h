@@ -158,8 +158,8 @@ inline std::string templateDifference(const TemplateModel& written, const Templa
             if (!d.sameCount("fields", es.fields.size(), as.fields.size()))
                 break;
             for (size_t i = 0; i < es.fields.size() && d.difference.empty(); ++i) {
-                d.path = "feature " + std::to_string(f) + " section " + std::to_string(s) + " field "
-                         + std::to_string(i) + ": ";
+                d.path = "feature " + std::to_string(f) + " section " + std::to_string(s) + " field " +
+                         std::to_string(i) + ": ";
                 detail::compareField(d, *es.fields[i], *as.fields[i]);
             }
         }

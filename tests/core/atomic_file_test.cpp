@@ -64,7 +64,8 @@ TEST(AtomicFile, CancelledWriteLeavesTheOldFileAndNothingBesideIt)
         EXPECT_EQ(readWholeFile(path), QByteArray("old"));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.kvx")});
     }
-    EXPECT_THROW(writeFileAtomically(dir.filePath(QStringLiteral("new.kvx")), "new", &feedback), OperationCancelledError);
+    EXPECT_THROW(writeFileAtomically(dir.filePath(QStringLiteral("new.kvx")), "new", &feedback),
+                 OperationCancelledError);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("new.kvx"))));
 
     Feedback watched;
@@ -86,7 +87,10 @@ TEST(AtomicFile, AFullDiskIsSaidToBeFull)
         EXPECT_EQ(error.message(), QStringLiteral("Could not save \"full\": The disk is full."));
     }
 
-    const struct { int errorNumber; const char* reason; } cases[] = {
+    const struct {
+        int errorNumber;
+        const char* reason;
+    } cases[] = {
         {ENOSPC, "The disk is full"},
         {EDQUOT, "The disk quota is full"},
         {EACCES, "as the file system says"},

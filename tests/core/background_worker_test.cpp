@@ -42,27 +42,39 @@ TEST(BackgroundWorker, RunsOnAThreadOfItsOwnUnderItsNameAndMovesTheResultOut)
 TEST(ParallelFor, VisitsEveryIndexOnceAndRethrowsTheLowestFailure)
 {
     std::vector<std::atomic<int>> visits(1000);
-    parallelFor(visits.size(), [&](std::size_t i) { ++visits[i]; }, 8);
+    parallelFor(
+        visits.size(), [&](std::size_t i) { ++visits[i]; }, 8);
     for (const std::atomic<int>& count : visits)
         EXPECT_EQ(count.load(), 1);
 
     try {
-        parallelFor(64, [](std::size_t i) {
-            if (i == 0 || i == 1)
-                throw std::runtime_error(std::to_string(i));
-        }, 1);
+        parallelFor(
+            64,
+            [](std::size_t i) {
+                if (i == 0 || i == 1)
+                    throw std::runtime_error(std::to_string(i));
+            },
+            1);
         FAIL() << "no failure";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "0");
     }
-    EXPECT_THROW(parallelFor(64, [](std::size_t i) { if (i == 63) throw std::logic_error("x"); }, 4), std::logic_error);
+    EXPECT_THROW(parallelFor(
+                     64,
+                     [](std::size_t i) {
+                         if (i == 63)
+                             throw std::logic_error("x");
+                     },
+                     4),
+                 std::logic_error);
     parallelFor(0, [](std::size_t) { FAIL(); });
 }
 
 TEST(BackgroundWorker, RunsOnTheExecutorItIsGiven)
 {
     platform::ThreadPool pool(1);
-    QFuture<QString> named = runOnWorker([] { return platform::currentThreadName(); }, QStringLiteral("own pool"), pool);
+    QFuture<QString> named =
+        runOnWorker([] { return platform::currentThreadName(); }, QStringLiteral("own pool"), pool);
     EXPECT_EQ(named.result(), QStringLiteral("own pool"));
 }
 
@@ -77,24 +89,33 @@ TEST(ParallelFor, InsidePooledJobsFinishesNestedWithinThePoolAndUnderTheJobsName
     std::mutex mutex;
     std::set<QString> names;
     auto nestedLoops = [&](std::vector<std::atomic<int>>& visits) {
-        parallelFor(4, [&](std::size_t i) {
-            parallelFor(4, [&](std::size_t j) {
-                parallelFor(4, [&](std::size_t k) {
-                    const int now = ++running;
-                    int seen = peak.load();
-                    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
-                    }
-                    // Long enough for the other threads to come in while this one works.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    {
-                        std::lock_guard lock(mutex);
-                        names.insert(platform::currentThreadName());
-                    }
-                    ++visits[16 * i + 4 * j + k];
-                    --running;
-                }, 8, pool);
-            }, 8, pool);
-        }, 8, pool);
+        parallelFor(
+            4,
+            [&](std::size_t i) {
+                parallelFor(
+                    4,
+                    [&](std::size_t j) {
+                        parallelFor(
+                            4,
+                            [&](std::size_t k) {
+                                const int now = ++running;
+                                int seen = peak.load();
+                                while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+                                }
+                                // Long enough for the other threads to come in while this one works.
+                                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                {
+                                    std::lock_guard lock(mutex);
+                                    names.insert(platform::currentThreadName());
+                                }
+                                ++visits[16 * i + 4 * j + k];
+                                --running;
+                            },
+                            8, pool);
+                    },
+                    8, pool);
+            },
+            8, pool);
     };
     // One job alone, with the other thread free to help it; then two jobs at once.
     std::vector<std::atomic<int>> alone(64);
@@ -121,12 +142,15 @@ TEST(ParallelFor, CallerOutsideThePoolIsHelpedByItsFreeThreads)
     // Iterations that wait for each other can only all arrive when helpers run beside the
     // caller (each gives up after a while, so a loop without helpers ends too).
     std::atomic<int> arrived{0};
-    parallelFor(3, [&](std::size_t) {
-        ++arrived;
-        (void)test::waitUntil([&] { return arrived.load() == 3; });
-        std::lock_guard lock(mutex);
-        threads.insert(std::this_thread::get_id());
-    }, 3, pool);
+    parallelFor(
+        3,
+        [&](std::size_t) {
+            ++arrived;
+            (void)test::waitUntil([&] { return arrived.load() == 3; });
+            std::lock_guard lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        },
+        3, pool);
     EXPECT_EQ(threads.size(), 3u);
     EXPECT_TRUE(threads.count(std::this_thread::get_id()));
 }

@@ -6,7 +6,10 @@ using namespace formloom;
 
 TEST(DateTime, ParsesIsoFormsAndWritesThemBack)
 {
-    const struct { const char* in; const char* out; } cases[] = {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
         {"2024-05-01", "2024-05-01T00:00:00.000"},
         {"2024-05-01T10:20:30Z", "2024-05-01T10:20:30.000Z"},
         {"2024-05-01T10:20:30.123Z", "2024-05-01T10:20:30.123Z"},
@@ -33,8 +36,8 @@ TEST(DateTime, ParsesIsoFormsAndWritesThemBack)
 
 TEST(DateTime, RejectsTextsOfOtherForms)
 {
-    for (const char* text : {"", "2024", "2024-5-1", "yesterday", "2024-05-01T", "2024-05-01T1:00",
-                             "2024-05-01X10:00", "2024-05-01T10:00:00 +2", "9999999-01-01"})
+    for (const char* text : {"", "2024", "2024-5-1", "yesterday", "2024-05-01T", "2024-05-01T1:00", "2024-05-01X10:00",
+                             "2024-05-01T10:00:00 +2", "9999999-01-01"})
         EXPECT_FALSE(DateTime::parse(QString::fromUtf8(text)).has_value()) << text;
 }
 

@@ -1,7 +1,7 @@
 #include "core/json_list_split.h"
 
-#include "core/json_reader.h"
 #include "core/decoded_json.h"
+#include "core/json_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,21 @@ using namespace formloom;
 
 TEST(JsonValueText, PrintsValuesAsTheFieldAppDoes)
 {
-    const struct { const char* json; const char* text; } cases[] = {
-        {R"("abc")", "abc"}, {"5", "5"}, {"2.5", "2.5"}, {"5.0", "5.0"}, {"1e2", "100.0"},
-        {"true", "true"}, {"null", "null"}, {"-7", "-7"}, {"18446744073709551615", "18446744073709552000.0"},
-        {R"([1, "a", [true]])", "[1, a, [true]]"}, {R"({"k": 1, "m": {"n": null}})", "{k: 1, m: {n: null}}"},
+    const struct {
+        const char* json;
+        const char* text;
+    } cases[] = {
+        {R"("abc")", "abc"},
+        {"5", "5"},
+        {"2.5", "2.5"},
+        {"5.0", "5.0"},
+        {"1e2", "100.0"},
+        {"true", "true"},
+        {"null", "null"},
+        {"-7", "-7"},
+        {"18446744073709551615", "18446744073709552000.0"},
+        {R"([1, "a", [true]])", "[1, a, [true]]"},
+        {R"({"k": 1, "m": {"n": null}})", "{k: 1, m: {n: null}}"},
     };
     for (const auto& c : cases) {
         const auto doc = parseJson(QByteArrayView(c.json));
@@ -22,7 +33,10 @@ TEST(JsonValueText, PrintsValuesAsTheFieldAppDoes)
 
 TEST(ParseJson, RejectsBadInputWithClearMessages)
 {
-    const struct { std::string bytes; const char* start; } cases[] = {
+    const struct {
+        std::string bytes;
+        const char* start;
+    } cases[] = {
         {"{\"a\": \"\xff\"}", "The file is not valid UTF-8 text."},
         {"not json", "The file is not valid JSON"},
         {"{\"a\": 1", "The file is not valid JSON"},
@@ -38,7 +52,10 @@ TEST(ParseJson, RejectsBadInputWithClearMessages)
         }
     }
     // Whole sentences: the reader's reason with the byte, or that the text stops early.
-    const struct { std::string bytes; const char* message; } sentences[] = {
+    const struct {
+        std::string bytes;
+        const char* message;
+    } sentences[] = {
         {"not json", "The file is not valid JSON: invalid value at byte 1."},
         {"{\"a\": 1,,}", "The file is not valid JSON: missing a name for object member at byte 8."},
         {"", "The file is not valid JSON: the document is empty at byte 0."},
@@ -72,7 +89,11 @@ TEST(ParseJson, NumbersKeepTheirTypeAndReadExactly)
 {
     // 'i': an integer that fits int64, 'u': one that fits only uint64, 'd': a double.
     const std::string manyZeros = "0." + std::string(400, '0') + "15679666861567966686";
-    const struct { std::string json; char kind; double value; } cases[] = {
+    const struct {
+        std::string json;
+        char kind;
+        double value;
+    } cases[] = {
         {"5", 'i', 5},
         {"-0", 'd', -0.0},
         {"-9223372036854775808", 'i', -9223372036854775808.0},
@@ -121,13 +142,12 @@ TEST(ParseJson, NumbersKeepTheirTypeAndReadExactly)
 
 TEST(ParseJson, RefusesEitherHalfOfASurrogatePairAloneAtItsEscape)
 {
-    const struct { const char* json; int at; } cases[] = {
-        {R"(["\ud800"])", 2},
-        {R"(["\udc00"])", 2},
-        {R"(["ab\uDFFFcd"])", 4},
-        {R"({"\udc00": 1})", 2},
-        {R"(["\ud83d\u0041"])", 2},
-        {R"(["\ud83d\ude00", "\\", "x\ude00"])", 25},
+    const struct {
+        const char* json;
+        int at;
+    } cases[] = {
+        {R"(["\ud800"])", 2},       {R"(["\udc00"])", 2},       {R"(["ab\uDFFFcd"])", 4},
+        {R"({"\udc00": 1})", 2},    {R"(["\ud83d\u0041"])", 2}, {R"(["\ud83d\ude00", "\\", "x\ude00"])", 25},
         {R"(["\udc00\ud800"])", 2},
     };
     for (const auto& c : cases) {
@@ -148,7 +168,10 @@ TEST(ParseJson, RefusesEitherHalfOfASurrogatePairAloneAtItsEscape)
 
 TEST(JsonString, KeepsEveryCharacterIncludingALeadingByteOrderMark)
 {
-    const struct { const char* json; std::u16string text; } cases[] = {
+    const struct {
+        const char* json;
+        std::u16string text;
+    } cases[] = {
         {R"("\ufeffT")", u"\ufeffT"},
         {"\"\xEF\xBB\xBFT\"", u"\ufeffT"},
         {R"("\ufeff\ufeff")", u"\ufeff\ufeff"},

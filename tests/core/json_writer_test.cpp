@@ -16,20 +16,19 @@ TEST(JsonWriter, IndentedLayoutPutsEachKeyAndElementOnItsOwnLine)
     w.key("obj").beginObject().endObject();
     w.key("nested").beginObject().key("n").null().key("b").boolean(false).endObject();
     w.endObject();
-    EXPECT_EQ(w.text(),
-              "{\n"
-              "  \"a\": 1,\n"
-              "  \"list\": [\n"
-              "    5.0,\n"
-              "    \"x\"\n"
-              "  ],\n"
-              "  \"empty\": [],\n"
-              "  \"obj\": {},\n"
-              "  \"nested\": {\n"
-              "    \"n\": null,\n"
-              "    \"b\": false\n"
-              "  }\n"
-              "}");
+    EXPECT_EQ(w.text(), "{\n"
+                        "  \"a\": 1,\n"
+                        "  \"list\": [\n"
+                        "    5.0,\n"
+                        "    \"x\"\n"
+                        "  ],\n"
+                        "  \"empty\": [],\n"
+                        "  \"obj\": {},\n"
+                        "  \"nested\": {\n"
+                        "    \"n\": null,\n"
+                        "    \"b\": false\n"
+                        "  }\n"
+                        "}");
 }
 
 TEST(JsonWriter, CompactLayoutHasNoWhiteSpace)
@@ -41,14 +40,20 @@ TEST(JsonWriter, CompactLayoutHasNoWhiteSpace)
 
 TEST(JsonWriter, EscapesOnlyWhatJsonRequires)
 {
-    const struct { QString in; const char* out; } cases[] = {
+    const struct {
+        QString in;
+        const char* out;
+    } cases[] = {
         {QStringLiteral("q\"b\\"), R"("q\"b\\")"},
         {QStringLiteral("\b\t\n\f\r"), R"("\b\t\n\f\r")"},
         {QString::fromUtf16(u"\u0001\u001f"), R"("\u0001\u001f")"},
         {QString::fromUtf16(u"Caf\u00e9 \u6728 \U0001F333 /"), "\"Caf\xc3\xa9 \xe6\x9c\xa8 \xf0\x9f\x8c\xb3 /\""},
         // Lone surrogates have no UTF-8 form; their escapes are refused by strict readers.
         {QString(QChar(0xD800)), "\"\xef\xbf\xbd\""},
-        {QString::fromUtf16(u"a\xdc00" u"b\xd83d"), "\"a\xef\xbf\xbd" "b\xef\xbf\xbd\""},
+        {QString::fromUtf16(u"a\xdc00"
+                            u"b\xd83d"),
+         "\"a\xef\xbf\xbd"
+         "b\xef\xbf\xbd\""},
     };
     for (const auto& c : cases) {
         JsonWriter w;

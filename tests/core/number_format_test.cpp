@@ -9,12 +9,28 @@ using namespace formloom;
 
 TEST(FormatDouble, WritesShortestTextInFieldAppForm)
 {
-    const struct { double value; const char* text; } cases[] = {
-        {5.0, "5.0"}, {-5.0, "-5.0"}, {2.5, "2.5"}, {0.1, "0.1"}, {0.0, "0.0"}, {-0.0, "-0.0"},
-        {0.000001, "0.000001"}, {1e-7, "1e-7"}, {1.5e-7, "1.5e-7"}, {-2.5e-10, "-2.5e-10"},
-        {1e20, "100000000000000000000.0"}, {1e21, "1e+21"}, {1.2345e25, "1.2345e+25"},
-        {123456.789, "123456.789"}, {0.30000000000000004, "0.30000000000000004"},
-        {1e308, "1e+308"}, {5e-324, "5e-324"}, {1234567890123.0, "1234567890123.0"},
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {5.0, "5.0"},
+        {-5.0, "-5.0"},
+        {2.5, "2.5"},
+        {0.1, "0.1"},
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {0.000001, "0.000001"},
+        {1e-7, "1e-7"},
+        {1.5e-7, "1.5e-7"},
+        {-2.5e-10, "-2.5e-10"},
+        {1e20, "100000000000000000000.0"},
+        {1e21, "1e+21"},
+        {1.2345e25, "1.2345e+25"},
+        {123456.789, "123456.789"},
+        {0.30000000000000004, "0.30000000000000004"},
+        {1e308, "1e+308"},
+        {5e-324, "5e-324"},
+        {1234567890123.0, "1234567890123.0"},
         {std::numeric_limits<double>::quiet_NaN(), "NaN"},
         {std::numeric_limits<double>::infinity(), "Infinity"},
         {-std::numeric_limits<double>::infinity(), "-Infinity"},
@@ -25,10 +41,25 @@ TEST(FormatDouble, WritesShortestTextInFieldAppForm)
 
 TEST(ParseDecimal, AcceptsFieldAppForms)
 {
-    const struct { const char* text; double value; } accepted[] = {
-        {"5", 5}, {" 5 ", 5}, {"+5", 5}, {"-5", -5}, {".5", 0.5}, {"5.", 5}, {"1e5", 1e5},
-        {"1E-2", 0.01}, {"-2.5e+3", -2500}, {"\u00a012\u3000", 12}, {"1e400", HUGE_VAL}, {"-1e400", -HUGE_VAL},
-        {"1e-400", 0.0}, {"Infinity", HUGE_VAL}, {"-Infinity", -HUGE_VAL},
+    const struct {
+        const char* text;
+        double value;
+    } accepted[] = {
+        {"5", 5},
+        {" 5 ", 5},
+        {"+5", 5},
+        {"-5", -5},
+        {".5", 0.5},
+        {"5.", 5},
+        {"1e5", 1e5},
+        {"1E-2", 0.01},
+        {"-2.5e+3", -2500},
+        {"\u00a012\u3000", 12},
+        {"1e400", HUGE_VAL},
+        {"-1e400", -HUGE_VAL},
+        {"1e-400", 0.0},
+        {"Infinity", HUGE_VAL},
+        {"-Infinity", -HUGE_VAL},
     };
     for (const auto& c : accepted) {
         const auto parsed = parseDecimal(QString::fromUtf8(c.text));

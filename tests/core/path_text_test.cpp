@@ -8,7 +8,12 @@ using namespace formloom;
 
 TEST(PathText, FileNamesAndSuffixesOfTypedPaths)
 {
-    const struct { const char* path; const char* name; const char* withoutKvx; const char* package; } cases[] = {
+    const struct {
+        const char* path;
+        const char* name;
+        const char* withoutKvx;
+        const char* package;
+    } cases[] = {
         {"/data/roads.kvx", "roads.kvx", "roads", "/data/roads.kvx"},
         {"C:\\maps\\Roads.KVX", "Roads.KVX", "Roads", "C:\\maps\\Roads.KVX"},
         {"/data/mixed\\sep/parcels", "parcels", "parcels", "/data/mixed\\sep/parcels.kvx"},

@@ -6,7 +6,10 @@ using namespace formloom;
 
 TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAndByteOrderMarkOnly)
 {
-    const struct { QString in; QString out; } cases[] = {
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
         {QStringLiteral("  a b  "), QStringLiteral("a b")},
         {QString::fromUtf16(u"\u00a0\u2003x\u3000\ufeff"), QStringLiteral("x")},
         {QString::fromUtf16(u"\u0085\u2028y\u2029\u205f"), QStringLiteral("y")},

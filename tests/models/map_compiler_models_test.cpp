@@ -13,8 +13,8 @@ namespace {
 MapLayerSource sampleLayer(MapFeatureList features = {})
 {
     return MapLayerSource(QStringLiteral("roads"), QStringLiteral("Roads"), QStringLiteral("/data/roads.shp"),
-                          QStringLiteral("line"), std::move(features), {QStringLiteral("name"), QStringLiteral("lanes")},
-                          {0.0, 1.0, 10.0, 11.5}, std::nullopt);
+                          QStringLiteral("line"), std::move(features),
+                          {QStringLiteral("name"), QStringLiteral("lanes")}, {0.0, 1.0, 10.0, 11.5}, std::nullopt);
 }
 
 std::string featureText(const CompiledMapFeature& feature, const MapLayerLabels* labels)
@@ -61,9 +61,10 @@ TEST(MapLayerModel, FeatureWritesLabelPlacementOnlyWhenTheLabelsYieldOne)
     EXPECT_EQ(featureText(*point, nullptr), plain);
     EXPECT_EQ(featureText(*point, &off), plain);
     EXPECT_EQ(featureText(*point, &onWithoutField), plain);
-    EXPECT_EQ(featureText(*point, &on),
-              plain.substr(0, plain.size() - 1) +
-                  R"(,"labelPlacement":{"mode":"pointBeside","anchor":[5.0,7.0],"angleRadians":0.0,"offsetPixels":8.0}})");
+    EXPECT_EQ(
+        featureText(*point, &on),
+        plain.substr(0, plain.size() - 1) +
+            R"(,"labelPlacement":{"mode":"pointBeside","anchor":[5.0,7.0],"angleRadians":0.0,"offsetPixels":8.0}})");
     EXPECT_EQ(featureText(*odd, &on), R"({"id":8,"geometry":{"type":"Curve"},"attributes":{}})");
 }
 
@@ -190,8 +191,8 @@ TEST(MapAttributes, ReadFromJsonAsADecodedMap)
 TEST(MapAttributes, PoolSharesOneNameListAmongObjectsWithTheSameKeys)
 {
     AttributeNamePool pool;
-    const rapidjson::Document documents = parseJson(
-        R"([{"name":"a","kind":1},{"name":"b","kind":2},{"kind":3,"name":"c"},{"kind":4,"name":"d"}])");
+    const rapidjson::Document documents =
+        parseJson(R"([{"name":"a","kind":1},{"name":"b","kind":2},{"kind":3,"name":"c"},{"kind":4,"name":"d"}])");
     std::vector<MapAttributes> read;
     for (const auto& object : documents.GetArray())
         read.push_back(MapAttributes::fromJson(object, &pool));

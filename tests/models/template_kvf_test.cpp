@@ -22,7 +22,7 @@ using formloom::test::field;
 
 namespace {
 
-const DateTime kNow = DateTime::fromMicroseconds(1'700'000'000'123'000, true);  // 2023-11-14T22:13:20.123Z
+const DateTime kNow = DateTime::fromMicroseconds(1'700'000'000'123'000, true); // 2023-11-14T22:13:20.123Z
 
 TemplateModelPtr read(const char* json)
 {
@@ -226,7 +226,10 @@ TEST(TemplateKvf, EmptyTemplateWritesEmptyListsInline)
 
 TEST(TemplateKvf, SignatureMustBeCompleteWhenPresent)
 {
-    const struct { const char* json; bool accepted; } cases[] = {
+    const struct {
+        const char* json;
+        bool accepted;
+    } cases[] = {
         {R"({})", true},
         {R"({"fileType": "OrvantisTemplate", "signature": "KVF"})", true},
         {R"({"fileType": null, "signature": null})", true},
@@ -254,7 +257,10 @@ TEST(TemplateKvf, SignatureMustBeCompleteWhenPresent)
 
 TEST(TemplateKvf, FeatureListKeysInPrecedenceWithSingleFeatureFallback)
 {
-    const struct { const char* json; const char* ids; } cases[] = {
+    const struct {
+        const char* json;
+        const char* ids;
+    } cases[] = {
         {R"({"features": [{"id": "a"}, {"id": "b"}], "templates": [{"id": "t"}]})", "a,b"},
         {R"({"features": null, "templates": [{"id": "a"}, {"id": "b"}]})", "a,b"},
         {R"({"features": [], "templates": [{"id": "t"}], "sections": []})", ""},
@@ -306,7 +312,10 @@ TEST(TemplateKvf, LegacySingleFeatureLayouts)
 
 TEST(TemplateKvf, IncludedGeometryTypesKeepFileOrderOrFollowFeatures)
 {
-    const struct { const char* json; const char* types; } cases[] = {
+    const struct {
+        const char* json;
+        const char* types;
+    } cases[] = {
         {R"({"includedGeometryTypes": ["line", "point", "line", "square"], "features": []})", "line,point"},
         {R"({"includedGeometryTypes": ["polygon", 4], "features": []})", "polygon,point"},
         {R"({"features": [{"geometryType": "polygon"}, {"geometryType": "line"}, {"geometryType": "polygon"}]})",
@@ -325,11 +334,28 @@ TEST(TemplateKvf, IncludedGeometryTypesKeepFileOrderOrFollowFeatures)
 
 TEST(TemplateKvf, SchemaVersionsReadAndWrittenBack)
 {
-    const struct { const char* value; std::int64_t read; std::int64_t written; } cases[] = {
-        {nullptr, 2, 2}, {"null", 2, 2},   {"1", 1, 2},        {"2", 2, 2},         {"3", 3, 3},
-        {R"("3")", 3, 3}, {"5", 5, 5},     {R"(" 7 ")", 7, 7}, {"2.5", 2, 2},       {"3.0", 2, 2},
-        {"0", 0, 2},     {"-4", -4, 2},    {R"("abc")", 2, 2}, {"true", 2, 2},      {"1e3", 2, 2},
-        {"99999999999999999999", 2, 2},    {"9007199254740993", 9007199254740993, 9007199254740993},
+    const struct {
+        const char* value;
+        std::int64_t read;
+        std::int64_t written;
+    } cases[] = {
+        {nullptr, 2, 2},
+        {"null", 2, 2},
+        {"1", 1, 2},
+        {"2", 2, 2},
+        {"3", 3, 3},
+        {R"("3")", 3, 3},
+        {"5", 5, 5},
+        {R"(" 7 ")", 7, 7},
+        {"2.5", 2, 2},
+        {"3.0", 2, 2},
+        {"0", 0, 2},
+        {"-4", -4, 2},
+        {R"("abc")", 2, 2},
+        {"true", 2, 2},
+        {"1e3", 2, 2},
+        {"99999999999999999999", 2, 2},
+        {"9007199254740993", 9007199254740993, 9007199254740993},
     };
     for (const auto& c : cases) {
         const std::string json = c.value ? std::string(R"({"features": [], "schemaVersion": )") + c.value + "}"
@@ -364,7 +390,10 @@ TEST(TemplateKvf, TemplateTextsAndTheirDefaults)
 
 TEST(TemplateKvf, DateTimeFormsReadAndWritten)
 {
-    const struct { const char* value; const char* written; } cases[] = {
+    const struct {
+        const char* value;
+        const char* written;
+    } cases[] = {
         {R"("2024-05-01T10:20:30.000Z")", "2024-05-01T10:20:30.000Z"},
         {R"("2024-05-01T10:20:30Z")", "2024-05-01T10:20:30.000Z"},
         {R"("2024-05-01T10:20:30.123456Z")", "2024-05-01T10:20:30.123456Z"},
@@ -392,7 +421,10 @@ TEST(TemplateKvf, DateTimeFormsReadAndWritten)
 
 TEST(TemplateKvf, StringsEscapedOnlyWhereJsonRequires)
 {
-    const struct { std::u16string_view text; const char* json; } cases[] = {
+    const struct {
+        std::u16string_view text;
+        const char* json;
+    } cases[] = {
         {u"plain", R"("plain")"},
         {u"say \"hi\"", R"("say \"hi\"")"},
         {u"back\\slash", R"("back\\slash")"},
@@ -422,7 +454,10 @@ TEST(TemplateKvf, StringsEscapedOnlyWhereJsonRequires)
 TEST(TemplateKvf, ValidatorsReadInOrderWithoutTouchingRequired)
 {
     // Each row: the validators list, then message|minimum|maximum|minLength|maxLength|pattern.
-    const struct { const char* validators; const char* summary; } cases[] = {
+    const struct {
+        const char* validators;
+        const char* summary;
+    } cases[] = {
         {R"([{"type": "required", "message": "Say it"}])", "Say it|-|-|-|-|"},
         {R"([{"type": "required"}])", "|-|-|-|-|"},
         {R"([{"type": "required", "message": 5}])", "5|-|-|-|-|"},
@@ -454,8 +489,12 @@ TEST(TemplateKvf, ValidatorsReadInOrderWithoutTouchingRequired)
     for (const auto& c : cases) {
         const std::string json = std::string(R"({"id": "f", "validators": )") + c.validators + "}";
         const TemplateFieldPtr f = readField(json.c_str());
-        const QString summary = QStringList{f->requiredMessage, optionalText(f->minimum), optionalText(f->maximum),
-                                            optionalText(f->minimumLength), optionalText(f->maximumLength), f->pattern}
+        const QString summary = QStringList{f->requiredMessage,
+                                            optionalText(f->minimum),
+                                            optionalText(f->maximum),
+                                            optionalText(f->minimumLength),
+                                            optionalText(f->maximumLength),
+                                            f->pattern}
                                     .join(u'|');
         EXPECT_EQ(summary.toStdString(), c.summary) << c.validators;
         EXPECT_FALSE(f->isRequired) << c.validators;
@@ -464,12 +503,18 @@ TEST(TemplateKvf, ValidatorsReadInOrderWithoutTouchingRequired)
 
 TEST(TemplateKvf, WrittenValidatorsTrimAndFallBack)
 {
-    const struct { const char* label; const char* message; const char* pattern; const char* validators; } cases[] = {
+    const struct {
+        const char* label;
+        const char* message;
+        const char* pattern;
+        const char* validators;
+    } cases[] = {
         {"Name", "", "", R"([{"type":"required","message":"Name is required."}])"},
         {"Name", " \t ", "   ", R"([{"type":"required","message":"Name is required."}])"},
         {" Name ", "", "", R"([{"type":"required","message":" Name  is required."}])"},
-        {"Name", "  Fill it in  ", " [a-z]+ ", R"([{"type":"required","message":"Fill it in"},)"
-                                                R"({"type":"pattern","value":"[a-z]+"}])"},
+        {"Name", "  Fill it in  ", " [a-z]+ ",
+         R"([{"type":"required","message":"Fill it in"},)"
+         R"({"type":"pattern","value":"[a-z]+"}])"},
     };
     for (const auto& c : cases) {
         TemplateFieldModel f;
@@ -523,19 +568,35 @@ TEST(TemplateKvf, NonFiniteLimitsAreKeptOnReadAndFailTheWrite)
 
 TEST(TemplateKvf, CheckboxAndOtherDefaultValues)
 {
-    const struct { const char* type; const char* value; const char* expected; } cases[] = {
-        {R"("boolean")", R"("TRUE")", "Yes"},   {R"("boolean")", R"("yes")", "Yes"},
-        {R"("boolean")", R"("YeS")", "Yes"},    {R"("boolean")", "true", "Yes"},
-        {R"("boolean")", R"("False")", "No"},   {R"("boolean")", R"("no")", "No"},
-        {R"("boolean")", "false", "No"},        {R"("boolean")", R"(" yes ")", nullptr},
-        {R"("boolean")", R"("nope")", nullptr}, {R"("boolean")", R"("")", nullptr},
-        {R"("boolean")", "1", nullptr},         {R"("boolean")", "null", nullptr},
-        {R"("checkbox")", R"("Yes")", "Yes"},   {R"("yesNo")", R"("NO")", "No"},
-        {R"("text")", "42", "42"},              {R"("text")", "true", "true"},
-        {R"("text")", R"(" x ")", " x "},       {R"("decimal")", "2.50", "2.5"},
-        {R"("decimal")", "-0", "-0.0"},        {R"("decimal")", "0", "0"},
-        {R"("dropdown")", R"("")", ""},         {R"("text")", "null", nullptr},
-        {R"("Boolean")", R"("TRUE")", "TRUE"},  {R"("date")", "[1, \"a\"]", "[1, a]"},
+    const struct {
+        const char* type;
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        {R"("boolean")", R"("TRUE")", "Yes"},
+        {R"("boolean")", R"("yes")", "Yes"},
+        {R"("boolean")", R"("YeS")", "Yes"},
+        {R"("boolean")", "true", "Yes"},
+        {R"("boolean")", R"("False")", "No"},
+        {R"("boolean")", R"("no")", "No"},
+        {R"("boolean")", "false", "No"},
+        {R"("boolean")", R"(" yes ")", nullptr},
+        {R"("boolean")", R"("nope")", nullptr},
+        {R"("boolean")", R"("")", nullptr},
+        {R"("boolean")", "1", nullptr},
+        {R"("boolean")", "null", nullptr},
+        {R"("checkbox")", R"("Yes")", "Yes"},
+        {R"("yesNo")", R"("NO")", "No"},
+        {R"("text")", "42", "42"},
+        {R"("text")", "true", "true"},
+        {R"("text")", R"(" x ")", " x "},
+        {R"("decimal")", "2.50", "2.5"},
+        {R"("decimal")", "-0", "-0.0"},
+        {R"("decimal")", "0", "0"},
+        {R"("dropdown")", R"("")", ""},
+        {R"("text")", "null", nullptr},
+        {R"("Boolean")", R"("TRUE")", "TRUE"},
+        {R"("date")", "[1, \"a\"]", "[1, a]"},
     };
     for (const auto& c : cases) {
         const std::string json = std::string(R"({"type": )") + c.type + R"(, "defaultValue": )" + c.value + "}";
@@ -570,8 +631,8 @@ TEST(TemplateKvf, FieldFlagsOptionsAndParents)
     EXPECT_TRUE(flags->readOnly);
 
     for (const char* parent : {R"("   ")", R"("")", "null"})
-        EXPECT_FALSE(readField((std::string(R"({"dependsOnFieldId": )") + parent + "}").c_str())
-                         ->dependsOnFieldId.has_value())
+        EXPECT_FALSE(
+            readField((std::string(R"({"dependsOnFieldId": )") + parent + "}").c_str())->dependsOnFieldId.has_value())
             << parent;
     EXPECT_EQ(readField(R"({"dependsOnFieldId": 5})")->dependsOnFieldId, QStringLiteral("5"));
     EXPECT_TRUE(readField(R"({"options": "a,b", "optionParentValues": ["a"]})")->options.isEmpty());
@@ -580,7 +641,10 @@ TEST(TemplateKvf, FieldFlagsOptionsAndParents)
 
 TEST(TemplateKvf, RulesAndTheOlderVisibleWhenList)
 {
-    const struct { const char* json; const char* rules; } cases[] = {
+    const struct {
+        const char* json;
+        const char* rules;
+    } cases[] = {
         // Each group as logic/action/conditions(fieldId operator value;...)/allowedOptions.
         {R"({"rules": [{"logic": "any", "action": "hide", "conditions": [{"fieldId": "a", "operator": "equals",
             "value": "1"}]}], "visibleWhen": [{"fieldId": "z"}]})",
@@ -672,7 +736,10 @@ TEST(TemplateKvf, CorruptInputGivesAClearErrorAndNoCrash)
 {
     const QByteArray golden = goldenBytes();
     const QByteArray deep = QByteArray(R"({"options": )") + QByteArray(300, '[') + QByteArray(300, ']') + "}";
-    const struct { QByteArray bytes; const char* message; } cases[] = {
+    const struct {
+        QByteArray bytes;
+        const char* message;
+    } cases[] = {
         {QByteArray("{\"title\": \"caf\xc3\"}"), "The file is not valid UTF-8 text."},
         {QByteArray("{\"title\": \"\xff\xfe\"}"), "The file is not valid UTF-8 text."},
         {QByteArray(), "The file is not valid JSON"},

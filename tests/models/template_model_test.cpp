@@ -28,18 +28,26 @@ TemplateFeaturePtr feature(const char* id, TemplateGeometryType geometry = Templ
 
 TEST(NormalizeIdentifier, KeepsLowerCaseAsciiRunsJoinedByUnderscores)
 {
-    const struct { const char* typed; const char* id; } cases[] = {
+    const struct {
+        const char* typed;
+        const char* id;
+    } cases[] = {
         {" Tree Survey 2024! ", "tree_survey_2024"},
         {"Café", "caf"},
         {"__A--B__", "a_b"},
         {"!!!", ""},
         {"", ""},
         {"already_ok_1", "already_ok_1"},
-        {"\xc2\xa0" "Plot\xe3\x80\x80" "No.\t7\xef\xbb\xbf", "plot_no_7"},
+        {"\xc2\xa0"
+         "Plot\xe3\x80\x80"
+         "No.\t7\xef\xbb\xbf",
+         "plot_no_7"},
         {"Ärger über Öl", "rger_ber_l"},
         {"木 tree", "tree"},
         {"ÉCOLE", "cole"},
-        {"a\xcc\x81" "b", "a_b"},
+        {"a\xcc\x81"
+         "b",
+         "a_b"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(normalizeIdentifier(QString::fromUtf8(c.typed)).toStdString(), c.id) << c.typed;
@@ -118,32 +126,53 @@ TEST(TemplateFieldModel, CopyWithNewIdIsDeepAndKeepsReferences)
 
 TEST(EnumerationTexts, FromJsonValueMatchesExactlyWithLegacyTexts)
 {
-    const struct { const char* json; TemplateFieldType type; } fieldTypes[] = {
-        {R"("text")", TemplateFieldType::text}, {R"("integer")", TemplateFieldType::integer},
-        {R"("decimal")", TemplateFieldType::decimal}, {R"("date")", TemplateFieldType::date},
-        {R"("boolean")", TemplateFieldType::checkbox}, {R"("checkbox")", TemplateFieldType::checkbox},
-        {R"("yesNo")", TemplateFieldType::checkbox}, {R"("Boolean")", TemplateFieldType::text},
-        {R"("dropdown")", TemplateFieldType::dropdown}, {R"("options")", TemplateFieldType::dropdown},
-        {R"("photo")", TemplateFieldType::photo}, {R"("video")", TemplateFieldType::video},
-        {R"("multilineText")", TemplateFieldType::text}, {R"("coordinate")", TemplateFieldType::text},
-        {R"("signature")", TemplateFieldType::text}, {"3", TemplateFieldType::text}, {"null", TemplateFieldType::text},
+    const struct {
+        const char* json;
+        TemplateFieldType type;
+    } fieldTypes[] = {
+        {R"("text")", TemplateFieldType::text},
+        {R"("integer")", TemplateFieldType::integer},
+        {R"("decimal")", TemplateFieldType::decimal},
+        {R"("date")", TemplateFieldType::date},
+        {R"("boolean")", TemplateFieldType::checkbox},
+        {R"("checkbox")", TemplateFieldType::checkbox},
+        {R"("yesNo")", TemplateFieldType::checkbox},
+        {R"("Boolean")", TemplateFieldType::text},
+        {R"("dropdown")", TemplateFieldType::dropdown},
+        {R"("options")", TemplateFieldType::dropdown},
+        {R"("photo")", TemplateFieldType::photo},
+        {R"("video")", TemplateFieldType::video},
+        {R"("multilineText")", TemplateFieldType::text},
+        {R"("coordinate")", TemplateFieldType::text},
+        {R"("signature")", TemplateFieldType::text},
+        {"3", TemplateFieldType::text},
+        {"null", TemplateFieldType::text},
     };
     for (const auto& c : fieldTypes)
         EXPECT_EQ(templateFieldTypeFromJsonValue(Json(c.json).ptr()), c.type) << c.json;
     EXPECT_EQ(templateFieldTypeFromJsonValue(nullptr), TemplateFieldType::text);
 
-    const struct { const char* json; TemplateGeometryType type; } geometries[] = {
-        {R"("point")", TemplateGeometryType::point}, {R"("line")", TemplateGeometryType::line},
+    const struct {
+        const char* json;
+        TemplateGeometryType type;
+    } geometries[] = {
+        {R"("point")", TemplateGeometryType::point},     {R"("line")", TemplateGeometryType::line},
         {R"("polygon")", TemplateGeometryType::polygon}, {R"("Line")", TemplateGeometryType::point},
-        {R"("square")", TemplateGeometryType::point}, {"1", TemplateGeometryType::point},
+        {R"("square")", TemplateGeometryType::point},    {"1", TemplateGeometryType::point},
     };
     for (const auto& c : geometries)
         EXPECT_EQ(templateGeometryTypeFromJsonValue(Json(c.json).ptr()), c.type) << c.json;
 
-    const struct { const char* json; RuleAction action; } actions[] = {
-        {R"("hide")", RuleAction::hide}, {R"("makeRequired")", RuleAction::makeRequired},
-        {R"("filterOptions")", RuleAction::filterOptions}, {R"("makerequired")", RuleAction::show},
-        {R"("HIDE")", RuleAction::show}, {"false", RuleAction::show},
+    const struct {
+        const char* json;
+        RuleAction action;
+    } actions[] = {
+        {R"("hide")", RuleAction::hide},
+        {R"("makeRequired")", RuleAction::makeRequired},
+        {R"("filterOptions")", RuleAction::filterOptions},
+        {R"("makerequired")", RuleAction::show},
+        {R"("HIDE")", RuleAction::show},
+        {"false", RuleAction::show},
     };
     for (const auto& c : actions)
         EXPECT_EQ(RuleActionX::fromJson(Json(c.json).ptr()), c.action) << c.json;

@@ -3,8 +3,8 @@
 #include "platform/settings/settings_store.h"
 #include "screens/app_shell_screen.h"
 #include "screens/placeholder_screen.h"
-#include "widgets/elided_label.h"
 #include "widgets/desktop_services.h"
+#include "widgets/elided_label.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/snack_bar.h"
 
@@ -56,13 +56,12 @@ std::shared_ptr<InMemorySettingsStore> storeWithEntries(int count)
 
 // The main window's root with its shell, sized like the main window.
 struct MainWindow {
-    MainWindow(std::shared_ptr<InMemorySettingsStore> store, const QString& theme,
-               QSize size = QSize(1440, 900))
+    MainWindow(std::shared_ptr<InMemorySettingsStore> store, const QString& theme, QSize size = QSize(1440, 900))
         : store(std::move(store)), desktop(std::make_shared<ScriptedDesktopServices>())
     {
         this->store->setString(QStringLiteral("app_theme_preference"), theme);
-        app = std::make_unique<LumecartaOneFormloomApp>(false, std::nullopt, this->store,
-                                                        std::make_shared<NoDesktop>(), nullptr, desktop);
+        app = std::make_unique<LumecartaOneFormloomApp>(false, std::nullopt, this->store, std::make_shared<NoDesktop>(),
+                                                        nullptr, desktop);
         app->resize(size);
         app->show();
         shell = dynamic_cast<AppShellScreen*>(app->home());
@@ -103,9 +102,9 @@ TEST(AppShellScreen, HomeScreenGrabsInBothThemes)
             ASSERT_NE(window.shell, nullptr);
             ASSERT_TRUE(window.loaded());
             QTest::qWait(30);
-            const QImage image = grabTo(*window.app, QStringLiteral("home_%1_%2.png")
-                                                         .arg(theme, entries ? QStringLiteral("recent")
-                                                                             : QStringLiteral("empty")));
+            const QImage image =
+                grabTo(*window.app, QStringLiteral("home_%1_%2.png")
+                                        .arg(theme, entries ? QStringLiteral("recent") : QStringLiteral("empty")));
             const AppTheme& t = window.app->theme();
             // The sidebar on the surface colour; the far corner of the content area fades
             // into the page background.
@@ -153,13 +152,17 @@ public:
 struct ShellFixture {
     explicit ShellFixture(std::shared_ptr<SettingsStore> store)
         : desktop(std::make_shared<ScriptedDesktopServices>()),
-          shell(std::move(store), AppThemePreference::system,
-                [this](AppThemePreference p) { themeRequests.append(p); }, desktop)
+          shell(
+              std::move(store), AppThemePreference::system, [this](AppThemePreference p) { themeRequests.append(p); },
+              desktop)
     {
         shell.resize(1440, 900);
         shell.show();
     }
-    bool loaded() { return QTest::qWaitFor([this] { return !shell.isLoadingRecent(); }, 2000); }
+    bool loaded()
+    {
+        return QTest::qWaitFor([this] { return !shell.isLoadingRecent(); }, 2000);
+    }
     QWidget* named(const QString& name) { return shell.findChild<QWidget*>(name); }
     void click(const QString& name)
     {
@@ -267,15 +270,9 @@ TEST(AppShellScreen, SidebarCardsAndEmptyLibraryCallTheirCommands)
         const char* widget;
         const char* command;
     } cases[] = {
-        {"nav:Home", nullptr},
-        {"nav:New Template", "new"},
-        {"nav:Open Template", "open"},
-        {"nav:Map Viewer", "viewer"},
-        {"nav:SHP \u2192 KVX", "convert"},
-        {"nav:Settings", "settings"},
-        {"card:New Template", "new"},
-        {"card:Open Template", "open"},
-        {"card:Map Viewer", "viewer"},
+        {"nav:Home", nullptr},        {"nav:New Template", "new"},       {"nav:Open Template", "open"},
+        {"nav:Map Viewer", "viewer"}, {"nav:SHP \u2192 KVX", "convert"}, {"nav:Settings", "settings"},
+        {"card:New Template", "new"}, {"card:Open Template", "open"},    {"card:Map Viewer", "viewer"},
     };
     for (const auto& c : cases) {
         f.shell.calls.clear();

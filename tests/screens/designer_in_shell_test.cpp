@@ -12,8 +12,8 @@
 #include "widgets/menu_panel.h"
 #include "widgets/value_drop_down.h"
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 

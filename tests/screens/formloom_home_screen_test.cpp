@@ -64,8 +64,7 @@ protected:
         root = std::make_unique<LumecartaOneFormloomApp>(false, std::nullopt, store, nullptr);
         root->home()->hide();
         screen = std::make_unique<FormloomHomeScreen>(
-            controller, AppThemePreference::system,
-            [this](AppThemePreference chosen) { themes.append(chosen); },
+            controller, AppThemePreference::system, [this](AppThemePreference chosen) { themes.append(chosen); },
             [this] {
                 ++homeCalls;
                 titleAtHome = controller.templateModel() ? controller.templateModel()->title : QString();
@@ -226,9 +225,9 @@ TEST_F(DesignerScreen, SaveWritesToTheCurrentFileOrTheChosenOneWithTheKvfExtensi
 {
     struct Case {
         const char* name;
-        const char* openedFrom;          // the template's current file; none for a new template
-        std::optional<QString> answer;   // the save dialog's answer (a name in the scratch folder)
-        const char* written;             // the file expected afterwards; none when nothing is saved
+        const char* openedFrom;        // the template's current file; none for a new template
+        std::optional<QString> answer; // the save dialog's answer (a name in the scratch folder)
+        const char* written;           // the file expected afterwards; none when nothing is saved
     };
     const Case cases[] = {
         {"current path in upper case", "survey.KVF", std::nullopt, "survey.KVF"},
@@ -350,7 +349,8 @@ TEST_F(DesignerScreen, ExportWritesTheChosenFileAndConfirmsWithASnackBar)
     EXPECT_EQ(desktop.calls[0].suggestedName, QStringLiteral("plan_survey.kvf"));
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_FALSE(test::readFile(path(QStringLiteral("out.kvf"))).isEmpty());
-    EXPECT_EQ(screen->snackBar()->currentMessage(), QStringLiteral("Template exported to ") + path(QStringLiteral("out.kvf")));
+    EXPECT_EQ(screen->snackBar()->currentMessage(),
+              QStringLiteral("Template exported to ") + path(QStringLiteral("out.kvf")));
     EXPECT_EQ(controller.statusMessage(), QStringLiteral("Exported out.kvf"));
     EXPECT_FALSE(controller.currentPath().has_value()) << "an export is not the template's file";
     EXPECT_TRUE(controller.hasUnsavedChanges());

@@ -69,17 +69,19 @@ void loadSiteSurvey(FormloomController& controller)
 
     auto siteName = field("site_name", "Site name", TemplateFieldType::text);
     siteName->hint = QStringLiteral("e.g. North plot");
-    siteName->rules = {rule(RuleAction::makeRequired, {{QStringLiteral("has_damage"), QStringLiteral("equals"),
-                                                          QStringLiteral("Yes")}})};
+    siteName->rules = {rule(RuleAction::makeRequired,
+                            {{QStringLiteral("has_damage"), QStringLiteral("equals"), QStringLiteral("Yes")}})};
     auto hasDamage = field("has_damage", "Has damage", TemplateFieldType::checkbox);
     auto notes = field("damage_notes", "Damage notes", TemplateFieldType::text);
     notes->helperText = QStringLiteral("Shown when damage is reported");
-    notes->rules = {rule(RuleAction::show, {{QStringLiteral("has_damage"), QStringLiteral("equals"), QStringLiteral("Yes")}})};
+    notes->rules = {
+        rule(RuleAction::show, {{QStringLiteral("has_damage"), QStringLiteral("equals"), QStringLiteral("Yes")}})};
     auto inspector = field("inspector", "Inspector", TemplateFieldType::text);
     inspector->readOnly = true;
     inspector->defaultValue = QStringLiteral("J. Doe");
     auto permit = field("permit", "Permit number", TemplateFieldType::integer);
-    permit->rules = {rule(RuleAction::enable, {{QStringLiteral("has_damage"), QStringLiteral("equals"), QStringLiteral("No")}})};
+    permit->rules = {
+        rule(RuleAction::enable, {{QStringLiteral("has_damage"), QStringLiteral("equals"), QStringLiteral("No")}})};
     auto visitDate = field("visit_date", "Visit date", TemplateFieldType::date);
     auto checked = field("checked", "Checked", TemplateFieldType::checkbox);
     checked->defaultValue = QStringLiteral("true");
@@ -184,7 +186,8 @@ TEST(LiveConditionalPreviewScreen, AppBarAndDefaults)
 {
     Preview p;
     LiveConditionalPreviewScreen& screen = *p.screen;
-    EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("title"))->text(), QStringLiteral("Live Preview \u2014 Site survey"));
+    EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("title"))->text(),
+              QStringLiteral("Live Preview \u2014 Site survey"));
     EXPECT_EQ(appBarButton(screen, "homeButton")->toolTip(), QStringLiteral("Home"));
     EXPECT_EQ(appBarButton(screen, "resetButton")->toolTip(), QStringLiteral("Reset test values"));
     EXPECT_EQ(screen.phoneHeader()->title(), QStringLiteral("Site survey"));
@@ -228,8 +231,9 @@ TEST(LiveConditionalPreviewScreen, ShowRuleFollowsYesAndResetHidesItAgain)
     EXPECT_EQ(screen.session().value(QStringLiteral("has_damage")), QStringLiteral("Yes"));
     EXPECT_TRUE(shown(screen, "damage_notes"));
     EXPECT_EQ(fieldWidget(screen, QStringLiteral("site_name"))->labelText(), QStringLiteral("Site name *"));
-    EXPECT_EQ(fieldWidget(screen, QStringLiteral("damage_notes"))->findChild<QLabel*>(QStringLiteral("helperText"))->text(),
-              QStringLiteral("Shown when damage is reported"));
+    EXPECT_EQ(
+        fieldWidget(screen, QStringLiteral("damage_notes"))->findChild<QLabel*>(QStringLiteral("helperText"))->text(),
+        QStringLiteral("Shown when damage is reported"));
 
     choose(comboOf(screen, "has_damage"), QStringLiteral("No"));
     EXPECT_FALSE(shown(screen, "damage_notes"));
@@ -267,14 +271,14 @@ TEST(LiveConditionalPreviewScreen, TypingSelectsTheFieldKeepsFocusAndCaretAndExp
 
     const RuleDebugPanel& debugger = *screen.debugger();
     EXPECT_EQ(debugger.inspectBox()->currentText(), QStringLiteral("Site name"));
-    EXPECT_EQ(debugger.chipTexts(),
-              QStringList({QStringLiteral("Visible"), QStringLiteral("Enabled"), QStringLiteral("Optional"),
-                           QStringLiteral("Editable")}));
+    EXPECT_EQ(debugger.chipTexts(), QStringList({QStringLiteral("Visible"), QStringLiteral("Enabled"),
+                                                 QStringLiteral("Optional"), QStringLiteral("Editable")}));
     EXPECT_EQ(debugger.currentValue(), QStringLiteral("Oaken grove"));
     EXPECT_EQ(debugger.evaluationLines(),
-              QStringList({QStringLiteral("\u2022 Base: visible, enabled, optional, editable"),
-                           QStringLiteral("\u2022 A Make required rule exists, so the field starts optional until it matches."),
-                           QStringLiteral("\u2022 Rule 1: AND Make required \u2014 not matched.")}));
+              QStringList(
+                  {QStringLiteral("\u2022 Base: visible, enabled, optional, editable"),
+                   QStringLiteral("\u2022 A Make required rule exists, so the field starts optional until it matches."),
+                   QStringLiteral("\u2022 Rule 1: AND Make required \u2014 not matched.")}));
 
     // A later value does not move the selection; a choice in the debugger does.
     choose(comboOf(screen, "has_damage"), QStringLiteral("Yes"));
@@ -318,7 +322,7 @@ TEST(LiveConditionalPreviewScreen, LockForReadOnlyBlockedSignForDisabled)
     choose(comboOf(screen, "has_damage"), QStringLiteral("No"));
     EXPECT_EQ(permit->trailingIcon(), TrailingIcon::none);
     EXPECT_TRUE(permit->control()->isEnabled());
-    QTest::keyClicks(permit->control(), QStringLiteral("12a"));  // typed characters are not filtered
+    QTest::keyClicks(permit->control(), QStringLiteral("12a")); // typed characters are not filtered
     EXPECT_EQ(screen.session().value(QStringLiteral("permit")), QStringLiteral("12a"));
 }
 
@@ -439,7 +443,8 @@ TEST(LiveConditionalPreviewScreen, PhoneStaysLightInTheDarkThemeAndGrabs)
 {
     for (const bool dark : {false, true}) {
         auto settings = std::make_shared<platform::InMemorySettingsStore>();
-        settings->setString(QStringLiteral("app_theme_preference"), dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        settings->setString(QStringLiteral("app_theme_preference"),
+                            dark ? QStringLiteral("dark") : QStringLiteral("light"));
         LumecartaOneFormloomApp root(false, std::nullopt, settings, nullptr);
         root.home()->hide();
         FormloomController controller;
@@ -456,7 +461,8 @@ TEST(LiveConditionalPreviewScreen, PhoneStaysLightInTheDarkThemeAndGrabs)
 
         QApplication::processEvents();
         const QImage image = root.grab().toImage();
-        image.save(outputPath(dark ? QStringLiteral("live_preview_dark.png") : QStringLiteral("live_preview_light.png")));
+        image.save(
+            outputPath(dark ? QStringLiteral("live_preview_dark.png") : QStringLiteral("live_preview_light.png")));
 
         if (!dark) {
             // The whole form, also what lies below the phone's fold.
@@ -468,7 +474,8 @@ TEST(LiveConditionalPreviewScreen, PhoneStaysLightInTheDarkThemeAndGrabs)
         const PhoneHeader* header = screen->phoneHeader();
         const QPoint probe = header->mapTo(&root, QPoint(header->width() - 30, header->height() / 2));
         const qreal ratio = image.devicePixelRatio();
-        EXPECT_EQ(image.pixelColor((probe * ratio)), QColor::fromRgba(PhoneHeader::kColor)) << (dark ? "dark" : "light");
+        EXPECT_EQ(image.pixelColor((probe * ratio)), QColor::fromRgba(PhoneHeader::kColor))
+            << (dark ? "dark" : "light");
         // The phone's form is white in both themes; the page round it follows the theme.
         const QWidget* form = screen->findChild<QWidget*>(QStringLiteral("phoneForm"));
         const QPoint inForm = form->mapTo(&root, QPoint(4, form->height() - 4));
@@ -494,8 +501,8 @@ TEST(LiveConditionalPreviewScreen, ThemeChangeRedrawsTheBarAndLeavesThePhoneLigh
     const QColor phoneText = lineEditOf(*screen, "site_name")->palette().color(QPalette::Text);
 
     root.setTheme(AppThemePreference::dark);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root.palette().color(QPalette::Window) == root.theme().pageBackground; },
-                                2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return root.palette().color(QPalette::Window) == root.theme().pageBackground; }, 2000));
     EXPECT_NE(home->icon().pixmap(24).toImage(), lightIcon);
     EXPECT_EQ(lineEditOf(*screen, "site_name")->palette().color(QPalette::Text), phoneText);
 }

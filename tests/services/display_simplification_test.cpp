@@ -279,7 +279,8 @@ TEST(DisplaySimplification, PointsAndOtherTypesComeBackAsTheyAre)
     for (const char* json : {R"({"type":"Point","coordinates":"x"})", R"({"type":"Curve","coordinates":[[0,0]]})"}) {
         MapGeometry odd = geometryFromText(json);
         const rapidjson::Value* kept = odd.passThroughJson();
-        const MapGeometry same = simplifyGeometryForViewer(std::move(odd), std::nullopt, std::vector<double>{0, 0, 1, 1});
+        const MapGeometry same =
+            simplifyGeometryForViewer(std::move(odd), std::nullopt, std::vector<double>{0, 0, 1, 1});
         EXPECT_EQ(same.passThroughJson(), kept) << json;
     }
 }

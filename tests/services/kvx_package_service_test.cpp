@@ -104,7 +104,8 @@ TEST(KvxPackageWriter, WritesTheManifestAndDataFilesInTheirKeyOrder)
     roads.labels.enabled = true;
     roads.labels.field = QStringLiteral("name");
     roads.crsWkt = QStringLiteral("GEOGCS[\"WGS 84\"]");
-    const auto members = membersOf(KvxPackageService().encodePackage({roads}, QStringLiteral("Field Data"), kCreatedAt));
+    const auto members =
+        membersOf(KvxPackageService().encodePackage({roads}, QStringLiteral("Field Data"), kCreatedAt));
     ASSERT_EQ(members.size(), 2u);
     EXPECT_EQ(members[0].first, "layers/roads.json");
     EXPECT_EQ(members[1].first, "manifest.json");
@@ -286,8 +287,8 @@ TEST(KvxPackageReader, ReadsBackWhatWasWritten)
     roads.labels.maximumZoom = 30;
     roads.labels.haloEnabled = false;
     roads.totalFeatureCount = 10;
-    const QString path =
-        KvxPackageService().writePackage({roads, layer("b", "B", {})}, dir.filePath("p"), QStringLiteral("P"), kCreatedAt);
+    const QString path = KvxPackageService().writePackage({roads, layer("b", "B", {})}, dir.filePath("p"),
+                                                          QStringLiteral("P"), kCreatedAt);
 
     QFuture<std::vector<MapLayerSource>> opened = KvxPackageService().open(path);
     const std::vector<MapLayerSource> layers = opened.takeResult();
@@ -432,7 +433,8 @@ TEST(KvxPackageReader, RefusesFilesThatAreNotReadablePackages)
         {archive({{"manifest.json", manifestWith("[]", "\"KVF\"")}}),
          "The selected file is not a valid Lumecarta .kvx package."},
         {archive({{"manifest.json", "[1]"}}), "The selected file is not a valid Lumecarta .kvx package."},
-        {archive({{"manifest.json", R"({"signature":["KVX"]})"}}), "The selected file is not a valid Lumecarta .kvx package."},
+        {archive({{"manifest.json", R"({"signature":["KVX"]})"}}),
+         "The selected file is not a valid Lumecarta .kvx package."},
         {archive({{"manifest.json", "{\"signature\":\"KVX\""}}),
          "The .kvx package cannot be read: manifest.json is unreadable. The file is not valid JSON: the file ends early."},
         {archive({{"manifest.json", "{\"signature\":\"KV\xFF\"}"}}),
@@ -453,7 +455,8 @@ TEST(KvxPackageReader, RefusesFilesThatAreNotReadablePackages)
         {lyingSize, "The .kvx package cannot be read: The archive member a.json is damaged: its size does not match."},
         {QByteArray("PK\x03\x04 not really"),
          "The selected file is not a .kvx package: The file is not a readable ZIP archive (Not a zip archive)."},
-        {QByteArray(), "The selected file is not a .kvx package: The file is not a readable ZIP archive (it is empty)."},
+        {QByteArray(),
+         "The selected file is not a .kvx package: The file is not a readable ZIP archive (it is empty)."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(decodeFailure(c.package).toStdString(), c.message);
@@ -536,7 +539,8 @@ TEST(KvxPackageReader, KeepsTextsAndNegativeZeroAsStored)
     // A lone half of a surrogate pair makes the data file unreadable, high or low alike.
     for (const char* half : {R"(\ud83d)", R"(\ude00)"}) {
         const std::string broken = R"({"features":[{"geometry":{"type":"Point","coordinates":[0,0]},)"
-                                   R"("attributes":{"a":")" + std::string(half) + R"("}}]})";
+                                   R"("attributes":{"a":")" +
+                                   std::string(half) + R"("}}]})";
         EXPECT_EQ(decodeFailure(archive({{"a.json", broken}, {"manifest.json", manifest}})).toStdString(),
                   "The .kvx package cannot be read: a.json is unreadable. The file is not valid JSON: the surrogate "
                   "pair in string is invalid at byte 81.")

@@ -63,14 +63,16 @@ public:
                 return zone;
         }
         const QString upper = text.toUpper();
-        if (!upper.contains(QLatin1String("TRANSVERSE_MERCATOR")) && !upper.contains(QLatin1String("TRANSVERSE MERCATOR")))
+        if (!upper.contains(QLatin1String("TRANSVERSE_MERCATOR")) &&
+            !upper.contains(QLatin1String("TRANSVERSE MERCATOR")))
             return std::nullopt;
         std::optional<double> meridian = parameter(text, QStringLiteral("central_meridian"));
         if (!meridian)
             meridian = parameter(text, QStringLiteral("longitude_of_origin"));
         if (!meridian)
             return std::nullopt;
-        if (const auto scale = parameter(text, QStringLiteral("scale_factor")); scale && std::fabs(*scale - 0.9996) > 0.00005)
+        if (const auto scale = parameter(text, QStringLiteral("scale_factor"));
+            scale && std::fabs(*scale - 0.9996) > 0.00005)
             return std::nullopt;
         const int zone = static_cast<int>(std::clamp(std::round((*meridian + 183.0) / 6.0), 1.0, 60.0));
         return UtmDefinition{zone, parameter(text, QStringLiteral("false_northing")).value_or(0.0) < 1000000.0};
@@ -80,9 +82,11 @@ public:
     {
         auto pattern = parameters_.find(name);
         if (pattern == parameters_.end()) {
-            pattern = parameters_.emplace(name, QRegularExpression(QStringLiteral(R"(PARAMETER\s*\[\s*"%1"\s*,\s*(-?[\d.]+))")
-                                                                       .arg(QRegularExpression::escape(name)),
-                                                                   kCaseless)).first;
+            pattern = parameters_
+                          .emplace(name, QRegularExpression(QStringLiteral(R"(PARAMETER\s*\[\s*"%1"\s*,\s*(-?[\d.]+))")
+                                                                .arg(QRegularExpression::escape(name)),
+                                                            kCaseless))
+                          .first;
         }
         const QRegularExpressionMatch m = pattern->second.match(text);
         if (!m.hasMatch())
@@ -105,7 +109,8 @@ private:
     }
 
     static constexpr auto kCaseless = QRegularExpression::CaseInsensitiveOption;
-    QRegularExpression epsg_{QStringLiteral(R"((?:AUTHORITY\s*\[\s*"EPSG"\s*,\s*"|EPSG[:\s]+)(32[67]\d{2}))"), kCaseless};
+    QRegularExpression epsg_{QStringLiteral(R"((?:AUTHORITY\s*\[\s*"EPSG"\s*,\s*"|EPSG[:\s]+)(32[67]\d{2}))"),
+                             kCaseless};
     QRegularExpression words_{QStringLiteral(R"(UTM[^0-9]{0,20}ZONE[^0-9]{0,8}(\d{1,2})\s*([NS]))"), kCaseless};
     QRegularExpression shortName_{QStringLiteral(R"(UTM[^0-9]{0,20}(\d{1,2})\s*([NS]))"), kCaseless};
     mutable std::map<QString, QRegularExpression> parameters_;
@@ -142,9 +147,9 @@ TEST(MapProjection, GeographicExtentTest)
         std::vector<double> extent;
         bool geographic;
     } cases[] = {
-        {{-180, -90, 180, 90}, true},  {{10, 10, 10, 20}, false},     {{10, 0, 10, 5}, false},
-        {{0, 0, 500000, 4000000}, false}, {{-181, 0, 0, 1}, false},   {{0, 0, 1}, false},
-        {{0, kNaN, 1, 1}, false},      {{0, 0, 1, 1, 99}, true},      {{}, false},
+        {{-180, -90, 180, 90}, true},     {{10, 10, 10, 20}, false}, {{10, 0, 10, 5}, false},
+        {{0, 0, 500000, 4000000}, false}, {{-181, 0, 0, 1}, false},  {{0, 0, 1}, false},
+        {{0, kNaN, 1, 1}, false},         {{0, 0, 1, 1, 99}, true},  {{}, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(extentLooksGeographic(c.extent), c.geographic) << ::testing::PrintToString(c.extent);
@@ -207,18 +212,77 @@ TEST(MapProjection, UtmZoneFromRealCoordinateSystemTexts)
 TEST(MapProjection, ScannersMatchTheRegularExpressions)
 {
     const RegexDetector reference;
-    const char* const tokens[] = {
-        "UTM", "utm", "Utm", "ZONE", "zone", "zONe", " ", "  ", "\t", "\n", "_", "-", ".", ",", ":", "::", "[",
-        "]", "\"", "'", "3", "6", "0", "1", "7", "2", "9", "36", "61", "326", "327", "32636", "32700", "32761",
-        "N", "n", "S", "s", "\u017F", "\u212A", "x", "WGS", "EPSG", "epsg", "AUTHORITY", "PARAMETER",
-        "\"central_meridian\"", "\"longitude_of_origin\"", "\"scale_factor\"", "\"false_northing\"",
-        "TRANSVERSE_MERCATOR", "Transverse Mercator", "0.9996", "0.9999", "1.2.3", "10000000", "\U0001F600",
-        "\u00E9", "\u0663", "AUTHORITY[\"EPSG\",\"", "PARAMETER[\"central_meridian\",", "UTM zone ",
-        "abcdefghijklmnopqrstu"};
+    const char* const tokens[] = {"UTM",
+                                  "utm",
+                                  "Utm",
+                                  "ZONE",
+                                  "zone",
+                                  "zONe",
+                                  " ",
+                                  "  ",
+                                  "\t",
+                                  "\n",
+                                  "_",
+                                  "-",
+                                  ".",
+                                  ",",
+                                  ":",
+                                  "::",
+                                  "[",
+                                  "]",
+                                  "\"",
+                                  "'",
+                                  "3",
+                                  "6",
+                                  "0",
+                                  "1",
+                                  "7",
+                                  "2",
+                                  "9",
+                                  "36",
+                                  "61",
+                                  "326",
+                                  "327",
+                                  "32636",
+                                  "32700",
+                                  "32761",
+                                  "N",
+                                  "n",
+                                  "S",
+                                  "s",
+                                  "\u017F",
+                                  "\u212A",
+                                  "x",
+                                  "WGS",
+                                  "EPSG",
+                                  "epsg",
+                                  "AUTHORITY",
+                                  "PARAMETER",
+                                  "\"central_meridian\"",
+                                  "\"longitude_of_origin\"",
+                                  "\"scale_factor\"",
+                                  "\"false_northing\"",
+                                  "TRANSVERSE_MERCATOR",
+                                  "Transverse Mercator",
+                                  "0.9996",
+                                  "0.9999",
+                                  "1.2.3",
+                                  "10000000",
+                                  "\U0001F600",
+                                  "\u00E9",
+                                  "\u0663",
+                                  "AUTHORITY[\"EPSG\",\"",
+                                  "PARAMETER[\"central_meridian\",",
+                                  "UTM zone ",
+                                  "abcdefghijklmnopqrstu"};
     // Texts grown from phrases that name a zone, with random pieces put in at random places.
-    const char* const seeds[] = {"UTM zone 36N", "WGS 84 / UTM 33S", "WGS_1984_UTM_Zone_7n", "EPSG:32636",
-                                 "AUTHORITY[\"EPSG\",\"32737\"]",
-                                 "TRANSVERSE_MERCATOR PARAMETER[\"central_meridian\",33] PARAMETER[\"scale_factor\",0.9996]"};
+    const char* const seeds[] = {
+        "UTM zone 36N",
+        "WGS 84 / UTM 33S",
+        "WGS_1984_UTM_Zone_7n",
+        "EPSG:32636",
+        "AUTHORITY[\"EPSG\",\"32737\"]",
+        "TRANSVERSE_MERCATOR PARAMETER[\"central_meridian\",33] PARAMETER[\"scale_factor\",0.9996]"};
     std::mt19937 random(20240611);
     std::uniform_int_distribution<std::size_t> pickToken(0, std::size(tokens) - 1);
     std::uniform_int_distribution<std::size_t> pickSeed(0, std::size(seeds) - 1);
@@ -265,7 +329,8 @@ TEST(MapProjection, InverseUtmSpotValues)
 TEST(MapProjection, InverseUtmWithinOneCentimetreOfReferenceValues)
 {
     // Reference values computed with PROJ's cs2cs, across each zone's width, |lat| <= 60°.
-    const QList<QByteArray> lines = test::readFile(test::fixturePath(QStringLiteral("utm/inverse_utm_reference.csv"))).split('\n');
+    const QList<QByteArray> lines =
+        test::readFile(test::fixturePath(QStringLiteral("utm/inverse_utm_reference.csv"))).split('\n');
     int checked = 0;
     double worst = 0.0;
     for (const QByteArray& line : lines) {

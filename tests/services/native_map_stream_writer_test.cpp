@@ -57,12 +57,12 @@ std::vector<MapLayerSource> mixedLayers()
                               featureFromJson(3, R"({"type":"MultiPoint","coordinates":[[1,1],"x",[2,3,9]]})")},
                              {0, 0, 10, 10}));
 
-    MapLayerSource lines = layerOf(
-        QStringLiteral("Line"),
-        {featureFromJson(4294967297, R"({"type":"LineString","coordinates":[[1],"a"]})"),
-         featureFromJson(-1, R"({"type":"GeometryCollection","geometries":[]})"),
-         featureFromJson(6, R"({"type":"MultiLineString","coordinates":[[],[[0,0],[1,1]],5]})")},
-        {-5, 2, 8, 20});
+    MapLayerSource lines =
+        layerOf(QStringLiteral("Line"),
+                {featureFromJson(4294967297, R"({"type":"LineString","coordinates":[[1],"a"]})"),
+                 featureFromJson(-1, R"({"type":"GeometryCollection","geometries":[]})"),
+                 featureFromJson(6, R"({"type":"MultiLineString","coordinates":[[],[[0,0],[1,1]],5]})")},
+                {-5, 2, 8, 20});
     lines.visible = false;
     lines.style.strokeColor = QStringLiteral("#80FF0000");
     lines.style.fillColor = QStringLiteral("  #00ff00 ");
@@ -72,13 +72,13 @@ std::vector<MapLayerSource> mixedLayers()
     lines.style.pointSize = 3;
     layers.push_back(std::move(lines));
 
-    MapLayerSource polygons = layerOf(
-        QStringLiteral("polygon"),
-        {featureFromJson(7, R"({"type":"Polygon","coordinates":[[[0,0],[4,0],[4,4],[0,0]],[]]})"),
-         featureFromJson(8, R"({"type":"MultiPolygon","coordinates":[[[[0,0],[1,0],[1,1],[0,0]]],)"
-                            R"([[],[[2,2],[3,2],[3,3],[2,2]],[[2.5,2.5],[2.6,2.5],[2.5,2.6],[2.5,2.5]]]]})"),
-         featureFromJson(9, R"({"type":"LineString","coordinates":[[5,5],[6,6]]})")},
-        {1, 1, 2});
+    MapLayerSource polygons =
+        layerOf(QStringLiteral("polygon"),
+                {featureFromJson(7, R"({"type":"Polygon","coordinates":[[[0,0],[4,0],[4,4],[0,0]],[]]})"),
+                 featureFromJson(8, R"({"type":"MultiPolygon","coordinates":[[[[0,0],[1,0],[1,1],[0,0]]],)"
+                                    R"([[],[[2,2],[3,2],[3,3],[2,2]],[[2.5,2.5],[2.6,2.5],[2.5,2.6],[2.5,2.5]]]]})"),
+                 featureFromJson(9, R"({"type":"LineString","coordinates":[[5,5],[6,6]]})")},
+                {1, 1, 2});
     polygons.style.strokeColor = QStringLiteral("red");
     polygons.style.fillColor = QStringLiteral("#1234567");
     layers.push_back(std::move(polygons));
@@ -149,26 +149,26 @@ TEST(NativeMapStreamWriter, ParsesColoursWithTheAlphaRuleAndFallbacks)
     };
     const Case cases[] = {
         {u"#2563EB", 1.0, 0xFF2563EB},
-        {u"#93C5FD", 0.65, 0xA693C5FD},   // 165.75 rounds to 166
-        {u"#2563EB", 0.5, 0x802563EB},    // 127.5 rounds away from zero
+        {u"#93C5FD", 0.65, 0xA693C5FD}, // 165.75 rounds to 166
+        {u"#2563EB", 0.5, 0x802563EB},  // 127.5 rounds away from zero
         {u"#2563eb", 0.0, 0x002563EB},
-        {u"#2563EB", -3.0, 0x002563EB},   // clamped to 0
-        {u"#2563EB", 7.0, 0xFF2563EB},    // clamped to 1
+        {u"#2563EB", -3.0, 0x002563EB}, // clamped to 0
+        {u"#2563EB", 7.0, 0xFF2563EB},  // clamped to 1
         {u"#2563EB", kNaN, 0x002563EB},
         {u"#2563EB", kInf, 0xFF2563EB},
-        {u"#11223344", 0.5, 0x11223344},  // eight digits keep their own alpha
+        {u"#11223344", 0.5, 0x11223344}, // eight digits keep their own alpha
         {u"00000000", 1.0, 0x00000000},
-        {u"2563EB", 1.0, 0xFF2563EB},     // the "#" is optional
+        {u"2563EB", 1.0, 0xFF2563EB}, // the "#" is optional
         {u" \t#2563EB\u00A0\n", 1.0, 0xFF2563EB},
-        {u"25#63EB", 1.0, 0xFF2563EB},    // the first "#" goes wherever it stands
-        {u"##2563EB", 1.0, fb},           // only the first
+        {u"25#63EB", 1.0, 0xFF2563EB}, // the first "#" goes wherever it stands
+        {u"##2563EB", 1.0, fb},        // only the first
         {u"red", 1.0, fb},
         {u"#1234567", 1.0, fb},
         {u"#123456789", 1.0, fb},
         {u"#GG63EB", 1.0, fb},
         {u"#+25#63EB", 1.0, fb},
         {u"#-1234567", 1.0, fb},
-        {u"#\uFF11\uFF12\uFF13\uFF14\uFF15\uFF16", 1.0, fb},  // full-width digits
+        {u"#\uFF11\uFF12\uFF13\uFF14\uFF15\uFF16", 1.0, fb}, // full-width digits
         {u"", 1.0, fb},
         {u"#", 1.0, fb},
     };
@@ -186,8 +186,9 @@ TEST(NativeMapStreamWriter, GeometryCodesFromTypeTexts)
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {"point", 1}, {"MultiPoint", 1}, {"POINTZ", 1}, {"line", 2},          {"Polyline", 2}, {"LineString", 2},
-        {"polygon", 3}, {"MultiPolygon", 3}, {"", 0},   {"GeometryCollection", 0}, {"lines and points", 1},
+        {"point", 1},    {"MultiPoint", 1},         {"POINTZ", 1},           {"line", 2},
+        {"Polyline", 2}, {"LineString", 2},         {"polygon", 3},          {"MultiPolygon", 3},
+        {"", 0},         {"GeometryCollection", 0}, {"lines and points", 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NativeMapStreamWriter::geometryTypeCode(QString::fromUtf8(c.text)), c.expected) << c.text;
@@ -257,7 +258,7 @@ TEST(NativeMapStreamWriter, WebMercatorExtentProjectsNineSamplesOfEachLayer)
     };
     EXPECT_DOUBLE_EQ(extent[3], projected(500000, 5500000).y);
     EXPECT_GT(extent[3], projected(400000, 5500000).y);
-    EXPECT_DOUBLE_EQ(extent[0], projected(400000, 5500000).x);  // west is widest at the northern edge
+    EXPECT_DOUBLE_EQ(extent[0], projected(400000, 5500000).x); // west is widest at the northern edge
     EXPECT_DOUBLE_EQ(extent[1], projected(400000, 5000000).y);
     for (double value : extent) {
         EXPECT_GT(value, 0.0);
@@ -285,7 +286,8 @@ TEST(NativeMapStreamWriter, WebMercatorPointsGoThroughTheirLayersConverter)
     const QString utm31n = QStringLiteral(R"(PROJCS["WGS_1984_UTM_Zone_31N"])");
     std::vector<MapLayerSource> layers;
     // (500000, 0) in zone 31 north is longitude 3, latitude 0.
-    layers.push_back(layerOf(QStringLiteral("point"), {featureFromJson(1, R"({"type":"Point","coordinates":[500000,0]})")},
+    layers.push_back(layerOf(QStringLiteral("point"),
+                             {featureFromJson(1, R"({"type":"Point","coordinates":[500000,0]})")},
                              {400000, -1000, 600000, 1000}, utm31n));
     layers.push_back(layerOf(QStringLiteral("point"), {featureFromJson(2, R"({"type":"Point","coordinates":[90,0]})")},
                              {0, 0, 1000, 1000}));
@@ -317,8 +319,8 @@ TEST(NativeMapStreamWriter, StyleNumbersBecomeSinglePrecisionWithoutOverflowing)
         return std::pair(width, size);
     };
     EXPECT_EQ(widthsOf(0.1, 2.5), std::pair(0.1F, 2.5F));
-    EXPECT_EQ(widthsOf(1e300, -1e300), std::pair(std::numeric_limits<float>::infinity(),
-                                                 -std::numeric_limits<float>::infinity()));
+    EXPECT_EQ(widthsOf(1e300, -1e300),
+              std::pair(std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()));
     const auto [nanWidth, size] = widthsOf(kNaN, 3.4028235e38);
     EXPECT_TRUE(std::isnan(nanWidth));
     EXPECT_EQ(size, std::numeric_limits<float>::max());

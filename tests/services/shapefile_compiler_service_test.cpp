@@ -73,7 +73,10 @@ TEST(ShapefileCompiler, CompilesIndependentlyWrittenSetsFeatureByFeature)
         std::vector<double> extent;
         const char* features;
     } cases[] = {
-        {"points_pyshp", "point", "NAME,COUNT,RATIO,HEIGHT,ACTIVE,SURVEYED", {-3.25, 2.5, 11, 21},
+        {"points_pyshp",
+         "point",
+         "NAME,COUNT,RATIO,HEIGHT,ACTIVE,SURVEYED",
+         {-3.25, 2.5, 11, 21},
          R"({"id":1,"geometry":{"type":"Point","coordinates":[1.5,2.5]},"attributes":{"NAME":"Alpha","COUNT":42,)"
          R"("RATIO":42.5,"HEIGHT":10.25,"ACTIVE":true,"SURVEYED":"2024-03-15"}})"
          "\n"
@@ -85,7 +88,10 @@ TEST(ShapefileCompiler, CompilesIndependentlyWrittenSetsFeatureByFeature)
          R"({"id":5,"geometry":{"type":"Point","coordinates":[11.0,21.0]},"attributes":{"NAME":"Epsilon","COUNT":null,)"
          R"("RATIO":1500.0,"HEIGHT":null,"ACTIVE":true,"SURVEYED":"2024-01-03"}})"
          "\n"},
-        {"lines_pyshp", "line", "NAME", {0, 0, 11, 12},
+        {"lines_pyshp",
+         "line",
+         "NAME",
+         {0, 0, 11, 12},
          R"({"id":1,"geometry":{"type":"LineString","coordinates":[[0.0,0.0],[1.0,1.0],[2.0,0.0]]},"attributes":{"NAME":"one"}})"
          "\n"
          R"({"id":2,"geometry":{"type":"MultiLineString","coordinates":[[[0.0,0.0],[0.0,1.0]],[[5.0,5.0],[6.0,6.0],[7.0,5.0]]]},)"
@@ -93,31 +99,49 @@ TEST(ShapefileCompiler, CompilesIndependentlyWrittenSetsFeatureByFeature)
          "\n"
          R"({"id":4,"geometry":{"type":"LineString","coordinates":[[10.0,10.0],[11.0,12.0]]},"attributes":{"NAME":"four"}})"
          "\n"},
-        {"polygons_pyshp", "polygon", "NAME", {0, 0, 35, 10},
+        {"polygons_pyshp",
+         "polygon",
+         "NAME",
+         {0, 0, 35, 10},
          R"({"id":1,"geometry":{"type":"Polygon","coordinates":[[[0.0,0.0],[0.0,10.0],[10.0,10.0],[10.0,0.0],[0.0,0.0]],)"
          R"([[2.0,2.0],[8.0,2.0],[8.0,8.0],[2.0,8.0],[2.0,2.0]]]},"attributes":{"NAME":"holed"}})"
          "\n"
          R"({"id":2,"geometry":{"type":"Polygon","coordinates":[[[20.0,0.0],[20.0,5.0],[25.0,5.0],[25.0,0.0],[20.0,0.0]],)"
          R"([[30.0,0.0],[30.0,5.0],[35.0,5.0],[35.0,0.0],[30.0,0.0]]]},"attributes":{"NAME":"pair"}})"
          "\n"},
-        {"multipoints_pyshp", "multipoint", "NAME", {1, 2, 5, 6},
+        {"multipoints_pyshp",
+         "multipoint",
+         "NAME",
+         {1, 2, 5, 6},
          R"({"id":1,"geometry":{"type":"MultiPoint","coordinates":[[1.0,2.0],[3.0,4.0],[5.0,6.0]]},"attributes":{"NAME":"three"}})"
          "\n"},
-        {"linez_pyshp", "line", "NAME", {0, 0, 9, 9},
+        {"linez_pyshp",
+         "line",
+         "NAME",
+         {0, 0, 9, 9},
          R"({"id":1,"geometry":{"type":"MultiLineString","coordinates":[[[0.0,0.0],[3.0,4.0]],[[9.0,9.0],[8.0,8.0]]]},)"
          R"("attributes":{"NAME":"zed"}})"
          "\n"},
-        {"pointm_pyshp", "point", "NAME", {7.5, -7.5, 7.5, -7.5},
+        {"pointm_pyshp",
+         "point",
+         "NAME",
+         {7.5, -7.5, 7.5, -7.5},
          R"({"id":1,"geometry":{"type":"Point","coordinates":[7.5,-7.5]},"attributes":{"NAME":"em"}})"
          "\n"},
-        {"shapelib_arcs", "line", "NAME,LENGTH", {0, 0, 10, 10},
+        {"shapelib_arcs",
+         "line",
+         "NAME,LENGTH",
+         {0, 0, 10, 10},
          R"({"id":1,"geometry":{"type":"LineString","coordinates":[[0.0,0.0],[10.0,0.0],[10.0,10.0]]},)"
          R"("attributes":{"NAME":"Main Street","LENGTH":20.5}})"
          "\n"
          R"({"id":2,"geometry":{"type":"MultiLineString","coordinates":[[[0.0,0.0],[1.0,1.0]],[[2.0,2.0],[3.0,3.0],[4.0,2.0]]]},)"
          R"("attributes":{"NAME":"Split Road","LENGTH":4.25}})"
          "\n"},
-        {"shapelib_polygons", "polygon", "ID", {0, 0, 100, 100},
+        {"shapelib_polygons",
+         "polygon",
+         "ID",
+         {0, 0, 100, 100},
          R"({"id":1,"geometry":{"type":"Polygon","coordinates":[[[0.0,0.0],[0.0,100.0],[100.0,100.0],[100.0,0.0],[0.0,0.0]],)"
          R"([[10.0,10.0],[90.0,10.0],[90.0,90.0],[10.0,90.0],[10.0,10.0]]]},"attributes":{"ID":17}})"
          "\n"},
@@ -137,9 +161,10 @@ TEST(ShapefileCompiler, CompilesIndependentlyWrittenSetsFeatureByFeature)
         EXPECT_TRUE(layer.visible);
         EXPECT_EQ(layer.style.strokeColor, "#2563EB");
     }
-    EXPECT_EQ(compile(setPath("points_pyshp.shp")).crsWkt,
-              QStringLiteral("GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
-                             "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]"));
+    EXPECT_EQ(
+        compile(setPath("points_pyshp.shp")).crsWkt,
+        QStringLiteral("GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
+                       "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]"));
     EXPECT_FALSE(compile(setPath("lines_pyshp.shp")).crsWkt);
 }
 
@@ -155,8 +180,8 @@ TEST(ShapefileCompiler, NamesTheLayerAfterTheFileAndDecodesTextByCodePageFile)
     const struct {
         const char* name;
         const char* id;
-    } ids[] = {{"Roads", "roads"},     {"___", "layer"},         {"", "layer"},         {"A--b  C", "a_b_c"},
-               {"_x_", "x"},           {"Ülkü 2", "lk_2"},      {"../../x", "x"},      {"ROADS_2024", "roads_2024"}};
+    } ids[] = {{"Roads", "roads"}, {"___", "layer"},   {"", "layer"},    {"A--b  C", "a_b_c"},
+               {"_x_", "x"},       {"Ülkü 2", "lk_2"}, {"../../x", "x"}, {"ROADS_2024", "roads_2024"}};
     for (const auto& c : ids)
         EXPECT_EQ(safeLayerId(QString::fromUtf8(c.name)), QString::fromLatin1(c.id)) << c.name;
 }
@@ -173,7 +198,8 @@ TEST(ShapefileCompiler, FindsCompanionsByEitherSpellingOrByAnyCase)
 
     copySet("lines_pyshp", folder, shpShxDbf, "mixed", {"shp", "Shx", "dBf"});
     EXPECT_EQ(compile(folder.filePath("mixed.shp")).features.size(), 3u);
-    EXPECT_EQ(ShapefileCompilerService::findCaseInsensitive(folder.filePath("mixed"), u"dbf"), folder.filePath("mixed.dBf"));
+    EXPECT_EQ(ShapefileCompilerService::findCaseInsensitive(folder.filePath("mixed"), u"dbf"),
+              folder.filePath("mixed.dBf"));
     EXPECT_EQ(ShapefileCompilerService::findCaseInsensitive(folder.filePath("mixed"), u"prj"), std::nullopt);
 
     copySet("lines_pyshp", folder, {"shp", "shx"}, "nodbf", {"shp", "shx"});
@@ -239,9 +265,9 @@ TEST(ShapefileCompiler, CutsUtf8DatesBetweenCharactersSoThePackageReadsBack)
     ASSERT_TRUE(writeFile(dir.filePath("seen.dbf"), dbf.bytes()));
     ASSERT_TRUE(writeFile(dir.filePath("seen.cpg"), "UTF-8"));
     const MapLayerSource layer = compile(dir.filePath("seen.shp"));
-    const std::vector<MapLayerSource> read = KvxPackageService::decodePackage(
-        KvxPackageService().encodePackage({layer}, QStringLiteral("seen"), DateTime()), QStringLiteral("seen.kvx"),
-        KvxGeometry::Full);
+    const std::vector<MapLayerSource> read =
+        KvxPackageService::decodePackage(KvxPackageService().encodePackage({layer}, QStringLiteral("seen"), DateTime()),
+                                         QStringLiteral("seen.kvx"), KvxGeometry::Full);
     ASSERT_EQ(read.size(), 1u);
     ASSERT_EQ(read[0].features.size(), 2u);
     EXPECT_EQ(*read[0].features[0]->attributes().find(u"SEEN"), MapAttributeValue(QStringLiteral("202😀315")));

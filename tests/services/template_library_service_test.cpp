@@ -18,11 +18,17 @@ using formloom::platform::SettingsWriteError;
 
 namespace {
 
-QString q(const char* utf8) { return QString::fromUtf8(utf8); }
+QString q(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 const QString kKey = QStringLiteral("recent_templates_v1");
 
-DateTime local(const char* iso) { return *DateTime::parse(q(iso)); }
+DateTime local(const char* iso)
+{
+    return *DateTime::parse(q(iso));
+}
 
 // A clock that hands out the given local times one after another.
 TemplateLibraryService::Clock clockOf(std::vector<const char*> times)
@@ -95,10 +101,12 @@ TEST_F(TemplateLibraryServiceTest, StoresCompactTextsNewestFirst)
     TemplateLibraryService service(store, clockOf({"2024-05-01T10:20:30.123", "2024-05-02T07:00:00.000456"}));
     service.remember(q("/home/ana/B\xc3\xa4ume.kvf"), q("B\xc3\xa4ume \"2024\""));
     service.remember(q("/home/ana/plots.kvf"), q("Plots\tA"));
-    EXPECT_EQ(storedTexts(store), (std::vector<std::string>{
-        R"({"path":"/home/ana/plots.kvf","title":"Plots\tA","openedAt":"2024-05-02T07:00:00.000456"})",
-        "{\"path\":\"/home/ana/B\xc3\xa4ume.kvf\",\"title\":\"B\xc3\xa4ume \\\"2024\\\"\",\"openedAt\":\"2024-05-01T10:20:30.123\"}",
-    }));
+    EXPECT_EQ(
+        storedTexts(store),
+        (std::vector<std::string>{
+            R"({"path":"/home/ana/plots.kvf","title":"Plots\tA","openedAt":"2024-05-02T07:00:00.000456"})",
+            "{\"path\":\"/home/ana/B\xc3\xa4ume.kvf\",\"title\":\"B\xc3\xa4ume \\\"2024\\\"\",\"openedAt\":\"2024-05-01T10:20:30.123\"}",
+        }));
     const std::vector<RecentTemplateEntry> entries = service.loadRecent();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].title, q("Plots\tA"));
@@ -109,30 +117,30 @@ TEST_F(TemplateLibraryServiceTest, StoresCompactTextsNewestFirst)
 TEST_F(TemplateLibraryServiceTest, DamagedElementsAreSkippedAndDroppedOnTheNextWrite)
 {
     store.setRaw(kKey, texts({
-        R"({"path":"/a.kvf","title":"A","openedAt":"2024-01-01T10:00:00.000"})",
-        "not json",
-        "[1, 2]",
-        "null",
-        R"({"path":"/b.kvf","title":"B","openedAt":"2024-02-01T10:00:00.000"})",
-    }));
+                           R"({"path":"/a.kvf","title":"A","openedAt":"2024-01-01T10:00:00.000"})",
+                           "not json",
+                           "[1, 2]",
+                           "null",
+                           R"({"path":"/b.kvf","title":"B","openedAt":"2024-02-01T10:00:00.000"})",
+                       }));
     TemplateLibraryService service(store, clockOf({"2024-03-01T10:00:00.000"}));
     EXPECT_EQ(paths(service.loadRecent()), (std::vector<std::string>{"/b.kvf", "/a.kvf"}));
     service.remember(q("/c.kvf"), q("C"));
     EXPECT_EQ(storedTexts(store), (std::vector<std::string>{
-        R"({"path":"/c.kvf","title":"C","openedAt":"2024-03-01T10:00:00.000"})",
-        R"({"path":"/b.kvf","title":"B","openedAt":"2024-02-01T10:00:00.000"})",
-        R"({"path":"/a.kvf","title":"A","openedAt":"2024-01-01T10:00:00.000"})",
-    }));
+                                      R"({"path":"/c.kvf","title":"C","openedAt":"2024-03-01T10:00:00.000"})",
+                                      R"({"path":"/b.kvf","title":"B","openedAt":"2024-02-01T10:00:00.000"})",
+                                      R"({"path":"/a.kvf","title":"A","openedAt":"2024-01-01T10:00:00.000"})",
+                                  }));
 }
 
 TEST_F(TemplateLibraryServiceTest, MissingValuesTakeDefaultsAndSortLast)
 {
     store.setRaw(kKey, texts({
-        R"({"path":"/no-time.kvf","title":"T"})",
-        R"({"path":"/bad-time.kvf","title":null,"openedAt":"yesterday"})",
-        R"({"title":"Pathless","openedAt":"2024-01-01T00:00:00.000"})",
-        R"({"path":42,"title":"Number path","openedAt":"2023-01-01T00:00:00.000"})",
-    }));
+                           R"({"path":"/no-time.kvf","title":"T"})",
+                           R"({"path":"/bad-time.kvf","title":null,"openedAt":"yesterday"})",
+                           R"({"title":"Pathless","openedAt":"2024-01-01T00:00:00.000"})",
+                           R"({"path":42,"title":"Number path","openedAt":"2023-01-01T00:00:00.000"})",
+                       }));
     TemplateLibraryService service(store, clockOf({"2024-06-01T00:00:00.000"}));
     const std::vector<RecentTemplateEntry> entries = service.loadRecent();
     EXPECT_EQ(paths(entries), (std::vector<std::string>{"", "42", "/no-time.kvf", "/bad-time.kvf"}));
@@ -140,23 +148,24 @@ TEST_F(TemplateLibraryServiceTest, MissingValuesTakeDefaultsAndSortLast)
     EXPECT_EQ(entries[3].openedAt, DateTime::fromMicroseconds(0, false));
 
     service.remove(q("/nothing-here.kvf"));
-    EXPECT_EQ(storedTexts(store), (std::vector<std::string>{
-        R"({"path":"","title":"Pathless","openedAt":"2024-01-01T00:00:00.000"})",
-        R"({"path":"42","title":"Number path","openedAt":"2023-01-01T00:00:00.000"})",
-        R"({"path":"/no-time.kvf","title":"T","openedAt":"1970-01-01T00:00:00.000"})",
-        R"({"path":"/bad-time.kvf","title":"Untitled Template","openedAt":"1970-01-01T00:00:00.000"})",
-    }));
+    EXPECT_EQ(storedTexts(store),
+              (std::vector<std::string>{
+                  R"({"path":"","title":"Pathless","openedAt":"2024-01-01T00:00:00.000"})",
+                  R"({"path":"42","title":"Number path","openedAt":"2023-01-01T00:00:00.000"})",
+                  R"({"path":"/no-time.kvf","title":"T","openedAt":"1970-01-01T00:00:00.000"})",
+                  R"({"path":"/bad-time.kvf","title":"Untitled Template","openedAt":"1970-01-01T00:00:00.000"})",
+              }));
 }
 
 TEST_F(TemplateLibraryServiceTest, EqualTimesKeepTheirStoredOrder)
 {
     store.setRaw(kKey, texts({
-        R"({"path":"/1","title":"1","openedAt":"2024-01-01T10:00:00.000"})",
-        R"({"path":"/2","title":"2","openedAt":"2024-01-02T10:00:00.000"})",
-        R"({"path":"/3","title":"3","openedAt":"2024-01-01T10:00:00.000"})",
-        R"({"path":"/4","title":"4","openedAt":"2024-01-02T10:00:00.000"})",
-        R"({"path":"/5","title":"5","openedAt":"2024-01-01T10:00:00.000"})",
-    }));
+                           R"({"path":"/1","title":"1","openedAt":"2024-01-01T10:00:00.000"})",
+                           R"({"path":"/2","title":"2","openedAt":"2024-01-02T10:00:00.000"})",
+                           R"({"path":"/3","title":"3","openedAt":"2024-01-01T10:00:00.000"})",
+                           R"({"path":"/4","title":"4","openedAt":"2024-01-02T10:00:00.000"})",
+                           R"({"path":"/5","title":"5","openedAt":"2024-01-01T10:00:00.000"})",
+                       }));
     const TemplateLibraryService service(store);
     EXPECT_EQ(paths(service.loadRecent()), (std::vector<std::string>{"/2", "/4", "/1", "/3", "/5"}));
 }
@@ -212,21 +221,21 @@ TEST_F(TemplateLibraryServiceTest, KeepsTheNewestTwelve)
 
 TEST_F(TemplateLibraryServiceTest, LocalAndUtcTimesSortByTheMomentTheyName)
 {
-    setZone("XYZ-2");  // two hours ahead of UTC, no zone database needed
+    setZone("XYZ-2"); // two hours ahead of UTC, no zone database needed
     store.setRaw(kKey, texts({
-        R"({"path":"/local","title":"L","openedAt":"2024-01-01T11:00:00.000"})",
-        R"({"path":"/utc","title":"U","openedAt":"2024-01-01T10:00:00.000Z"})",
-        R"({"path":"/none","title":"N"})",
-    }));
+                           R"({"path":"/local","title":"L","openedAt":"2024-01-01T11:00:00.000"})",
+                           R"({"path":"/utc","title":"U","openedAt":"2024-01-01T10:00:00.000Z"})",
+                           R"({"path":"/none","title":"N"})",
+                       }));
     TemplateLibraryService service(store, clockOf({"2024-01-01T12:30:00.000"}));
     EXPECT_EQ(paths(service.loadRecent()), (std::vector<std::string>{"/utc", "/local", "/none"}));
     service.remember(q("/now"), q("Now"));
     EXPECT_EQ(storedTexts(store), (std::vector<std::string>{
-        R"({"path":"/now","title":"Now","openedAt":"2024-01-01T12:30:00.000"})",
-        R"({"path":"/utc","title":"U","openedAt":"2024-01-01T10:00:00.000Z"})",
-        R"({"path":"/local","title":"L","openedAt":"2024-01-01T11:00:00.000"})",
-        R"({"path":"/none","title":"N","openedAt":"1970-01-01T02:00:00.000"})",
-    }));
+                                      R"({"path":"/now","title":"Now","openedAt":"2024-01-01T12:30:00.000"})",
+                                      R"({"path":"/utc","title":"U","openedAt":"2024-01-01T10:00:00.000Z"})",
+                                      R"({"path":"/local","title":"L","openedAt":"2024-01-01T11:00:00.000"})",
+                                      R"({"path":"/none","title":"N","openedAt":"1970-01-01T02:00:00.000"})",
+                                  }));
 }
 
 TEST_F(TemplateLibraryServiceTest, AFailingStoreReachesTheCallerAndKeepsTheList)
@@ -260,10 +269,11 @@ TEST_F(TemplateLibraryServiceTest, ListWrittenByOneProcessReadsInAFreshOne)
     const QString file = home.filePath(QStringLiteral(".config/Lumecarta One/Formloom.conf"));
     ASSERT_TRUE(QFileInfo::exists(file)) << "the per-user store lives in the home it was given";
     QSettingsStore settings(file);
-    EXPECT_EQ(storedTexts(settings), (std::vector<std::string>{
-        R"({"path":"/srv/maps/Wald \"alt\".kvf","title":"Wald","openedAt":"2024-03-02T09:30:00.250"})",
-        R"({"path":"/srv/maps/Ufer.kvf","title":"Ufer, Nord","openedAt":"2024-03-01T08:00:00.000"})",
-    }));
+    EXPECT_EQ(storedTexts(settings),
+              (std::vector<std::string>{
+                  R"({"path":"/srv/maps/Wald \"alt\".kvf","title":"Wald","openedAt":"2024-03-02T09:30:00.250"})",
+                  R"({"path":"/srv/maps/Ufer.kvf","title":"Ufer, Nord","openedAt":"2024-03-01T08:00:00.000"})",
+              }));
     TemplateLibraryService service(settings);
     service.remove(q("/srv/maps/Wald \"alt\".kvf"));
     {

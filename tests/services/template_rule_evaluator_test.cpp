@@ -12,9 +12,15 @@ using namespace formloom;
 
 namespace {
 
-QString q(const char* utf8) { return QString::fromUtf8(utf8); }
+QString q(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
-FieldTestValue text(const char* utf8) { return FieldTestValue::fromText(q(utf8)); }
+FieldTestValue text(const char* utf8)
+{
+    return FieldTestValue::fromText(q(utf8));
+}
 
 FieldRuleConditionPtr cond(const char* fieldId, const char* op, const char* value)
 {
@@ -105,38 +111,65 @@ TEST(TemplateRuleEvaluator, FieldStatesAndExplanations)
         {"default field", [](TemplateFieldModel&) {}, {}, "visible enabled optional editable", {kBase}, {}},
         {"read-only base is disabled",
          [](TemplateFieldModel& f) { f.readOnly = true; },
-         {}, "visible disabled optional read-only", {"Base: visible, disabled, optional, read-only"}, {}},
+         {},
+         "visible disabled optional read-only",
+         {"Base: visible, disabled, optional, read-only"},
+         {}},
         {"hidden required base",
-         [](TemplateFieldModel& f) { f.visible = false; f.isRequired = true; f.options = {q("a"), q("b")}; },
-         {}, "hidden enabled required editable", {"Base: hidden, enabled, required, editable"}, {"a", "b"}},
+         [](TemplateFieldModel& f) {
+             f.visible = false;
+             f.isRequired = true;
+             f.options = {q("a"), q("b")};
+         },
+         {},
+         "hidden enabled required editable",
+         {"Base: hidden, enabled, required, editable"},
+         {"a", "b"}},
         {"show rule without conditions never matches",
          [](TemplateFieldModel& f) { f.rules = {group(A::show, {})}; },
-         {{"x", text("anything")}}, "hidden enabled optional editable",
-         {kBase, kShowLine, "Rule 1: AND Show field \u2014 not matched."}, {}},
+         {{"x", text("anything")}},
+         "hidden enabled optional editable",
+         {kBase, kShowLine, "Rule 1: AND Show field \u2014 not matched."},
+         {}},
         {"matched show rule shows",
          [](TemplateFieldModel& f) { f.rules = {group(A::show, {cond("x", "equals", "yes")})}; },
-         {{"x", text("YES")}}, "visible enabled optional editable",
-         {kBase, kShowLine, "Rule 1: AND Show field \u2014 matched."}, {}},
+         {{"x", text("YES")}},
+         "visible enabled optional editable",
+         {kBase, kShowLine, "Rule 1: AND Show field \u2014 matched."},
+         {}},
         {"read-only then enable ends editable",
          [](TemplateFieldModel& f) {
-             f.rules = {group(A::makeReadOnly, {cond("x", "equals", "1")}), group(A::enable, {cond("x", "equals", "1")})};
+             f.rules = {group(A::makeReadOnly, {cond("x", "equals", "1")}),
+                        group(A::enable, {cond("x", "equals", "1")})};
          },
-         {{"x", text("1")}}, "visible enabled optional editable",
-         {kBase, kEnableLine, "Rule 1: AND Make read-only \u2014 matched.", "Rule 2: AND Enable field \u2014 matched."}, {}},
+         {{"x", text("1")}},
+         "visible enabled optional editable",
+         {kBase, kEnableLine, "Rule 1: AND Make read-only \u2014 matched.", "Rule 2: AND Enable field \u2014 matched."},
+         {}},
         {"enable then read-only ends read-only",
          [](TemplateFieldModel& f) {
-             f.rules = {group(A::enable, {cond("x", "equals", "1")}), group(A::makeReadOnly, {cond("x", "equals", "1")})};
+             f.rules = {group(A::enable, {cond("x", "equals", "1")}),
+                        group(A::makeReadOnly, {cond("x", "equals", "1")})};
          },
-         {{"x", text("1")}}, "visible disabled optional read-only",
-         {kBase, kEnableLine, "Rule 1: AND Enable field \u2014 matched.", "Rule 2: AND Make read-only \u2014 matched."}, {}},
+         {{"x", text("1")}},
+         "visible disabled optional read-only",
+         {kBase, kEnableLine, "Rule 1: AND Enable field \u2014 matched.", "Rule 2: AND Make read-only \u2014 matched."},
+         {}},
         {"unmatched make editable starts read-only",
          [](TemplateFieldModel& f) { f.rules = {group(A::makeEditable, {cond("x", "equals", "1")})}; },
-         {}, "visible disabled optional read-only",
-         {kBase, kEditableLine, "Rule 1: AND Make editable \u2014 not matched."}, {}},
+         {},
+         "visible disabled optional read-only",
+         {kBase, kEditableLine, "Rule 1: AND Make editable \u2014 not matched."},
+         {}},
         {"matched make editable on a read-only base",
-         [](TemplateFieldModel& f) { f.readOnly = true; f.rules = {group(A::makeEditable, {cond("x", "isEmpty", "")})}; },
-         {}, "visible enabled optional editable",
-         {"Base: visible, disabled, optional, read-only", kEditableLine, "Rule 1: AND Make editable \u2014 matched."}, {}},
+         [](TemplateFieldModel& f) {
+             f.readOnly = true;
+             f.rules = {group(A::makeEditable, {cond("x", "isEmpty", "")})};
+         },
+         {},
+         "visible enabled optional editable",
+         {"Base: visible, disabled, optional, read-only", kEditableLine, "Rule 1: AND Make editable \u2014 matched."},
+         {}},
         {"existence lines in their order, later groups win, OR logic",
          [](TemplateFieldModel& f) {
              f.rules = {group(A::makeEditable, {cond("x", "equals", "no"), cond("x", "equals", "go")}, RuleLogic::any),
@@ -146,18 +179,23 @@ TEST(TemplateRuleEvaluator, FieldStatesAndExplanations)
                         group(A::hide, {cond("x", "notEquals", "no")}),
                         group(A::disable, {cond("x", "equals", "no")})};
          },
-         {{"x", text("go")}}, "hidden enabled optional editable",
-         {kBase, kShowLine, kEnableLine, kRequiredLine, kEditableLine,
-          "Rule 1: OR Make editable \u2014 matched.", "Rule 2: AND Make required \u2014 not matched.",
-          "Rule 3: AND Enable field \u2014 not matched.", "Rule 4: AND Show field \u2014 matched.",
-          "Rule 5: AND Hide field \u2014 matched.", "Rule 6: AND Disable field \u2014 not matched."}, {}},
+         {{"x", text("go")}},
+         "hidden enabled optional editable",
+         {kBase, kShowLine, kEnableLine, kRequiredLine, kEditableLine, "Rule 1: OR Make editable \u2014 matched.",
+          "Rule 2: AND Make required \u2014 not matched.", "Rule 3: AND Enable field \u2014 not matched.",
+          "Rule 4: AND Show field \u2014 matched.", "Rule 5: AND Hide field \u2014 matched.",
+          "Rule 6: AND Disable field \u2014 not matched."},
+         {}},
         {"make required then make optional",
          [](TemplateFieldModel& f) {
              f.rules = {group(A::makeRequired, {cond("n", "greaterThan", "9")}),
                         group(A::makeOptional, {cond("n", "lessThan", "5")})};
          },
-         {{"n", FieldTestValue::fromInteger(10)}}, "visible enabled required editable",
-         {kBase, kRequiredLine, "Rule 1: AND Make required \u2014 matched.", "Rule 2: AND Make optional \u2014 not matched."}, {}},
+         {{"n", FieldTestValue::fromInteger(10)}},
+         "visible enabled required editable",
+         {kBase, kRequiredLine, "Rule 1: AND Make required \u2014 matched.",
+          "Rule 2: AND Make optional \u2014 not matched."},
+         {}},
         {"dependent options follow the parent text exactly",
          [](TemplateFieldModel& f) {
              f.options = {q("oak"), q("pine"), q("cod"), q("loose")};
@@ -166,33 +204,51 @@ TEST(TemplateRuleEvaluator, FieldStatesAndExplanations)
              f.optionParentValues.insert(q("pine"), q("Tree"));
              f.optionParentValues.insert(q("cod"), q("Fish"));
          },
-         {{"kind", text("Tree")}}, "visible enabled optional editable", {kBase}, {"oak", "pine"}},
+         {{"kind", text("Tree")}},
+         "visible enabled optional editable",
+         {kBase},
+         {"oak", "pine"}},
         {"dependent options compare case-sensitively",
          [](TemplateFieldModel& f) {
              f.options = {q("oak")};
              f.dependsOnFieldId = q("kind");
              f.optionParentValues.insert(q("oak"), q("Tree"));
          },
-         {{"kind", text("tree")}}, "visible enabled optional editable", {kBase}, {}},
+         {{"kind", text("tree")}},
+         "visible enabled optional editable",
+         {kBase},
+         {}},
         {"dependent options without a parent value offer nothing",
          [](TemplateFieldModel& f) {
              f.options = {q("oak")};
              f.dependsOnFieldId = q("kind");
              f.optionParentValues.insert(q("oak"), q(""));
          },
-         {}, "visible enabled optional editable", {kBase}, {}},
+         {},
+         "visible enabled optional editable",
+         {kBase},
+         {}},
         {"a parent id without parent values keeps every option",
-         [](TemplateFieldModel& f) { f.options = {q("oak"), q("cod")}; f.dependsOnFieldId = q("kind"); },
-         {}, "visible enabled optional editable", {kBase}, {"oak", "cod"}},
+         [](TemplateFieldModel& f) {
+             f.options = {q("oak"), q("cod")};
+             f.dependsOnFieldId = q("kind");
+         },
+         {},
+         "visible enabled optional editable",
+         {kBase},
+         {"oak", "cod"}},
         {"matched filter over dependent options uses the full list",
          [](TemplateFieldModel& f) {
              f.options = {q("oak"), q("pine"), q("cod")};
              f.dependsOnFieldId = q("kind");
              f.optionParentValues.insert(q("oak"), q("Tree"));
-             f.rules = {group(A::filterOptions, {cond("z", "isEmpty", "")}, RuleLogic::all, {q("cod"), q("oak"), q("elm")})};
+             f.rules = {
+                 group(A::filterOptions, {cond("z", "isEmpty", "")}, RuleLogic::all, {q("cod"), q("oak"), q("elm")})};
          },
-         {}, "visible enabled optional editable",
-         {kBase, "Rule 1: AND Filter dropdown options \u2014 matched."}, {"oak", "cod"}},
+         {},
+         "visible enabled optional editable",
+         {kBase, "Rule 1: AND Filter dropdown options \u2014 matched."},
+         {"oak", "cod"}},
         {"unmatched filter keeps the dependent options",
          [](TemplateFieldModel& f) {
              f.options = {q("oak"), q("pine"), q("cod")};
@@ -201,8 +257,10 @@ TEST(TemplateRuleEvaluator, FieldStatesAndExplanations)
              f.optionParentValues.insert(q("cod"), q("Fish"));
              f.rules = {group(A::filterOptions, {cond("z", "isNotEmpty", "")}, RuleLogic::all, {q("pine")})};
          },
-         {{"kind", FieldTestValue::fromList({text("Fish")})}}, "visible enabled optional editable",
-         {kBase, "Rule 1: AND Filter dropdown options \u2014 not matched."}, {"cod"}},
+         {{"kind", FieldTestValue::fromList({text("Fish")})}},
+         "visible enabled optional editable",
+         {kBase, "Rule 1: AND Filter dropdown options \u2014 not matched."},
+         {"cod"}},
     };
     const TemplateRuleEvaluator evaluator;
     for (const Row& row : rows) {
@@ -226,7 +284,7 @@ TEST(TemplateRuleEvaluator, ConditionOperatorsAndValueTexts)
     const struct Row {
         const char* op;
         const char* conditionValue;
-        std::optional<FieldTestValue> value;  // empty: the field has no value
+        std::optional<FieldTestValue> value; // empty: the field has no value
         bool holds;
     } rows[] = {
         {"equals", "", std::nullopt, true},
@@ -238,8 +296,18 @@ TEST(TemplateRuleEvaluator, ConditionOperatorsAndValueTexts)
         {"isNotEmpty", "", text(" x "), true},
         {"equals", " yes ", text("Yes"), true},
         {"equals", "yes", text(" Yes"), false},
-        {"equals", "\xc3\xa4" "bc", text("\xc3\x84" "BC"), true},
-        {"contains", "\xc3\x9c" "B", text("gr\xc3\xbc" "ber"), true},
+        {"equals",
+         "\xc3\xa4"
+         "bc",
+         text("\xc3\x84"
+              "BC"),
+         true},
+        {"contains",
+         "\xc3\x9c"
+         "B",
+         text("gr\xc3\xbc"
+              "ber"),
+         true},
         {"notEquals", "yes", text("no"), true},
         {"doesNotEqual", "YES", text("yes"), false},
         {"contains", "b", FieldTestValue::fromList({text("a"), text("b")}), true},
@@ -348,7 +416,8 @@ TEST(TemplateRuleEvaluator, ValueTextsAndNumbers)
     EXPECT_EQ(TemplateRuleEvaluator::asText(nullptr), q(""));
     const FieldTestValue null;
     EXPECT_EQ(TemplateRuleEvaluator::asText(&null), q(""));
-    const FieldTestValue list = FieldTestValue::fromList({text("a b"), FieldTestValue::fromNumber(1e21), FieldTestValue::fromNumber(-0.0)});
+    const FieldTestValue list =
+        FieldTestValue::fromList({text("a b"), FieldTestValue::fromNumber(1e21), FieldTestValue::fromNumber(-0.0)});
     EXPECT_EQ(TemplateRuleEvaluator::asText(&list), q("a b,1e+21,-0.0"));
     EXPECT_EQ(TemplateRuleEvaluator::number(u" 12.5 "), 12.5);
     EXPECT_TRUE(std::isnan(*TemplateRuleEvaluator::number(u"NaN")));

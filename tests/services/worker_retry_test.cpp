@@ -70,20 +70,20 @@ TEST_F(BackgroundWorkerRetry, RunsOnAThreadOfItsNameAndRetriesOnTheCallersThread
     EXPECT_EQ(named.result(), "packer test");
 
     QThread* retryThread = nullptr;
-    QFuture<int> retried = runOnWorkerWithRetry(
-        []() -> int { throw std::runtime_error("worker failed"); }, QStringLiteral("failing"), &app_,
-        [&retryThread] {
-            retryThread = QThread::currentThread();
-            return 42;
-        });
+    QFuture<int> retried = runOnWorkerWithRetry([]() -> int { throw std::runtime_error("worker failed"); },
+                                                QStringLiteral("failing"), &app_,
+                                                [&retryThread] {
+                                                    retryThread = QThread::currentThread();
+                                                    return 42;
+                                                });
     waitFor(retried);
     EXPECT_EQ(retried.result(), 42);
     EXPECT_EQ(retryThread, caller);
 
     // A retry that fails too hands its own failure on.
-    QFuture<int> failed = runOnWorkerWithRetry(
-        []() -> int { throw std::runtime_error("worker failed"); }, QStringLiteral("failing"), &app_,
-        []() -> int { throw std::runtime_error("retry failed"); });
+    QFuture<int> failed =
+        runOnWorkerWithRetry([]() -> int { throw std::runtime_error("worker failed"); }, QStringLiteral("failing"),
+                             &app_, []() -> int { throw std::runtime_error("retry failed"); });
     waitFor(failed);
     try {
         failed.waitForFinished();

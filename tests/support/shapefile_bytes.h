@@ -121,8 +121,7 @@ class ShpBytes {
 public:
     explicit ShpBytes(std::int32_t shapeType = 1, std::vector<double> extent = {0.0, 0.0, 1.0, 1.0})
         : shapeType_(shapeType), extent_(std::move(extent))
-    {
-    }
+    {}
 
     // Appends a record; `declaredWords` overrides the content length written in its header.
     ShpBytes& record(const QByteArray& content, std::optional<std::int32_t> declaredWords = std::nullopt)

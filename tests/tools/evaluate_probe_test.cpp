@@ -12,7 +12,10 @@ using formloom::test::runProbe;
 
 namespace {
 
-QString templatePath() { return test::fixturePath(QStringLiteral("rules/preview.kvf")); }
+QString templatePath()
+{
+    return test::fixturePath(QStringLiteral("rules/preview.kvf"));
+}
 
 } // namespace
 
@@ -48,7 +51,10 @@ TEST(EvaluateProbe, ValueKindsReachTheConditions)
 {
     // height is read-only with "enable when checked equals true" and "required when
     // height > 10 or tags contain Ä".
-    const struct { const char* values; const char* height; } cases[] = {
+    const struct {
+        const char* values;
+        const char* height;
+    } cases[] = {
         {R"({})", R"("enabled":false,"required":false,"readOnly":true)"},
         {R"({"checked": "TRUE", "height": "10"})", R"("enabled":true,"required":false,"readOnly":false)"},
         // A text is taken as it stands: a leading U+FEFF makes it differ from "true".
@@ -70,7 +76,11 @@ TEST(EvaluateProbe, BadInputFailsWithTheMessageAlone)
 {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("none.json"));
-    const struct { QString in; QString values; const char* message; } cases[] = {
+    const struct {
+        QString in;
+        QString values;
+        const char* message;
+    } cases[] = {
         {templatePath(), QStringLiteral("[1, 2]"), "The field values are not a JSON object.\n"},
         {templatePath(), QStringLiteral("{\"a\": "), nullptr},
         {templatePath(), missing, nullptr},
@@ -86,9 +96,9 @@ TEST(EvaluateProbe, BadInputFailsWithTheMessageAlone)
             EXPECT_EQ(run.err.toStdString(), c.message);
         }
     }
-    for (const QStringList& arguments : {QStringList{QStringLiteral("evaluate"), templatePath()},
-                                         QStringList{QStringLiteral("evaluate"), templatePath(), QStringLiteral("{}"),
-                                                     QStringLiteral("{}")}}) {
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("evaluate"), templatePath()},
+          QStringList{QStringLiteral("evaluate"), templatePath(), QStringLiteral("{}"), QStringLiteral("{}")}}) {
         const ProbeRun run = runProbe(arguments);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.err.startsWith("usage: formloom-probe evaluate IN VALUES")) << run.err.toStdString();

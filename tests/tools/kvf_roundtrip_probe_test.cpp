@@ -41,7 +41,10 @@ TEST(KvfRoundtripProbe, BadFileFailsWithTheMessageAloneAndWritesNothing)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.kvf"));
-    const struct { const char* bytes; const char* message; } cases[] = {
+    const struct {
+        const char* bytes;
+        const char* message;
+    } cases[] = {
         {R"({"fileType": "OrvantisTemplate"})", "This file is not a valid Orvantis Template (.kvf).\n"},
         {"[1, 2]", "The selected file does not contain a template object.\n"},
         {"{\"title\": \"\xc3\x28\"}", "The file is not valid UTF-8 text.\n"},

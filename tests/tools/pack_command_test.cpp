@@ -21,16 +21,17 @@ namespace {
 QString writeSamplePackage(const QTemporaryDir& dir)
 {
     std::vector<MapLayerSource> layers;
-    layers.push_back(layerOf(QStringLiteral("point"),
-                             {featureFromJson(1, R"({"type":"Point","coordinates":[500000,4000000]})"),
-                              featureFromJson(2, R"({"type":"MultiPoint","coordinates":[[500100,4000100],[500200,4000200]]})")},
-                             {500000, 4000000, 500200, 4000200}, QStringLiteral(R"(PROJCS["WGS 84 / UTM zone 36N"])")));
+    layers.push_back(
+        layerOf(QStringLiteral("point"),
+                {featureFromJson(1, R"({"type":"Point","coordinates":[500000,4000000]})"),
+                 featureFromJson(2, R"({"type":"MultiPoint","coordinates":[[500100,4000100],[500200,4000200]]})")},
+                {500000, 4000000, 500200, 4000200}, QStringLiteral(R"(PROJCS["WGS 84 / UTM zone 36N"])")));
     layers.push_back(layerOf(QStringLiteral("line"),
                              {featureFromJson(3, R"({"type":"LineString","coordinates":[[33,36],[33.001,36.001]]})")},
                              {33, 36, 33.001, 36.001}));
     layers[1].id = QStringLiteral("roads");
-    return KvxPackageService().writePackage(layers, dir.filePath(QStringLiteral("sample.kvx")), QStringLiteral("sample"),
-                                            *DateTime::parse(u"2024-05-06T07:08:09Z"));
+    return KvxPackageService().writePackage(layers, dir.filePath(QStringLiteral("sample.kvx")),
+                                            QStringLiteral("sample"), *DateTime::parse(u"2024-05-06T07:08:09Z"));
 }
 
 } // namespace

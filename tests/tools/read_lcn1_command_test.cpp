@@ -28,8 +28,8 @@ ProbeRun runProbe(const QStringList& args)
 QString writeStream(const QTemporaryDir& dir, const QString& name, const Lcn1Bytes& stream)
 {
     const QString path = dir.filePath(name);
-    EXPECT_TRUE(writeFile(path, QByteArray(reinterpret_cast<const char*>(stream.bytes().data()),
-                                           static_cast<qsizetype>(stream.size()))));
+    EXPECT_TRUE(writeFile(
+        path, QByteArray(reinterpret_cast<const char*>(stream.bytes().data()), static_cast<qsizetype>(stream.size()))));
     return path;
 }
 
@@ -44,7 +44,8 @@ TEST(ProbeReadLcn1, PrintsCountsOrRefusesTheStream)
     EXPECT_EQ(good.exitCode, 0) << good.err.toStdString();
     EXPECT_EQ(good.out, R"({"ok": true, "layers": 3, "features": 4, "points": 17})");
 
-    const ProbeRun bad = runProbe({QStringLiteral("read-lcn1"), writeStream(dir, "bad.lcn1", declaredPoints(50'000'001))});
+    const ProbeRun bad =
+        runProbe({QStringLiteral("read-lcn1"), writeStream(dir, "bad.lcn1", declaredPoints(50'000'001))});
     EXPECT_EQ(bad.exitCode, 3);
     EXPECT_EQ(bad.out, R"({"ok": false})");
     EXPECT_EQ(bad.err, "Lumecarta native map data is invalid.\n");

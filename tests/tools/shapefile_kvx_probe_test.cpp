@@ -25,8 +25,9 @@ TEST(ShapefileKvxProbe, CompilesASetAndReadsThePackageBack)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const ProbeRun compiled = runProbe({QStringLiteral("compile"), setPath("lines_pyshp.shp"), dir.filePath("roads_2024"),
-                                        QStringLiteral("--created-at"), QStringLiteral("2024-05-01T10:20:30.5Z")});
+    const ProbeRun compiled =
+        runProbe({QStringLiteral("compile"), setPath("lines_pyshp.shp"), dir.filePath("roads_2024"),
+                  QStringLiteral("--created-at"), QStringLiteral("2024-05-01T10:20:30.5Z")});
     ASSERT_EQ(compiled.exitCode, 0) << compiled.err.toStdString();
     EXPECT_TRUE(compiled.out.isEmpty());
     const QString package = dir.filePath("roads_2024.kvx");
@@ -54,9 +55,10 @@ TEST(ShapefileKvxProbe, CompilesASetAndReadsThePackageBack)
               R"("attributes":{"NAME":"four"}}]}])");
 
     // The package name drops ".kvx" in any case and keeps the path as given.
-    ASSERT_EQ(runProbe({QStringLiteral("compile"), setPath("pointm_pyshp.shp"), dir.filePath("Points.KVX")}).exitCode, 0);
-    EXPECT_TRUE(runProbe({QStringLiteral("read-kvx"), dir.filePath("Points.KVX")}).out.startsWith(
-        R"([{"id":"pointm_pyshp","name":"Points",)"));
+    ASSERT_EQ(runProbe({QStringLiteral("compile"), setPath("pointm_pyshp.shp"), dir.filePath("Points.KVX")}).exitCode,
+              0);
+    EXPECT_TRUE(runProbe({QStringLiteral("read-kvx"), dir.filePath("Points.KVX")})
+                    .out.startsWith(R"([{"id":"pointm_pyshp","name":"Points",)"));
 }
 
 TEST(ShapefileKvxProbe, ReportsFailuresAndUsage)

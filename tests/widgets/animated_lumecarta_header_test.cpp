@@ -30,11 +30,11 @@ public:
 TEST(RotatingGlobePainter, ContinentsDriftRightAndNarrowTwicePerTurn)
 {
     const QSizeF box(37, 37);
-    const QPointF corner(10, 30);  // a table corner in box units
+    const QPointF corner(10, 30); // a table corner in box units
     struct Case {
         double phase;
         double narrowing;
-        double shift;  // in box widths, for the middle copy
+        double shift; // in box widths, for the middle copy
     };
     const Case cases[] = {
         {0.0, 1.0, 0.0},
@@ -66,7 +66,7 @@ TEST(RotatingGlobePainter, MeridiansStayOnTheBoxAndTheTableHasItsCorners)
             EXPECT_LT(x, 40);
         }
     }
-    EXPECT_DOUBLE_EQ(RotatingGlobePainter::meridianX(-3, 0.0, 40), 10);  // -30 brought into [0, 40)
+    EXPECT_DOUBLE_EQ(RotatingGlobePainter::meridianX(-3, 0.0, 40), 10); // -30 brought into [0, 40)
     const auto continents = RotatingGlobePainter::continents();
     ASSERT_EQ(continents.size(), 13u);
     const size_t expected[] = {16, 7, 11, 6, 9, 11, 5, 14, 5, 5, 7, 4, 11};

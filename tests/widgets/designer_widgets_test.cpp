@@ -193,11 +193,11 @@ TEST(ReorderableColumn, ReportsTheInsertionPositionCountedBeforeTheRowIsTakenOut
         QList<std::pair<int, int>> expected;
     };
     const Case cases[] = {
-        {1, 3 * 34 - 5, {{1, 3}}},  // the second of three below the third
-        {2, 5, {{2, 0}}},           // the last to the top
-        {0, 60, {{0, 2}}},          // the first below the second
-        {1, 40, {}},                // dropped on itself: no move
-        {1, 30, {}},                // just above itself: no move
+        {1, 3 * 34 - 5, {{1, 3}}}, // the second of three below the third
+        {2, 5, {{2, 0}}},          // the last to the top
+        {0, 60, {{0, 2}}},         // the first below the second
+        {1, 40, {}},               // dropped on itself: no move
+        {1, 30, {}},               // just above itself: no move
     };
     for (const Case& c : cases) {
         Column rows(&screen.widget, 3);

@@ -16,7 +16,7 @@ namespace {
 QWidget* focusableRow(QWidget* parent)
 {
     auto* row = new QWidget(parent);
-    row->setFocusPolicy(Qt::StrongFocus);  // in the tab chain, where a lost focus would go next
+    row->setFocusPolicy(Qt::StrongFocus); // in the tab chain, where a lost focus would go next
     row->setFixedHeight(30);
     return row;
 }
@@ -46,7 +46,7 @@ TEST(ReorderableColumnRows, ShowingRowsAgainKeepsThemAndTheirFocus)
     EXPECT_EQ(column->row(0), c);
     EXPECT_EQ(column->row(1), b);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_FALSE(taken.isNull());  // taken out, not deleted
+    ASSERT_FALSE(taken.isNull()); // taken out, not deleted
     EXPECT_FALSE(a->isVisible());
     EXPECT_TRUE(ReorderableColumn::isDragHandle(b));
     delete a;

@@ -66,7 +66,8 @@ TEST(ModalDialog, EnterRunsTheMainActionFromAFieldAndAFocusedButtonItself)
         auto* field = new QLineEdit();
         dialog->setContent(field);
         dialog->addButton(QStringLiteral("Cancel"), [&] { answers << QStringLiteral("cancel"); });
-        dialog->addButton(QStringLiteral("Discard changes"), [&] { answers << QStringLiteral("discard"); }, true);
+        dialog->addButton(
+            QStringLiteral("Discard changes"), [&] { answers << QStringLiteral("discard"); }, true);
         dialog->open();
         field->setFocus();
         return QPointer<ModalDialog>(dialog);

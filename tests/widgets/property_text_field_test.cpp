@@ -25,8 +25,9 @@ struct TextFieldWindow {
     explicit TextFieldWindow(const QString& value, int lines = 1)
     {
         auto* layout = new QVBoxLayout(&window);
-        field = new PropertyTextField(QStringLiteral("Field label"), value,
-                                      [this](const QString& text) { sent.push_back(text); }, lines, &window);
+        field = new PropertyTextField(
+            QStringLiteral("Field label"), value, [this](const QString& text) { sent.push_back(text); }, lines,
+            &window);
         layout->addWidget(field);
         other = new QLineEdit(&window);
         layout->addWidget(other);
@@ -76,7 +77,7 @@ TEST(PropertyTextField, EnterAndFocusLossSendAtOnceAndNothingAfter)
     EXPECT_FALSE(w.field->hasPendingSend());
 
     QTest::keyClicks(line, QStringLiteral("s"));
-    w.other->setFocus();  // well within the wait
+    w.other->setFocus(); // well within the wait
     EXPECT_EQ(w.sent, (std::vector<QString>{QStringLiteral("Name"), QStringLiteral("Names")}));
     EXPECT_FALSE(w.field->hasPendingSend());
     QTest::qWait(PropertyTextField::kDebounceMs + 100);
@@ -151,7 +152,7 @@ TEST(PropertyTextField, MultiLineBoxesSendOnFocusLossNotOnEnter)
     w.field->setValue(QStringLiteral("a\nb"));
     EXPECT_EQ(block->toPlainText(), QStringLiteral("a\nb"));
     EXPECT_EQ(block->textCursor().position(), 3);
-    EXPECT_EQ(w.sent.size(), 1u);  // a value from outside is not an edit
+    EXPECT_EQ(w.sent.size(), 1u); // a value from outside is not an edit
 }
 
 TEST(PropertyTextField, GoingAwayCancelsThePendingSend)
@@ -164,8 +165,8 @@ TEST(PropertyTextField, GoingAwayCancelsThePendingSend)
         w.other->setFocus();
         EXPECT_TRUE(w.sent.empty());
 
-        auto* doomed = new PropertyTextField(QStringLiteral("L"), QString(),
-                                             [&sent](const QString& text) { sent.push_back(text); }, 1, &w.window);
+        auto* doomed = new PropertyTextField(
+            QStringLiteral("L"), QString(), [&sent](const QString& text) { sent.push_back(text); }, 1, &w.window);
         doomed->show();
         doomed->editor()->setFocus();
         QTest::keyClicks(doomed->editor(), QStringLiteral("gone"));
@@ -216,9 +217,9 @@ TEST(NullableNumberField, KeepsItsTextForItsOwnEditsAndShowsOtherChanges)
                               [&](std::optional<double> v) { stored = v; });
     QTest::keyClicks(field.editor(), QStringLiteral("5"));
     field.setValue(stored);
-    EXPECT_EQ(field.text(), QStringLiteral("5"));  // not "5.0" while typing
+    EXPECT_EQ(field.text(), QStringLiteral("5")); // not "5.0" while typing
     QTest::keyClicks(field.editor(), QStringLiteral("x"));
-    field.setValue(stored);  // none came back from "5x"
+    field.setValue(stored); // none came back from "5x"
     EXPECT_EQ(field.text(), QStringLiteral("5x"));
 
     field.setValue(12.0);

@@ -17,15 +17,8 @@ extern const ProbeCommand kQueryCommand;
 extern const ProbeCommand kHitCommand;
 
 const ProbeCommand* const kCommands[] = {
-    &kKvfRoundtripCommand,
-    &kEvaluateCommand,
-    &kCompileCommand,
-    &kReadKvxCommand,
-    &kPackCommand,
-    &kReadLcn1Command,
-    &kTransformCommand,
-    &kQueryCommand,
-    &kHitCommand,
+    &kKvfRoundtripCommand, &kEvaluateCommand,  &kCompileCommand, &kReadKvxCommand, &kPackCommand,
+    &kReadLcn1Command,     &kTransformCommand, &kQueryCommand,   &kHitCommand,
 };
 const size_t kCommandCount = std::size(kCommands);
 

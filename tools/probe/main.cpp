@@ -7,9 +7,9 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string>
-#include <iterator>
 
 namespace formloom::probe {
 

@@ -49,7 +49,8 @@ ModalDialog* showDiscardChangesDialog(QWidget* screen, std::function<void(bool)>
     dialog->setMessage(QStringLiteral("The current template has unsaved changes. Continue and discard them?"));
     auto discard = std::make_shared<bool>(false);
     dialog->addButton(QStringLiteral("Cancel"));
-    dialog->addButton(QStringLiteral("Discard changes"), [discard] { *discard = true; }, true);
+    dialog->addButton(
+        QStringLiteral("Discard changes"), [discard] { *discard = true; }, true);
     dialog->setOnClosed([discard, onAnswer = std::move(onAnswer)] {
         if (onAnswer)
             onAnswer(*discard);
@@ -90,8 +91,8 @@ ModalDialog* showNewTemplateDialog(QWidget* screen,
     layout->addWidget(note);
 
     // Line before Point, as if they had been ticked in that order.
-    auto* types = new GeometryTypeChoice(
-        GeometryTypeSet{TemplateGeometryType::line, TemplateGeometryType::point}, content);
+    auto* types =
+        new GeometryTypeChoice(GeometryTypeSet{TemplateGeometryType::line, TemplateGeometryType::point}, content);
     layout->addWidget(types);
     dialog->setContent(content);
 

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kCardRadius = 18;
 constexpr int kStatusStripHeight = 34;
-constexpr int kShadow = 6;  // room around the card for its shadow
+constexpr int kShadow = 6; // room around the card for its shadow
 constexpr int kSectionRadius = 10;
 constexpr int kMaxCardWidth = 620;
 constexpr int kDividerIndent = 14;
@@ -543,8 +543,7 @@ void MobileFormPreview::refresh()
     while (QLayoutItem* item = sectionsLayout_->takeAt(0))
         delete item;
     for (const TemplateSectionPtr& section : feature->sections) {
-        PreviewSection* view =
-            sections_.take(section.get(), [this] { return new PreviewSection(controller_, this); });
+        PreviewSection* view = sections_.take(section.get(), [this] { return new PreviewSection(controller_, this); });
         view->setSection(section, selection);
         sectionsLayout_->addWidget(view);
         view->show();
@@ -597,10 +596,8 @@ void MobileFormPreview::paintEvent(QPaintEvent*)
     painter.fillRect(strip, s.primary);
     const QColor white(Qt::white);
     paintIcon(painter, Icon::signal, QRectF(strip.left() + 18, strip.center().y() - 8, 16, 16), white);
-    paintIcon(painter, Icon::battery, QRectF(strip.right() - 34, strip.center().y() - 8, 16, 16),
-                      white);
-    paintIcon(painter, Icon::locationFix,
-                      QRectF(strip.right() - 58, strip.center().y() - 8, 16, 16), white);
+    paintIcon(painter, Icon::battery, QRectF(strip.right() - 34, strip.center().y() - 8, 16, 16), white);
+    paintIcon(painter, Icon::locationFix, QRectF(strip.right() - 58, strip.center().y() - 8, 16, 16), white);
     if (isHeaderTinted())
         painter.fillRect(QRectF(header_->geometry()), withOpacity(s.primaryContainer, 0.45));
     painter.restore();
@@ -628,8 +625,7 @@ Designer::Designer(FormloomController& controller, QWidget* parent)
     stack_ = new QStackedWidget();
     auto* create = new AppButton(QStringLiteral("New Template"), Icon::plus, AppButton::Style::filled);
     connect(create, &QAbstractButton::clicked, this, [this] { controller_.createNewTemplate(); });
-    empty_ = placeholder(Icon::formLayout, QStringLiteral("Create or open a template"), QString(), create,
-                         stack_);
+    empty_ = placeholder(Icon::formLayout, QStringLiteral("Create or open a template"), QString(), create, stack_);
     noFeature_ = placeholder(
         Icon::addLocation, QStringLiteral("Add or select a feature"),
         QStringLiteral("Create a named Line, Point, or Polygon feature in the Template Explorer, then add fields "

@@ -60,8 +60,7 @@ public:
 
     // Shows `field` of `section`; a change of `selected` animates the look. `dividerBelow`
     // draws the thin line that separates the row from the next one.
-    void setContent(const TemplateSectionPtr& section, const TemplateFieldPtr& field, bool selected,
-                    bool dividerBelow);
+    void setContent(const TemplateSectionPtr& section, const TemplateFieldPtr& field, bool selected, bool dividerBelow);
 
     // The field shown.
     const TemplateFieldPtr& field() const { return field_; }

@@ -199,10 +199,8 @@ void ExplorerButtonRow::setContent(const QString& text, int indent, std::functio
 
 TemplateExplorer::TemplateExplorer(FormloomController& controller, AddFeatureHandler showAddFeatureDialog,
                                    QWidget* overlayHost, QWidget* parent)
-    : BuilderPanel(QStringLiteral("Template Explorer"), nullptr, {}, parent),
-      controller_(controller),
-      showAddFeatureDialog_(std::move(showAddFeatureDialog)),
-      overlayHost_(overlayHost)
+    : BuilderPanel(QStringLiteral("Template Explorer"), nullptr, {}, parent), controller_(controller),
+      showAddFeatureDialog_(std::move(showAddFeatureDialog)), overlayHost_(overlayHost)
 {
     // Clicking the pane's empty space commits an edit in progress elsewhere, as rows do.
     setFocusPolicy(Qt::ClickFocus);
@@ -311,9 +309,8 @@ QWidget* TemplateExplorer::makeRow(const ExplorerRow& row)
         return item;
     }
     case ExplorerRow::Kind::addFeature: {
-        ExplorerButtonRow* button = addFeatureButtons_.take(groupKey(row.geometryType), [tree] {
-            return new ExplorerButtonRow(tree);
-        });
+        ExplorerButtonRow* button =
+            addFeatureButtons_.take(groupKey(row.geometryType), [tree] { return new ExplorerButtonRow(tree); });
         const TemplateGeometryType type = row.geometryType;
         button->setContent(row.label, kAddFeatureIndent, [this, type] { showAddFeatureDialog_(type); });
         return button;

@@ -14,10 +14,7 @@ namespace formloom {
 
 TopMenuBar::TopMenuBar(FormloomController& controller, AppThemePreference themePreference, Callbacks callbacks,
                        QWidget* screen, OneShotTimer::Factory timers, QWidget* parent)
-    : QWidget(parent),
-      controller_(controller),
-      themePreference_(themePreference),
-      callbacks_(std::move(callbacks)),
+    : QWidget(parent), controller_(controller), themePreference_(themePreference), callbacks_(std::move(callbacks)),
       timers_(OneShotTimer::orDefault(std::move(timers)))
 {
     setFixedHeight(kHeight);

@@ -33,15 +33,15 @@ public:
     struct Callbacks {
         std::function<void(AppThemePreference)> onThemeChanged;
         std::function<void()> onHome;
-        std::function<void()> onPreview;  // empty: Preview is disabled
+        std::function<void()> onPreview; // empty: Preview is disabled
         std::function<void()> onOpenMapViewer;
         std::function<void()> onOpenGuide;
     };
 
     // A bar for `controller`; its menus float over `screen`. `timers` makes the Tools
     // menu's close timers (QTimer when empty).
-    TopMenuBar(FormloomController& controller, AppThemePreference themePreference, Callbacks callbacks,
-               QWidget* screen, OneShotTimer::Factory timers = {}, QWidget* parent = nullptr);
+    TopMenuBar(FormloomController& controller, AppThemePreference themePreference, Callbacks callbacks, QWidget* screen,
+               OneShotTimer::Factory timers = {}, QWidget* parent = nullptr);
     ~TopMenuBar() override;
 
     // Shows the controller's current document title.

@@ -27,11 +27,7 @@ const QString kNo = QStringLiteral("No");
 
 QString rgba(const QColor& color)
 {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
 }
 
 // A drop-down drawn flat, as text and a chevron, inside the field's outline.
@@ -48,15 +44,16 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(palette().color(group, empty ? QPalette::PlaceholderText : QPalette::Text));
-        painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft,
-                         fontMetrics().elidedText(empty ? placeholderText() : currentText(), Qt::ElideRight,
-                                                  textArea.width()));
+        painter.drawText(
+            textArea, Qt::AlignVCenter | Qt::AlignLeft,
+            fontMetrics().elidedText(empty ? placeholderText() : currentText(), Qt::ElideRight, textArea.width()));
         QPen chevron(palette().color(group, QPalette::PlaceholderText), 1.8);
         chevron.setCapStyle(Qt::RoundCap);
         chevron.setJoinStyle(Qt::RoundJoin);
         painter.setPen(chevron);
         const QPointF centre(width() - 12, height() / 2.0);
-        painter.drawPolyline(QPolygonF({centre + QPointF(-5, -2.5), centre + QPointF(0, 2.5), centre + QPointF(5, -2.5)}));
+        painter.drawPolyline(
+            QPolygonF({centre + QPointF(-5, -2.5), centre + QPointF(0, 2.5), centre + QPointF(5, -2.5)}));
     }
 };
 
@@ -65,11 +62,12 @@ protected:
 QString outlinedButtonStyle(const AppTheme& theme)
 {
     const ColorScheme& s = theme.scheme;
-    return QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 16px; padding: 0px 16px; min-height: 32px;"
-                          " color: %2; background: transparent; font-weight: 600; }"
-                          " QPushButton:hover { background: %3; }"
-                          " QPushButton:pressed { background: %4; }"
-                          " QPushButton:disabled { color: %5; border-color: %6; }")
+    return QStringLiteral(
+               "QPushButton { border: 1px solid %1; border-radius: 16px; padding: 0px 16px; min-height: 32px;"
+               " color: %2; background: transparent; font-weight: 600; }"
+               " QPushButton:hover { background: %3; }"
+               " QPushButton:pressed { background: %4; }"
+               " QPushButton:disabled { color: %5; border-color: %6; }")
         .arg(s.outline.name(), s.primary.name(), rgba(faded(s.primary, 0.06)), rgba(faded(s.primary, 0.12)),
              rgba(faded(s.onSurface, 0.38)), rgba(faded(s.onSurface, 0.12)));
 }
@@ -101,9 +99,9 @@ void FieldBox::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius, radius);
 }
 
-InteractiveField::InteractiveField(TemplateFieldPtr field, PhoneTheme theme, FieldCallbacks callbacks,
-                                   QWidget* parent)
-    : QWidget(parent), field_(std::move(field)), builtType_(field_->type), theme_(std::move(theme)), callbacks_(std::move(callbacks))
+InteractiveField::InteractiveField(TemplateFieldPtr field, PhoneTheme theme, FieldCallbacks callbacks, QWidget* parent)
+    : QWidget(parent), field_(std::move(field)), builtType_(field_->type), theme_(std::move(theme)),
+      callbacks_(std::move(callbacks))
 {
     setObjectName(QStringLiteral("field:") + field_->id);
     auto* layout = new QVBoxLayout(this);
@@ -246,7 +244,7 @@ void InteractiveField::showState(const PreviewFieldState& state, const QString& 
             box_->setEnabled(interactive);
     }
     if (box_ == nullptr)
-        return;  // video: the button alone
+        return; // video: the button alone
 
     const QString label = LivePreviewSession::controlLabel(field, state);
     if (label_->text() != label)

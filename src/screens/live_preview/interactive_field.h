@@ -41,8 +41,7 @@ struct FieldCallbacks {
 class InteractiveField : public QWidget {
 public:
     // The field's widget, drawn in `theme` (the phone's own look).
-    InteractiveField(TemplateFieldPtr field, PhoneTheme theme, FieldCallbacks callbacks,
-                     QWidget* parent = nullptr);
+    InteractiveField(TemplateFieldPtr field, PhoneTheme theme, FieldCallbacks callbacks, QWidget* parent = nullptr);
 
     // Shows the field as it is now with its evaluated state, its test value and whether it
     // is the selected field. Changes only what differs from what is shown.

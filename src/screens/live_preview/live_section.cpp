@@ -8,8 +8,7 @@
 
 namespace formloom::live_preview {
 
-LiveSection::LiveSection(TemplateSectionPtr section, PhoneTheme theme, const FieldCallbacks& callbacks,
-                         QWidget* parent)
+LiveSection::LiveSection(TemplateSectionPtr section, PhoneTheme theme, const FieldCallbacks& callbacks, QWidget* parent)
     : QWidget(parent), section_(std::move(section)), theme_(std::move(theme)), title_(new QLabel(this)),
       description_(new QLabel(this))
 {

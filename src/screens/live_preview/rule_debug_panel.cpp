@@ -142,7 +142,7 @@ RuleDebugPanel::RuleDebugPanel(std::function<void(const QString& fieldId)> selec
     detailsLayout->addLayout(linesLayout_);
     detailsLayout->addStretch(1);
     scroll->setWidget(details);
-    details->setAutoFillBackground(false);  // the panel's own colour shows through
+    details->setAutoFillBackground(false); // the panel's own colour shows through
     pages_->addWidget(scroll);
     layout->addWidget(pages_, 1);
 }

@@ -165,7 +165,8 @@ void AppShellScreen::openDataViewerWithKvx(const QString& packagePath)
         dataViewerArgument(packagePath), true,
         [self, client, fail](int64_t id) {
             if (self && self->isStillShown())
-                client->showWindow(id, [] {}, fail);
+                client->showWindow(
+                    id, [] {}, fail);
         },
         fail);
 }
@@ -188,7 +189,8 @@ void AppShellScreen::openDataViewerWindow()
                 return;
             for (const platform::WindowDefinition& window : windows) {
                 if (window.argument == WindowMode::kDataViewerArgument) {
-                    client->showWindow(window.id, [] {}, fail);
+                    client->showWindow(
+                        window.id, [] {}, fail);
                     return;
                 }
             }
@@ -196,7 +198,8 @@ void AppShellScreen::openDataViewerWindow()
                 WindowMode::kDataViewerArgument, true,
                 [self, client, fail](int64_t id) {
                     if (self && self->isStillShown())
-                        client->showWindow(id, [] {}, fail);
+                        client->showWindow(
+                            id, [] {}, fail);
                 },
                 fail);
         },

@@ -57,14 +57,14 @@ ModalDialog* showCreateTemplateDialog(QWidget* screen, std::function<void(const 
     layout->addWidget(name);
     layout->addSpacing(8);
     layout->addWidget(textLabel(QStringLiteral("Feature types to include"), content, 14, QFont::Bold));
-    auto* note = textLabel(
-        QStringLiteral("Select one or more. You will name the individual features after the template opens."), content,
-        13);
+    auto* note =
+        textLabel(QStringLiteral("Select one or more. You will name the individual features after the template opens."),
+                  content, 13);
     note->setForegroundRole(text_role::muted);
     layout->addWidget(note);
 
-    auto* types = new GeometryTypeChoice(
-        GeometryTypeSet{TemplateGeometryType::line, TemplateGeometryType::point}, content);
+    auto* types =
+        new GeometryTypeChoice(GeometryTypeSet{TemplateGeometryType::line, TemplateGeometryType::point}, content);
     layout->addWidget(types);
     layout->addSpacing(8);
 
@@ -85,8 +85,8 @@ ModalDialog* showCreateTemplateDialog(QWidget* screen, std::function<void(const 
         const QString title = trimWhiteSpace(name->lineEditor()->text());
         if (title.isEmpty() || types->chosen().isEmpty())
             return;
-        *result = NewTemplateResult{normalizeIdentifier(title), title,
-                                    trimWhiteSpace(descriptionEditor->toPlainText()), types->chosen()};
+        *result = NewTemplateResult{normalizeIdentifier(title), title, trimWhiteSpace(descriptionEditor->toPlainText()),
+                                    types->chosen()};
         dialog->closeDialog();
     });
     types->setOnChanged([types, create] { create->setEnabled(!types->chosen().isEmpty()); });
@@ -135,7 +135,8 @@ ModalDialog* showPackageCreatedDialog(QWidget* screen, std::function<void(bool)>
         QStringLiteral("The Lumecarta package has been saved. Would you like to open it in Data Viewer now?"));
     auto open = std::make_shared<bool>(false);
     dialog->addButton(QStringLiteral("Close"));
-    dialog->addButton(QStringLiteral("Open Data Viewer"), [open] { *open = true; }, true);
+    dialog->addButton(
+        QStringLiteral("Open Data Viewer"), [open] { *open = true; }, true);
     dialog->setOnClosed([open, onAnswer = std::move(onAnswer)] {
         if (onAnswer)
             onAnswer(*open);
@@ -159,7 +160,8 @@ ModalDialog* showSettingsDialog(QWidget* screen, AppThemePreference current,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     layout->addWidget(textLabel(QStringLiteral("Appearance"), content, 14, QFont::Bold));
-    auto* note = textLabel(QStringLiteral("Choose how Lumecarta One \u2013 Formloom follows the Windows theme."), content, 13);
+    auto* note =
+        textLabel(QStringLiteral("Choose how Lumecarta One \u2013 Formloom follows the Windows theme."), content, 13);
     note->setForegroundRole(text_role::muted);
     layout->addWidget(note);
     auto* group = new QButtonGroup(content);

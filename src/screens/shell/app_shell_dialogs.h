@@ -16,10 +16,10 @@ class ModalDialog;
 
 // The answer of "Create New Template".
 struct NewTemplateResult {
-    QString id;           // made from the name; may be empty
-    QString name;         // trimmed, never empty
-    QString description;  // trimmed
-    GeometryTypeSet featureTypes;  // never empty, in the order they were ticked
+    QString id;                   // made from the name; may be empty
+    QString name;                 // trimmed, never empty
+    QString description;          // trimmed
+    GeometryTypeSet featureTypes; // never empty, in the order they were ticked
 };
 
 // "Create New Template" (dismissible): a name (empty, focused), the geometry types (Line and

@@ -1,9 +1,9 @@
 #include "screens/shell/app_shell_home_view.h"
 
 #include "app/app_theme.h"
+#include "screens/shell/app_shell_kit.h"
 #include "screens/shell/app_shell_layout.h"
 #include "screens/shell/app_shell_panels.h"
-#include "screens/shell/app_shell_kit.h"
 #include "screens/shell/home_commands.h"
 #include "widgets/branding/animated_lumecarta_header.h"
 #include "widgets/elided_label.h"
@@ -97,12 +97,12 @@ public:
         layout->setSpacing(2);
         HomeCommands* s = &commands;
         layout->addWidget(new NavItem(Icon::home, QStringLiteral("Home"), true, {}, this));
-        layout->addWidget(new NavItem(Icon::newDocument, QStringLiteral("New Template"), false,
-                                      [s] { s->createTemplate(); }, this));
-        layout->addWidget(new NavItem(Icon::openFolder, QStringLiteral("Open Template"), false,
-                                      [s] { s->openTemplate(std::nullopt); }, this));
-        layout->addWidget(new NavItem(Icon::map, QStringLiteral("Map Viewer"), false,
-                                      [s] { s->openDataViewerWindow(); }, this));
+        layout->addWidget(new NavItem(
+            Icon::newDocument, QStringLiteral("New Template"), false, [s] { s->createTemplate(); }, this));
+        layout->addWidget(new NavItem(
+            Icon::openFolder, QStringLiteral("Open Template"), false, [s] { s->openTemplate(std::nullopt); }, this));
+        layout->addWidget(new NavItem(
+            Icon::map, QStringLiteral("Map Viewer"), false, [s] { s->openDataViewerWindow(); }, this));
         layout->addSpacing(14);
         auto* section = homeText(QStringLiteral("BUILD"), 11, 1.4, text_role::muted, this, QFont::Bold, 1.4);
         section->setContentsMargins(0, 0, 0, 0);
@@ -110,11 +110,11 @@ public:
         sectionRow->setContentsMargins(kNavInset + 12, 0, 0, 4);
         sectionRow->addWidget(section);
         layout->addLayout(sectionRow);
-        layout->addWidget(new NavItem(Icon::convert, QStringLiteral("SHP \u2192 KVX"), false,
-                                      [s] { s->convertShapefileToKvx(); }, this));
+        layout->addWidget(new NavItem(
+            Icon::convert, QStringLiteral("SHP \u2192 KVX"), false, [s] { s->convertShapefileToKvx(); }, this));
         layout->addStretch(1);
-        layout->addWidget(new NavItem(Icon::settings, QStringLiteral("Settings"), false,
-                                      [s] { s->openSettings(); }, this));
+        layout->addWidget(new NavItem(
+            Icon::settings, QStringLiteral("Settings"), false, [s] { s->openSettings(); }, this));
     }
 
 protected:
@@ -189,13 +189,8 @@ class ActionCard : public QWidget {
 public:
     ActionCard(Icon icon, const QString& title, const QString& description, bool emphasised,
                std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent),
-          icon_(icon),
-          title_(title),
-          description_(description),
-          emphasised_(emphasised),
-          onTap_(std::move(onTap)),
-          hover_(this, [this] { glowChanged(); })
+        : QWidget(parent), icon_(icon), title_(title), description_(description), emphasised_(emphasised),
+          onTap_(std::move(onTap)), hover_(this, [this] { glowChanged(); })
     {
         setObjectName(QStringLiteral("card:") + title);
         setCursor(Qt::PointingHandCursor);
@@ -225,10 +220,9 @@ public:
     QRectF glowArea() const
     {
         const double reach = glowMargin(kGlowBlur) + kGlowSpread;
-        const QRectF grown = QRectF(body_.center(), QSizeF()).adjusted(-body_.width() * kCardGrowth / 2,
-                                                                       -body_.height() * kCardGrowth / 2,
-                                                                       body_.width() * kCardGrowth / 2,
-                                                                       body_.height() * kCardGrowth / 2);
+        const QRectF grown = QRectF(body_.center(), QSizeF())
+                                 .adjusted(-body_.width() * kCardGrowth / 2, -body_.height() * kCardGrowth / 2,
+                                           body_.width() * kCardGrowth / 2, body_.height() * kCardGrowth / 2);
         return grown.adjusted(-reach, -reach, reach, reach);
     }
 
@@ -376,15 +370,15 @@ public:
         mark_->setObjectName(QStringLiteral("headerMark"));
         title_ = new HeaderTitle(this);
         HomeCommands* s = &commands;
-        cards_[0] = new ActionCard(Icon::newDocument, QStringLiteral("New Template"),
-                                   QStringLiteral("Create a new template\nfrom scratch"), true,
-                                   [s] { s->createTemplate(); }, this);
-        cards_[1] = new ActionCard(Icon::openFolder, QStringLiteral("Open Template"),
-                                   QStringLiteral("Open an existing\n.kvf template file"), false,
-                                   [s] { s->openTemplate(std::nullopt); }, this);
-        cards_[2] = new ActionCard(Icon::map, QStringLiteral("Map Viewer"),
-                                   QStringLiteral("Open the Map Viewer\nto explore your data"), false,
-                                   [s] { s->openDataViewerWindow(); }, this);
+        cards_[0] = new ActionCard(
+            Icon::newDocument, QStringLiteral("New Template"), QStringLiteral("Create a new template\nfrom scratch"),
+            true, [s] { s->createTemplate(); }, this);
+        cards_[1] = new ActionCard(
+            Icon::openFolder, QStringLiteral("Open Template"), QStringLiteral("Open an existing\n.kvf template file"),
+            false, [s] { s->openTemplate(std::nullopt); }, this);
+        cards_[2] = new ActionCard(
+            Icon::map, QStringLiteral("Map Viewer"), QStringLiteral("Open the Map Viewer\nto explore your data"), false,
+            [s] { s->openDataViewerWindow(); }, this);
         const QStringList titles = {QStringLiteral("New Template"), QStringLiteral("Open Template"),
                                     QStringLiteral("Map Viewer")};
         const QStringList descriptions = {

@@ -3,8 +3,8 @@
 #include "app/app_theme.h"
 #include "app/web_addresses.h"
 #include "screens/shell/app_shell_format.h"
-#include "screens/shell/app_shell_layout.h"
 #include "screens/shell/app_shell_kit.h"
+#include "screens/shell/app_shell_layout.h"
 #include "screens/shell/home_commands.h"
 #include "widgets/app_button.h"
 #include "widgets/branding/animated_lumecarta_header.h"
@@ -47,7 +47,8 @@ struct Columns {
 
 Columns columnsFor(double width)
 {
-    const std::array<double, 3> w = recentColumnWidths(width - kRowPadding - kRowRightPadding, kMenuWidth, kColumnSpacing);
+    const std::array<double, 3> w =
+        recentColumnWidths(width - kRowPadding - kRowRightPadding, kMenuWidth, kColumnSpacing);
     Columns c{};
     c.nameLeft = kRowPadding;
     c.nameWidth = w[0];
@@ -181,10 +182,7 @@ private:
 class RecentRow : public TapArea {
 public:
     RecentRow(HomeCommands& commands, const RecentTemplateEntry& entry, QWidget* parent)
-        : TapArea(parent),
-          commands_(commands),
-          path_(entry.path),
-          name_(recentDisplayName(entry)),
+        : TapArea(parent), commands_(commands), path_(entry.path), name_(recentDisplayName(entry)),
           opened_(openedLabel(entry.openedAt))
     {
         setUpHomeTarget(*this, QStringLiteral("recentRow"), name_, 48,
@@ -216,7 +214,7 @@ protected:
         }
         const double cy = height() / 2.0;
         paintIcon(p, Icon::document, QRectF(c.nameLeft, cy - kDocumentIcon / 2, kDocumentIcon, kDocumentIcon),
-                       colors.primary, IconStyle::light);
+                  colors.primary, IconStyle::light);
 
         // The name grows from its left edge while hovered.
         const double nameLeft = c.nameLeft + kDocumentIcon + 10;
@@ -410,8 +408,7 @@ void PanelFrame::paintEvent(QPaintEvent*)
 
 // ---- RecentPanel ----
 
-RecentPanel::RecentPanel(HomeCommands& commands, QWidget* parent)
-    : PanelFrame(Fill::card, parent), commands_(commands)
+RecentPanel::RecentPanel(HomeCommands& commands, QWidget* parent) : PanelFrame(Fill::card, parent), commands_(commands)
 {
     setObjectName(QStringLiteral("recentPanel"));
     auto* layout = new QVBoxLayout(this);
@@ -511,10 +508,12 @@ InfoPanel::InfoPanel(HomeCommands& commands, QWidget* parent) : PanelFrame(Fill:
     addDivider();
     layout->addWidget(new InfoHeading(Icon::openBook, QStringLiteral("Resources"), content));
     HomeCommands* target = &commands;
-    layout->addWidget(new InfoLink(QStringLiteral("User Guide"), QStringLiteral("Open the Formloom guide"),
-                                   [target] { target->openWebPage(web::userGuide()); }, content));
-    layout->addWidget(new InfoLink(QStringLiteral("Support"), QStringLiteral("Get help and contact support"),
-                                   [target] { target->openWebPage(web::support()); }, content));
+    layout->addWidget(new InfoLink(
+        QStringLiteral("User Guide"), QStringLiteral("Open the Formloom guide"),
+        [target] { target->openWebPage(web::userGuide()); }, content));
+    layout->addWidget(new InfoLink(
+        QStringLiteral("Support"), QStringLiteral("Get help and contact support"),
+        [target] { target->openWebPage(web::support()); }, content));
     addDivider();
     layout->addWidget(new InfoHeading(Icon::info, QStringLiteral("About"), content));
     addText(QStringLiteral("Lumecarta One \u2013 Formloom\nVersion 1.0.0"), 11.5, 1.45, text_role::onSurface);

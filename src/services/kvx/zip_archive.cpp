@@ -338,7 +338,8 @@ ZipReader::ZipReader(QByteArray bytes, std::uint64_t inflateLimit, platform::Exe
         throw ZipArchiveError(QStringLiteral("The file is not a readable ZIP archive (it is empty)."));
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes_.constData(), static_cast<zip_uint64_t>(bytes_.size()), 0, &error);
+    zip_source_t* source =
+        zip_source_buffer_create(bytes_.constData(), static_cast<zip_uint64_t>(bytes_.size()), 0, &error);
     if (source != nullptr) {
         archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
         if (archive_ == nullptr)
@@ -392,15 +393,16 @@ QByteArray ZipReader::read(std::uint64_t index, ProgressRange progress)
         throw ZipArchiveError(QStringLiteral("The archive member %1 cannot be read.").arg(name));
     if (stat.size > remaining_ || stat.size > std::uint64_t(std::numeric_limits<qsizetype>::max() - 1)) {
         throw ZipArchiveError(
-            QStringLiteral("The archive member %1 inflates to more data than a package of this size can hold.").arg(name));
+            QStringLiteral("The archive member %1 inflates to more data than a package of this size can hold.")
+                .arg(name));
     }
     // Deflated members are inflated here straight into their buffer; libzip serves the
     // other methods (and stored members) itself.
     const bool deflated = stat.comp_method == ZIP_CM_DEFLATE;
     zip_file_t* file = zip_fopen_index(archive_, index, deflated ? ZIP_FL_COMPRESSED : 0);
     if (file == nullptr) {
-        throw ZipArchiveError(
-            QStringLiteral("The archive member %1 cannot be read: %2.").arg(name, QString::fromUtf8(zip_strerror(archive_))));
+        throw ZipArchiveError(QStringLiteral("The archive member %1 cannot be read: %2.")
+                                  .arg(name, QString::fromUtf8(zip_strerror(archive_))));
     }
     struct Closer {
         zip_file_t* file;

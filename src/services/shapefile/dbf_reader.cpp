@@ -62,10 +62,8 @@ std::vector<DbfField> readFields(std::span<const std::uint8_t> bytes, std::size_
 class FieldDecoder {
 public:
     explicit FieldDecoder(DbfTextEncoding encoding)
-        : utf8_(encoding == DbfTextEncoding::Utf8),
-          decoder_(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless)
-    {
-    }
+        : utf8_(encoding == DbfTextEncoding::Utf8), decoder_(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless)
+    {}
 
     QStringView decode(const std::uint8_t* bytes, std::size_t length)
     {

@@ -23,22 +23,40 @@ enum class ShapeKind { None, Point, Line, Polygon, MultiPoint };
 ShapeKind kindOf(std::int32_t shapeType)
 {
     switch (shapeType) {
-    case 1: case 11: case 21: return ShapeKind::Point;
-    case 3: case 13: case 23: return ShapeKind::Line;
-    case 5: case 15: case 25: return ShapeKind::Polygon;
-    case 8: case 18: case 28: return ShapeKind::MultiPoint;
-    default: return ShapeKind::None;
+    case 1:
+    case 11:
+    case 21:
+        return ShapeKind::Point;
+    case 3:
+    case 13:
+    case 23:
+        return ShapeKind::Line;
+    case 5:
+    case 15:
+    case 25:
+        return ShapeKind::Polygon;
+    case 8:
+    case 18:
+    case 28:
+        return ShapeKind::MultiPoint;
+    default:
+        return ShapeKind::None;
     }
 }
 
 QString geometryTypeText(ShapeKind kind)
 {
     switch (kind) {
-    case ShapeKind::Point: return QStringLiteral("point");
-    case ShapeKind::Line: return QStringLiteral("line");
-    case ShapeKind::Polygon: return QStringLiteral("polygon");
-    case ShapeKind::MultiPoint: return QStringLiteral("multipoint");
-    case ShapeKind::None: break;
+    case ShapeKind::Point:
+        return QStringLiteral("point");
+    case ShapeKind::Line:
+        return QStringLiteral("line");
+    case ShapeKind::Polygon:
+        return QStringLiteral("polygon");
+    case ShapeKind::MultiPoint:
+        return QStringLiteral("multipoint");
+    case ShapeKind::None:
+        break;
     }
     return {};
 }

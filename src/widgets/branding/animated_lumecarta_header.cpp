@@ -22,16 +22,15 @@ namespace {
 
 // Continents as fractions of the globe's box; several reach past the right edge so the
 // copies drawn either side join up as they drift.
-constexpr QPointF kNorthAmerica[] = {{0.06, 0.22}, {0.12, 0.15}, {0.22, 0.12}, {0.30, 0.14}, {0.36, 0.20},
-                                     {0.33, 0.27}, {0.30, 0.30}, {0.31, 0.36}, {0.27, 0.40}, {0.24, 0.47},
-                                     {0.21, 0.52}, {0.18, 0.50}, {0.15, 0.44}, {0.12, 0.38}, {0.08, 0.33},
-                                     {0.05, 0.28}};
+constexpr QPointF kNorthAmerica[] = {{0.06, 0.22}, {0.12, 0.15}, {0.22, 0.12}, {0.30, 0.14}, {0.36, 0.20}, {0.33, 0.27},
+                                     {0.30, 0.30}, {0.31, 0.36}, {0.27, 0.40}, {0.24, 0.47}, {0.21, 0.52}, {0.18, 0.50},
+                                     {0.15, 0.44}, {0.12, 0.38}, {0.08, 0.33}, {0.05, 0.28}};
 constexpr QPointF kGreenland[] = {{0.36, 0.08}, {0.44, 0.05}, {0.47, 0.10}, {0.44, 0.17},
                                   {0.40, 0.21}, {0.37, 0.17}, {0.35, 0.12}};
-constexpr QPointF kSouthAmerica[] = {{0.24, 0.55}, {0.30, 0.53}, {0.36, 0.58}, {0.38, 0.63},
-                                     {0.35, 0.70}, {0.32, 0.76}, {0.29, 0.84}, {0.27, 0.90},
-                                     {0.25, 0.83}, {0.24, 0.73}, {0.22, 0.62}};
-constexpr QPointF kBritishIsles[] = {{0.47, 0.22}, {0.50, 0.20}, {0.51, 0.25}, {0.49, 0.30}, {0.47, 0.29}, {0.46, 0.25}};
+constexpr QPointF kSouthAmerica[] = {{0.24, 0.55}, {0.30, 0.53}, {0.36, 0.58}, {0.38, 0.63}, {0.35, 0.70}, {0.32, 0.76},
+                                     {0.29, 0.84}, {0.27, 0.90}, {0.25, 0.83}, {0.24, 0.73}, {0.22, 0.62}};
+constexpr QPointF kBritishIsles[] = {{0.47, 0.22}, {0.50, 0.20}, {0.51, 0.25},
+                                     {0.49, 0.30}, {0.47, 0.29}, {0.46, 0.25}};
 constexpr QPointF kEurope[] = {{0.50, 0.32}, {0.53, 0.24}, {0.58, 0.18}, {0.63, 0.19}, {0.64, 0.25},
                                {0.60, 0.30}, {0.58, 0.35}, {0.54, 0.37}, {0.51, 0.36}};
 constexpr QPointF kAfrica[] = {{0.48, 0.42}, {0.54, 0.38}, {0.60, 0.39}, {0.65, 0.45}, {0.67, 0.52}, {0.63, 0.60},
@@ -49,7 +48,7 @@ constexpr QPointF kAntarctica[] = {{0.00, 0.95}, {0.22, 0.92}, {0.34, 0.94}, {0.
                                    {0.82, 0.94}, {0.94, 0.92}, {1.02, 0.95}, {0.80, 0.97}, {0.30, 0.97}};
 
 constexpr std::array<std::span<const QPointF>, 13> kContinents = {
-    kNorthAmerica, kGreenland, kSouthAmerica, kBritishIsles, kEurope, kAfrica, kMadagascar,
+    kNorthAmerica, kGreenland, kSouthAmerica, kBritishIsles, kEurope,     kAfrica,     kMadagascar,
     kAsia,         kJapan,     kIslands,      kAustralia,    kNewZealand, kAntarctica,
 };
 
@@ -94,8 +93,7 @@ QColor withAlpha(QColor color, double opacity)
 struct GlobeBox {
     explicit GlobeBox(const QSizeF& box)
         : w(box.width()), h(box.height()), side(std::min(w, h)), r(side / 2.0), centre(w / 2.0, h / 2.0)
-    {
-    }
+    {}
     double w, h, side, r;
     QPointF centre;
 };
@@ -125,10 +123,10 @@ struct RingColors {
 RingColors ringColors(Brightness brightness)
 {
     if (brightness == Brightness::dark)
-        return {QColor(0xFFB9E769), QColor(0xFF3C8F3A), QColor(0xFF0E2A17), QColor(0xFF8BCB4A),
-                QColor(255, 255, 255, 150), QColor(0xFFFFD54F)};
-    return {QColor(0xFF9CCC3C), QColor(0xFF1E6B2A), QColor(0xFF0B3D1C), QColor(0xFF2E7D32),
-            QColor(255, 255, 255, 170), QColor(0xFFF9A825)};
+        return {QColor(0xFFB9E769), QColor(0xFF3C8F3A),         QColor(0xFF0E2A17),
+                QColor(0xFF8BCB4A), QColor(255, 255, 255, 150), QColor(0xFFFFD54F)};
+    return {QColor(0xFF9CCC3C), QColor(0xFF1E6B2A),         QColor(0xFF0B3D1C),
+            QColor(0xFF2E7D32), QColor(255, 255, 255, 170), QColor(0xFFF9A825)};
 }
 
 } // namespace
@@ -486,8 +484,8 @@ void AnimatedLumecartaMark::updateFrameInterval()
 {
     // A new frame once the continents have drifted about a quarter of a device pixel: a
     // small mark needs few frames, and none of them shows a jump.
-    const double globePixels = std::max(1.0, kGlobeRect.width() * canvasTransform(QSizeF(size())).m11() *
-                                                 devicePixelRatioF());
+    const double globePixels =
+        std::max(1.0, kGlobeRect.width() * canvasTransform(QSizeF(size())).m11() * devicePixelRatioF());
     const double intervalMs = 0.25 * kTurnMs / globePixels;
     timer_->setInterval(std::clamp(static_cast<int>(intervalMs), 16, 250));
 }

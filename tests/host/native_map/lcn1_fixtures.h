@@ -83,7 +83,10 @@ struct Lcn1Fixture {
     NativeMapReadError expected;
 };
 
-inline std::vector<std::uint8_t> bytesOf(std::span<const std::uint8_t> span) { return {span.begin(), span.end()}; }
+inline std::vector<std::uint8_t> bytesOf(std::span<const std::uint8_t> span)
+{
+    return {span.begin(), span.end()};
+}
 
 inline std::vector<Lcn1Fixture> lcn1Fixtures()
 {

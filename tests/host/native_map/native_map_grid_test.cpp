@@ -75,10 +75,10 @@ std::vector<NativeMapFeature> randomFeatures(std::mt19937& random, int count)
         const float x = position(random);
         const float y = position(random);
         const float roll = unit(random);
-        float w = unit(random) * 15.0F;  // most touch one to four cells
+        float w = unit(random) * 15.0F; // most touch one to four cells
         float h = unit(random) * 30.0F;
         if (roll < 0.15F) {
-            w *= 20;  // dozens of cells
+            w *= 20; // dozens of cells
             h *= 20;
         } else if (roll < 0.2F) {
             features.push_back(featureWithBox(-1, -1, 1000, 1000));
@@ -109,14 +109,14 @@ TEST(NativeMapGrid, QueriesMatchTheOneListPerCellIndex)
         grid.build(features, 320, 640);
         const ReferenceGrid reference(features, 320, 640);
         std::vector<NativeMapBox> rects = {
-            {0, 0, 320, 640},           // the whole extent
+            {0, 0, 320, 640}, // the whole extent
             {-1e30F, -1e30F, 1e30F, 1e30F},
-            {-500, -500, -400, -400},   // left of and below the extent
-            {5000, 5000, 6000, 6000},   // beyond it
+            {-500, -500, -400, -400}, // left of and below the extent
+            {5000, 5000, 6000, 6000}, // beyond it
             {kNaNF, kNaNF, kNaNF, kNaNF},
-            {-kInfF, 100, kInfF, 120},  // one row
-            {100, 300, 50, 400},        // inverted: no cell
-            {12, 25, 12, 25},           // one cell
+            {-kInfF, 100, kInfF, 120}, // one row
+            {100, 300, 50, 400},       // inverted: no cell
+            {12, 25, 12, 25},          // one cell
         };
         for (int i = 0; i < 200; ++i) {
             const float x = position(random);
@@ -126,8 +126,7 @@ TEST(NativeMapGrid, QueriesMatchTheOneListPerCellIndex)
         for (const NativeMapBox& rect : rects) {
             grid.query(rect, features.size(), candidates);
             ASSERT_EQ(candidates.indices(), reference.query(rect))
-                << count << " features, rect " << rect.minX << ' ' << rect.minY << ' ' << rect.maxX << ' '
-                << rect.maxY;
+                << count << " features, rect " << rect.minX << ' ' << rect.minY << ' ' << rect.maxX << ' ' << rect.maxY;
         }
     }
 }
@@ -158,7 +157,7 @@ TEST(NativeMapLayer, GridOfTheBoxEdgeCases)
     layer.queryGrid({0, 0, 1, 1}, candidates);
     EXPECT_EQ(candidates.indices(), (Indices{0, 1, 2, 3, 4, 5, 6}));
 
-    result.data.buildGrids();  // extent 320 by 320, cells of 10
+    result.data.buildGrids(); // extent 320 by 320, cells of 10
     // Cell (0, 0) holds the feature without points and the one whose smallest x was -inf
     // (both at the origin) and the line across the extent; +inf and -inf boxes are in no cell.
     layer.queryGrid({1, 1, 2, 2}, candidates);
@@ -167,7 +166,8 @@ TEST(NativeMapLayer, GridOfTheBoxEdgeCases)
     for (int r = 0; r < 32; ++r) {
         for (int c = 0; c < 32; ++c) {
             layer.queryGrid({c * 10.0F + 5, r * 10.0F + 5, c * 10.0F + 5, r * 10.0F + 5}, candidates);
-            ASSERT_TRUE(std::binary_search(candidates.indices().begin(), candidates.indices().end(), 5U)) << c << ' ' << r;
+            ASSERT_TRUE(std::binary_search(candidates.indices().begin(), candidates.indices().end(), 5U))
+                << c << ' ' << r;
         }
     }
     // The whole extent returns each listed feature once.

@@ -58,10 +58,9 @@ std::vector<MapLayerSource> sampleLayers(double originX, double originY, double 
         lines.push_back(i % 3 ? featureFromJson(id, R"({"type":"LineString","coordinates":)" + w(count(random)) + "}")
                               : featureFromJson(id, R"({"type":"MultiLineString","coordinates":[[],)" +
                                                         w(count(random)) + "," + w(count(random)) + "]}"));
-        polygons.push_back(i % 2 ? featureFromJson(id, R"({"type":"Polygon","coordinates":[)" + w(4) + "," + w(3) +
-                                                           ",[]]}")
-                                 : featureFromJson(id, R"({"type":"MultiPolygon","coordinates":[[)" + w(5) + "],[[]," +
-                                                           w(4) + "]]}"));
+        polygons.push_back(
+            i % 2 ? featureFromJson(id, R"({"type":"Polygon","coordinates":[)" + w(4) + "," + w(3) + ",[]]}")
+                  : featureFromJson(id, R"({"type":"MultiPolygon","coordinates":[[)" + w(5) + "],[[]," + w(4) + "]]}"));
     }
     std::vector<MapLayerSource> layers;
     layers.push_back(layerOf(QStringLiteral("multipoint"), std::move(points), extent, wkt));

@@ -90,7 +90,7 @@ TEST(NativeMapStreamReader, EveryCutOfAValidStreamFailsAndTrailingBytesAreIgnore
     for (size_t length = 0; length < whole.size(); ++length) {
         const NativeMapReadResult result = read(whole.first(length));
         EXPECT_EQ(result.error, length < NativeMapStreamReader::kHeaderSize ? NativeMapReadError::HeaderTooShort
-                                                                           : NativeMapReadError::RunsPastEnd)
+                                                                            : NativeMapReadError::RunsPastEnd)
             << "cut at " << length;
     }
     ASSERT_TRUE(read(whole.span()).ok());
@@ -158,11 +158,11 @@ TEST(NativeMapStreamReader, BoxesKeepNaNOutAndResetWhenTheSmallestXIsNotFinite)
     const NativeMapReadResult result = read(boxEdgeCasesStream().span());
     ASSERT_TRUE(result.ok());
     const std::vector<NativeMapFeature>& features = result.data.layers[0].features();
-    expectBox(features[0].box, 0, 0, 0, 0);          // no points
-    expectBox(features[1].box, 25, 15, 35, 45);      // NaN never replaces a bound
-    expectBox(features[2].box, 15, 15, kInfF, 15);   // +inf stays and keeps it off the grid
-    expectBox(features[3].box, 0, 0, 0, 0);          // -inf as smallest x resets the box
-    expectBox(features[4].box, 15, -kInfF, 15, 15);  // -inf y stays
+    expectBox(features[0].box, 0, 0, 0, 0);         // no points
+    expectBox(features[1].box, 25, 15, 35, 45);     // NaN never replaces a bound
+    expectBox(features[2].box, 15, 15, kInfF, 15);  // +inf stays and keeps it off the grid
+    expectBox(features[3].box, 0, 0, 0, 0);         // -inf as smallest x resets the box
+    expectBox(features[4].box, 15, -kInfF, 15, 15); // -inf y stays
     EXPECT_EQ(features[1].pointCount, 3U);
 }
 

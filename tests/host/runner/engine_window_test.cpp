@@ -11,8 +11,8 @@
 #include "platform/windows/multi_window_service.h"
 #include "platform/windows/window_attributes.h"
 #include "screens/app_shell_screen.h"
-#include "widgets/modal_dialog.h"
 #include "support/fake_desktop.h"
+#include "widgets/modal_dialog.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -133,7 +133,7 @@ TEST(EngineWindow, StartsTheMainWindowOpensADataViewerAndEndsWhenClosed)
     EXPECT_NE(windows.controller(*id)->engine(), window.controller()->engine());
     const AppThemePreference viewerPreference = viewerApp->themePreference();
     mainApp->setTheme(viewerPreference == AppThemePreference::dark ? AppThemePreference::light
-                                                                    : AppThemePreference::dark);
+                                                                   : AppThemePreference::dark);
     EXPECT_EQ(viewerApp->themePreference(), viewerPreference);
 
     // Closing the main window (once the Data Viewer is gone) ends the event loop with exit code 0.

@@ -35,15 +35,39 @@ TEST(StandardMethodCodec, WritesTheBinaryLayoutOfEachKind)
         {"int32", int32_t(-2), "03feffffff"},
         {"int64", int64_t(1), "040100000000000000"},
         // The double starts at a multiple of 8 from the message start.
-        {"double", 1.0, "06" "00000000000000" "000000000000f03f"},
-        {"text", QStringLiteral("hé"), "0703" "68c3a9"},
-        {"bytes", QByteArray("\x01\x02", 2), "0802" "0102"},
-        {"int32 list", std::vector<int32_t>{1}, "0901" "0000" "01000000"},
-        {"int64 list", std::vector<int64_t>{-1}, "0a01" "000000000000" "ffffffffffffffff"},
-        {"float32 list", std::vector<float>{1.0f}, "0e01" "0000" "0000803f"},
-        {"float64 list", std::vector<double>{}, "0b00" "000000000000"},
-        {"list", EncodableList{int32_t(1), EncodableValue()}, "0c02" "0301000000" "00"},
-        {"map", EncodableMap{{"a", int32_t(1)}}, "0d01" "070161" "0301000000"},
+        {"double", 1.0,
+         "06"
+         "00000000000000"
+         "000000000000f03f"},
+        {"text", QStringLiteral("hé"),
+         "0703"
+         "68c3a9"},
+        {"bytes", QByteArray("\x01\x02", 2),
+         "0802"
+         "0102"},
+        {"int32 list", std::vector<int32_t>{1},
+         "0901"
+         "0000"
+         "01000000"},
+        {"int64 list", std::vector<int64_t>{-1},
+         "0a01"
+         "000000000000"
+         "ffffffffffffffff"},
+        {"float32 list", std::vector<float>{1.0f},
+         "0e01"
+         "0000"
+         "0000803f"},
+        {"float64 list", std::vector<double>{},
+         "0b00"
+         "000000000000"},
+        {"list", EncodableList{int32_t(1), EncodableValue()},
+         "0c02"
+         "0301000000"
+         "00"},
+        {"map", EncodableMap{{"a", int32_t(1)}},
+         "0d01"
+         "070161"
+         "0301000000"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StandardMethodCodec::encodeMessage(c.value).toHex(), QByteArray(c.bytes)) << c.name;
@@ -101,7 +125,13 @@ TEST(StandardMethodCodec, AlignmentCountsFromTheMessageStart)
     // Inside a list the double sits after 3 bytes (type, size, type) and gets 5 bytes of padding.
     const EncodableValue value = EncodableList{2.5, std::vector<int32_t>{9}};
     const QByteArray bytes = StandardMethodCodec::encodeMessage(value);
-    EXPECT_EQ(bytes.toHex(), QByteArray("0c02" "06" "0000000000" "0000000000000440" "0901" "0000" "09000000"));
+    EXPECT_EQ(bytes.toHex(), QByteArray("0c02"
+                                        "06"
+                                        "0000000000"
+                                        "0000000000000440"
+                                        "0901"
+                                        "0000"
+                                        "09000000"));
     EXPECT_EQ(decode(bytes), value);
 }
 
@@ -122,8 +152,9 @@ TEST(StandardMethodCodec, MethodCallsAndEnvelopes)
 
     const QByteArray errorBytes =
         StandardMethodCodec::encodeErrorEnvelope(QStringLiteral("INVALID_DATA"), QStringLiteral("Bad."));
-    EXPECT_EQ(errorBytes.toHex(), QByteArray("01" "070c") + QByteArray("INVALID_DATA").toHex() + "0704" +
-                                      QByteArray("Bad.").toHex() + "00");
+    EXPECT_EQ(errorBytes.toHex(), QByteArray("01"
+                                             "070c") +
+                                      QByteArray("INVALID_DATA").toHex() + "0704" + QByteArray("Bad.").toHex() + "00");
     const MethodResponse error = StandardMethodCodec::decodeEnvelope(errorBytes);
     ASSERT_TRUE(error.isError());
     EXPECT_EQ(error.errorCode, QStringLiteral("INVALID_DATA"));
@@ -131,7 +162,10 @@ TEST(StandardMethodCodec, MethodCallsAndEnvelopes)
 
     EXPECT_TRUE(StandardMethodCodec::decodeEnvelope(QByteArray()).isNotImplemented());
     // Details sent by another end are read past and dropped; a null message reads as empty.
-    const MethodResponse withDetails = StandardMethodCodec::decodeEnvelope(hex("01" "070158" "00" "0c0100"));
+    const MethodResponse withDetails = StandardMethodCodec::decodeEnvelope(hex("01"
+                                                                               "070158"
+                                                                               "00"
+                                                                               "0c0100"));
     ASSERT_TRUE(withDetails.isError());
     EXPECT_EQ(withDetails.errorCode, QStringLiteral("X"));
     EXPECT_TRUE(withDetails.errorMessage.isEmpty());
@@ -179,21 +213,35 @@ TEST(StandardMethodCodec, AcceptsNestingUpToTheLimit)
 TEST(StandardMethodCodec, RefusesMalformedCallsAndEnvelopes)
 {
     const QByteArray calls[] = {
-        hex("0301000000" "00"), // name not a text
-        hex("0701"),            // name cut
-        hex("070178"),          // arguments missing
-        hex("070178" "00" "00"),
+        hex("0301000000"
+            "00"),     // name not a text
+        hex("0701"),   // name cut
+        hex("070178"), // arguments missing
+        hex("070178"
+            "00"
+            "00"),
     };
     for (const QByteArray& bytes : calls)
         EXPECT_THROW(StandardMethodCodec::decodeMethodCall(bytes), CodecError) << bytes.toHex().constData();
 
     const QByteArray envelopes[] = {
-        hex("02" "00"),                   // unknown kind
-        hex("00"),                        // success without a result
-        hex("00" "00" "00"),              // trailing bytes
-        hex("01" "0301000000" "00" "00"), // code not a text
-        hex("01" "070158" "01" "00"),     // message neither text nor null
-        hex("01" "070158" "00"),          // details missing
+        hex("02"
+            "00"), // unknown kind
+        hex("00"), // success without a result
+        hex("00"
+            "00"
+            "00"), // trailing bytes
+        hex("01"
+            "0301000000"
+            "00"
+            "00"), // code not a text
+        hex("01"
+            "070158"
+            "01"
+            "00"), // message neither text nor null
+        hex("01"
+            "070158"
+            "00"), // details missing
     };
     for (const QByteArray& bytes : envelopes)
         EXPECT_THROW(StandardMethodCodec::decodeEnvelope(bytes), CodecError) << bytes.toHex().constData();

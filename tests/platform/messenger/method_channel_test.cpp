@@ -43,8 +43,8 @@ TEST(MethodChannel, CallsAndAnswersArriveOnLaterTurnsOfTheEventLoop)
     });
     events.push_back(QStringLiteral("sent"));
     ASSERT_TRUE(QTest::qWaitFor([&]() { return response.has_value(); }, 2000));
-    const std::vector<QString> expected{QStringLiteral("sent"), QStringLiteral("handled echo"), QStringLiteral("answered"),
-                                        QStringLiteral("response")};
+    const std::vector<QString> expected{QStringLiteral("sent"), QStringLiteral("handled echo"),
+                                        QStringLiteral("answered"), QStringLiteral("response")};
     EXPECT_EQ(events, expected);
     ASSERT_TRUE(response->isSuccess());
     EXPECT_EQ(response->value, EncodableValue(EncodableMap{{"echo", int32_t(4)}}));

@@ -17,7 +17,8 @@ TEST(QSettingsStore, KeepsTextsAndListsAcrossInstances)
     }
     QSettingsStore store(file);
     EXPECT_EQ(store.string(QStringLiteral("app_theme_preference")), QStringLiteral("dark"));
-    EXPECT_EQ(store.stringList(QStringLiteral("list")), (QStringList{QStringLiteral("{\"a\":1}"), QStringLiteral("b, c")}));
+    EXPECT_EQ(store.stringList(QStringLiteral("list")),
+              (QStringList{QStringLiteral("{\"a\":1}"), QStringLiteral("b, c")}));
     EXPECT_EQ(store.stringList(QStringLiteral("one")), QStringList{QStringLiteral("only")});
     EXPECT_FALSE(store.string(QStringLiteral("missing")).has_value());
     store.remove(QStringLiteral("list"));

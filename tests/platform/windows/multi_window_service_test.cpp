@@ -1,10 +1,10 @@
 #include "app/lumecarta_one_formloom_app.h"
-#include "screens/app_shell_screen.h"
 #include "models/window_mode.h"
 #include "platform/engine/engine_view.h"
 #include "platform/engine/engine_view_controller.h"
-#include "platform/windows/multi_window_service.h"
 #include "platform/windows/multi_window_client.h"
+#include "platform/windows/multi_window_service.h"
+#include "screens/app_shell_screen.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -42,13 +42,15 @@ void registerEverywhere(MultiWindowService& service, Engine& engine)
 }
 
 // The outcome of one client call: its value or its failure text.
-template <class T> struct Outcome {
+template <class T>
+struct Outcome {
     std::optional<T> value;
     std::optional<QString> failure;
     bool done() const { return value || failure; }
 };
 
-template <class T, class Start> Outcome<T> await(Start start)
+template <class T, class Start>
+Outcome<T> await(Start start)
 {
     auto outcome = std::make_shared<Outcome<T>>();
     start([outcome](const T& value) { outcome->value = value; },
@@ -69,8 +71,10 @@ Outcome<WindowDefinition> currentWindow(const MultiWindowClient& client)
 
 Outcome<bool> showWindow(const MultiWindowClient& client, int64_t id)
 {
-    return await<bool>(
-        [&](auto done, auto failed) { client.showWindow(id, [done]() { done(true); }, failed); });
+    return await<bool>([&](auto done, auto failed) {
+        client.showWindow(
+            id, [done]() { done(true); }, failed);
+    });
 }
 
 Outcome<std::vector<WindowDefinition>> listWindows(const MultiWindowClient& client)
@@ -118,7 +122,8 @@ TEST(Engine, MissingApplicationCodeIsAClearFailure)
     EngineProject project = EngineProject::fromDataFolder(QStringLiteral("/nonexistent/data"));
     Engine engine(project);
     EXPECT_FALSE(engine.run());
-    EXPECT_TRUE(engine.runError().contains(QStringLiteral("/nonexistent/data/app.so"))) << engine.runError().toStdString();
+    EXPECT_TRUE(engine.runError().contains(QStringLiteral("/nonexistent/data/app.so")))
+        << engine.runError().toStdString();
     EngineViewController controller(800, 600, project);
     EXPECT_EQ(controller.engine(), nullptr);
     EXPECT_EQ(controller.view(), nullptr);

@@ -53,7 +53,7 @@ inline QPoint inWindow(const QWidget* widget, QPoint local)
 inline void clickOn(const QWidget* widget, std::optional<QPoint> local = std::nullopt,
                     Qt::MouseButton button = Qt::LeftButton)
 {
-    QApplication::processEvents();  // lays out what the last change showed
+    QApplication::processEvents(); // lays out what the last change showed
     QWindow* window = widget->window()->windowHandle();
     const QPoint at = inWindow(widget, local.value_or(widget->rect().center()));
     QTest::mousePress(window, button, {}, at);

@@ -13,10 +13,10 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <QPointer>
 #include <gtest/gtest.h>
 
 using namespace formloom;
@@ -35,9 +35,8 @@ struct RichExplorer {
     explicit RichExplorer(Brightness brightness = Brightness::light) : root(themedRoot(brightness))
     {
         openRich(controller);
-        explorer = new TemplateExplorer(controller, [this](std::optional<TemplateGeometryType> preset) {
-            dialogs.push_back(preset);
-        });
+        explorer = new TemplateExplorer(
+            controller, [this](std::optional<TemplateGeometryType> preset) { dialogs.push_back(preset); });
         showIn(*root, explorer, QSize(270, 900));
         const TemplateModelPtr& model = controller.templateModel();
         trees = model->features[0];
@@ -58,8 +57,8 @@ struct RichExplorer {
                 out.push_back("+ " + button->button()->text().toStdString());
             else if (auto* list = dynamic_cast<ExplorerFieldList*>(widget))
                 for (PlainTreeItem* row : list->fieldRows())
-                    out.push_back("  " + (row->label() + (row->isSelected() ? QStringLiteral(" *") : QString()))
-                                             .toStdString());
+                    out.push_back(
+                        "  " + (row->label() + (row->isSelected() ? QStringLiteral(" *") : QString())).toStdString());
             else
                 out.push_back("--");
         }
@@ -96,7 +95,7 @@ struct RichExplorer {
         ASSERT_NE(choice, nullptr) << "no entry " << entry.toStdString();
         clickOn(choice);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(menu.isNull());  // closed and gone
+        EXPECT_TRUE(menu.isNull()); // closed and gone
     }
 
     FormloomController controller;
@@ -122,12 +121,31 @@ TEST(TemplateExplorer, GroupsForIncludedTypesAndTheirAddButtons)
     EXPECT_FALSE(bare->addFeatureButton()->isVisibleTo(root.get()));
 
     RichExplorer e;
-    EXPECT_EQ(e.outline(), (std::vector<std::string>{
-                               "▼ Point", "Trees", "▼ Site", "  Tree Name", "  Stems", "  Height", "  Planted",
-                               "▼ Condition", "  Healthy", "  Species", "  Damage", "  Photo", "  Clip", "▼ Notes",
-                               "+ Add Field", "+ Add another point feature", "--", "▼ Line", "Roads",
-                               "Grass verges along the main avenue with a long name", "+ Add another line feature",
-                               "--", "Polygon", "+ Add polygon feature", "--"}));
+    EXPECT_EQ(e.outline(), (std::vector<std::string>{"▼ Point",
+                                                     "Trees",
+                                                     "▼ Site",
+                                                     "  Tree Name",
+                                                     "  Stems",
+                                                     "  Height",
+                                                     "  Planted",
+                                                     "▼ Condition",
+                                                     "  Healthy",
+                                                     "  Species",
+                                                     "  Damage",
+                                                     "  Photo",
+                                                     "  Clip",
+                                                     "▼ Notes",
+                                                     "+ Add Field",
+                                                     "+ Add another point feature",
+                                                     "--",
+                                                     "▼ Line",
+                                                     "Roads",
+                                                     "Grass verges along the main avenue with a long name",
+                                                     "+ Add another line feature",
+                                                     "--",
+                                                     "Polygon",
+                                                     "+ Add polygon feature",
+                                                     "--"}));
     EXPECT_EQ(e.row(QStringLiteral("Trees"))->trailing(), Icon::chevronDown);
     EXPECT_EQ(e.row(QStringLiteral("Roads"))->trailing(), Icon::chevronRight);
     EXPECT_EQ(e.row(QStringLiteral("Street Trees Inventory")), e.explorer->templateRow());
@@ -137,8 +155,8 @@ TEST(TemplateExplorer, GroupsForIncludedTypesAndTheirAddButtons)
     clickOn(e.button(QStringLiteral("Add polygon feature")));
     clickOn(e.explorer->addFeatureButton());
     e.choose(e.explorer->templateRow(), QStringLiteral("Add Feature"));
-    EXPECT_EQ(e.dialogs, (std::vector<std::optional<TemplateGeometryType>>{TemplateGeometryType::polygon,
-                                                                            std::nullopt, std::nullopt}));
+    EXPECT_EQ(e.dialogs, (std::vector<std::optional<TemplateGeometryType>>{TemplateGeometryType::polygon, std::nullopt,
+                                                                           std::nullopt}));
     EXPECT_EQ(e.explorer->addFeatureButton()->toolTip(), QStringLiteral("Add feature"));
 
     // A group header toggles; a template that offers only line shows only that group, and
@@ -147,9 +165,9 @@ TEST(TemplateExplorer, GroupsForIncludedTypesAndTheirAddButtons)
     EXPECT_EQ(e.outline()[0], "▶ Point");
     e.controller.templateModel()->includedGeometryTypes = {TemplateGeometryType::line};
     e.controller.selectTemplate();
-    EXPECT_EQ(e.outline(), (std::vector<std::string>{"▼ Line", "Roads",
-                                                     "Grass verges along the main avenue with a long name",
-                                                     "+ Add another line feature", "--"}));
+    EXPECT_EQ(e.outline(),
+              (std::vector<std::string>{"▼ Line", "Roads", "Grass verges along the main avenue with a long name",
+                                        "+ Add another line feature", "--"}));
 }
 
 TEST(TemplateExplorer, TappingAFeatureSelectsAndExpandsThenCollapsesAndExpands)
@@ -158,10 +176,20 @@ TEST(TemplateExplorer, TappingAFeatureSelectsAndExpandsThenCollapsesAndExpands)
     clickOn(e.row(QStringLiteral("Roads")));
     EXPECT_EQ(e.controller.selection(), TemplateSelection::forFeature(e.roads));
     // One default section: its fields directly under the feature, no section row.
-    const std::vector<std::string> expanded{"▼ Point", "Trees", "+ Add another point feature", "--",
-                                            "▼ Line", "Roads *", "  Road name", "  Surface", "+ Add Field",
+    const std::vector<std::string> expanded{"▼ Point",
+                                            "Trees",
+                                            "+ Add another point feature",
+                                            "--",
+                                            "▼ Line",
+                                            "Roads *",
+                                            "  Road name",
+                                            "  Surface",
+                                            "+ Add Field",
                                             "Grass verges along the main avenue with a long name",
-                                            "+ Add another line feature", "--", "Polygon", "+ Add polygon feature",
+                                            "+ Add another line feature",
+                                            "--",
+                                            "Polygon",
+                                            "+ Add polygon feature",
                                             "--"};
     EXPECT_EQ(e.outline(), expanded);
     // Trees still counts as expanded (downward arrow) but shows no children.
@@ -194,9 +222,9 @@ TEST(TemplateExplorer, SectionRowsSelectToggleAndRunTheirMenus)
     std::vector<QString> menu;
     for (const TreeMenuEntry& entry : site->menuEntries())
         menu.push_back(entry.isDivider() ? QStringLiteral("--") : entry.label);
-    EXPECT_EQ(menu, (std::vector<QString>{QStringLiteral("Add Field"), QStringLiteral("Duplicate"), QStringLiteral("--"),
-                                          QStringLiteral("Move Up"), QStringLiteral("Move Down"), QStringLiteral("--"),
-                                          QStringLiteral("Collapse"), QStringLiteral("Delete")}));
+    EXPECT_EQ(menu, (std::vector<QString>{QStringLiteral("Add Field"), QStringLiteral("Duplicate"),
+                                          QStringLiteral("--"), QStringLiteral("Move Up"), QStringLiteral("Move Down"),
+                                          QStringLiteral("--"), QStringLiteral("Collapse"), QStringLiteral("Delete")}));
 
     // Tapping an expanded section selects and collapses it.
     clickOn(site);
@@ -338,7 +366,8 @@ TEST(TemplateExplorer, RowMenusFloatOverTheHostTheExplorerWasGiven)
     auto root = themedRoot(Brightness::light);
     auto* screen = new QWidget();
     auto* column = new QVBoxLayout(screen);
-    auto* explorer = new TemplateExplorer(controller, [](std::optional<TemplateGeometryType>) {}, screen);
+    auto* explorer = new TemplateExplorer(
+        controller, [](std::optional<TemplateGeometryType>) {}, screen);
     column->addWidget(explorer);
     showIn(*root, screen, QSize(270, 900));
     int menus = 0;
@@ -352,5 +381,5 @@ TEST(TemplateExplorer, RowMenusFloatOverTheHostTheExplorerWasGiven)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ++menus;
     }
-    EXPECT_GE(menus, 3);  // features, sections and fields
+    EXPECT_GE(menus, 3); // features, sections and fields
 }

@@ -4,8 +4,8 @@
 #include "platform/messenger/method_channel.h"
 #include "platform/settings/settings_store.h"
 #include "platform/windows/multi_window_client.h"
-#include "screens/shell/app_shell_dialogs.h"
 #include "screens/app_shell_screen.h"
+#include "screens/shell/app_shell_dialogs.h"
 #include "services/kvx_package_service.h"
 #include "services/shapefile_compiler_service.h"
 #include "support/generated_shapefile_set.h"
@@ -50,32 +50,32 @@ class FakeWindowService {
 public:
     FakeWindowService() : channel_(messenger_, platform::MultiWindowClient::kChannel)
     {
-        channel_.setMethodCallHandler([this](const platform::MethodCall& call,
-                                             std::unique_ptr<platform::MethodResult> result) {
-            calls << call.method;
-            if (!failure.isEmpty()) {
-                result->error(QStringLiteral("FAILED"), failure);
-                return;
-            }
-            const auto* map = call.arguments.get<platform::EncodableMap>();
-            if (call.method == QLatin1String("listWindows")) {
-                platform::EncodableList list;
-                for (const auto& window : windows)
-                    list.push_back(platform::EncodableMap{{QStringLiteral("id"), window.id},
-                                                          {QStringLiteral("argument"), window.argument}});
-                result->success(list);
-            } else if (call.method == QLatin1String("createWindow")) {
-                const QString argument = *map->find(QStringLiteral("argument"))->get<QString>();
-                created.push_back({argument, *map->find(QStringLiteral("hiddenAtLaunch"))->get<bool>()});
-                windows.push_back({nextId_, argument});
-                result->success(nextId_++);
-            } else if (call.method == QLatin1String("showWindow")) {
-                shown.push_back(*map->find(QStringLiteral("id"))->integer());
-                result->success();
-            } else {
-                result->notImplemented();
-            }
-        });
+        channel_.setMethodCallHandler(
+            [this](const platform::MethodCall& call, std::unique_ptr<platform::MethodResult> result) {
+                calls << call.method;
+                if (!failure.isEmpty()) {
+                    result->error(QStringLiteral("FAILED"), failure);
+                    return;
+                }
+                const auto* map = call.arguments.get<platform::EncodableMap>();
+                if (call.method == QLatin1String("listWindows")) {
+                    platform::EncodableList list;
+                    for (const auto& window : windows)
+                        list.push_back(platform::EncodableMap{{QStringLiteral("id"), window.id},
+                                                              {QStringLiteral("argument"), window.argument}});
+                    result->success(list);
+                } else if (call.method == QLatin1String("createWindow")) {
+                    const QString argument = *map->find(QStringLiteral("argument"))->get<QString>();
+                    created.push_back({argument, *map->find(QStringLiteral("hiddenAtLaunch"))->get<bool>()});
+                    windows.push_back({nextId_, argument});
+                    result->success(nextId_++);
+                } else if (call.method == QLatin1String("showWindow")) {
+                    shown.push_back(*map->find(QStringLiteral("id"))->integer());
+                    result->success();
+                } else {
+                    result->notImplemented();
+                }
+            });
     }
 
     AppShellScreen::WindowClientSource source()
@@ -84,7 +84,7 @@ public:
     }
 
     std::vector<platform::WindowDefinition> windows;
-    std::vector<std::pair<QString, bool>> created;  // argument, hidden at launch
+    std::vector<std::pair<QString, bool>> created; // argument, hidden at launch
     std::vector<int64_t> shown;
     QStringList calls;
     QString failure;
@@ -187,8 +187,7 @@ TEST(AppShellCommands, CreateTemplateTrimsTheNameMakesTheIdAndSwitchesToDesign)
     EXPECT_EQ(s.shell->mode(), AppMode::home);
 
     name->setText(QStringLiteral("  Tree Survey (2024)  "));
-    qobject_cast<QPlainTextEdit*>(
-        dialog->findChild<OutlinedField*>(QStringLiteral("templateDescription"))->editor())
+    qobject_cast<QPlainTextEdit*>(dialog->findChild<OutlinedField*>(QStringLiteral("templateDescription"))->editor())
         ->setPlainText(QStringLiteral("  Trees of the park\nand the road  "));
     Shell::button(dialog, QStringLiteral("Create Template"))->click();
     EXPECT_EQ(s.dialog(), nullptr);
@@ -198,8 +197,7 @@ TEST(AppShellCommands, CreateTemplateTrimsTheNameMakesTheIdAndSwitchesToDesign)
     EXPECT_EQ(made->title, QStringLiteral("Tree Survey (2024)"));
     EXPECT_EQ(made->id, QStringLiteral("tree_survey_2024"));
     EXPECT_EQ(made->description, QStringLiteral("Trees of the park\nand the road"));
-    EXPECT_EQ(made->includedGeometryTypes,
-              (GeometryTypeSet{TemplateGeometryType::line, TemplateGeometryType::point}));
+    EXPECT_EQ(made->includedGeometryTypes, (GeometryTypeSet{TemplateGeometryType::line, TemplateGeometryType::point}));
     EXPECT_TRUE(s.shell->recentEntries().empty());
 }
 
@@ -225,8 +223,7 @@ TEST(AppShellCommands, CreateTemplateKeepsTheTickOrderAndNeedsOneType)
     create->click();
     const TemplateModelPtr& made = s.shell->controller().templateModel();
     ASSERT_TRUE(made);
-    EXPECT_EQ(made->includedGeometryTypes,
-              (GeometryTypeSet{TemplateGeometryType::point, TemplateGeometryType::line}));
+    EXPECT_EQ(made->includedGeometryTypes, (GeometryTypeSet{TemplateGeometryType::point, TemplateGeometryType::line}));
     EXPECT_EQ(made->title, QStringLiteral("?!"));
 }
 
@@ -385,7 +382,7 @@ TEST(AppShellCommands, ConvertsAShapefileIntoAPackageAndOffersTheDataViewer)
     ModalDialog* done = s.waitForDialog(QStringLiteral("KVX Created Successfully"));
     ASSERT_NE(done, nullptr);
     EXPECT_FALSE(done->isDismissible());
-    EXPECT_EQ(s.openDialogs().size(), 1);  // the progress dialog has closed
+    EXPECT_EQ(s.openDialogs().size(), 1); // the progress dialog has closed
     EXPECT_EQ(s.shell->snackBar().currentMessage(), QStringLiteral("Conversion complete."));
     s.grab(QStringLiteral("shell_kvx_created_light.png"));
     QTest::keyClick(done, Qt::Key_Escape);
@@ -446,9 +443,9 @@ TEST(AppShellCommands, ConversionFailureShowsTheCompilersMessage)
 TEST(AppShellCommands, CancelledConversionDialogsDoNothing)
 {
     Shell s;
-    s.shell->convertShapefileToKvx();  // the open dialog cancelled
+    s.shell->convertShapefileToKvx(); // the open dialog cancelled
     s.desktop->fileAnswers << QStringLiteral("/nowhere/a.shp");
-    s.shell->convertShapefileToKvx();  // the save dialog cancelled
+    s.shell->convertShapefileToKvx(); // the save dialog cancelled
     EXPECT_EQ(s.desktop->calls.size(), 3);
     EXPECT_EQ(s.dialog(), nullptr);
 }
@@ -536,7 +533,8 @@ TEST(AppShellCommands, EveryDialogInBothThemesClosesOnEscapeOnlyWhenDismissible)
         {"created", [](QWidget* s) { return showPackageCreatedDialog(s, {}); }, false},
         {"viewer_failed",
          [](QWidget* s) {
-             return showSelectableMessage(s, QStringLiteral("Unable to open Data Viewer"), QStringLiteral("No window."));
+             return showSelectableMessage(s, QStringLiteral("Unable to open Data Viewer"),
+                                          QStringLiteral("No window."));
          },
          true},
         {"settings", [](QWidget* s) { return showSettingsDialog(s, AppThemePreference::system, {}); }, true},

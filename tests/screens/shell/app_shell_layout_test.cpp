@@ -41,9 +41,9 @@ TEST(HomeLayout, HeightRulesAtThreeHeights)
         double header, cards, mark;
     };
     const Case cases[] = {
-        {600, 150, 154, 93},             // both lower bounds; the mark 0.62 × 150
-        {900, 171, 160.2, 106.02},       // plain shares of H
-        {1200, 194, 190, 120.28},        // both upper bounds
+        {600, 150, 154, 93},       // both lower bounds; the mark 0.62 × 150
+        {900, 171, 160.2, 106.02}, // plain shares of H
+        {1200, 194, 190, 120.28},  // both upper bounds
     };
     for (const Case& c : cases) {
         const HomeMetrics m = homeMetrics(QSizeF(1440, c.h));
@@ -134,7 +134,8 @@ TEST(OpenedLabel, TwelveHourClockWithoutLeadingZeros)
         {"1969-12-31T23:30:00.000", "Dec 31, 1969  11:30 PM"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(openedLabel(*DateTime::parse(QString::fromLatin1(c.stored))), QString::fromLatin1(c.label)) << c.stored;
+        EXPECT_EQ(openedLabel(*DateTime::parse(QString::fromLatin1(c.stored))), QString::fromLatin1(c.label))
+            << c.stored;
 }
 
 TEST(RecentDisplayName, FileNameAfterTheLastSeparatorElseTheTitle)

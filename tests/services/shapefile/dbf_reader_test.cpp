@@ -85,7 +85,9 @@ TEST(DbfReader, ReadsFieldsRowsDeletedRowsAndTexts)
     dbf.field("NAME", 'C', 12).field(" LANES ", 'N', 4).field("OPEN", 'L', 1).field("BUILT", 'D', 8);
     dbf.record({"  Main  ", "   2", "T", "19991231"})
         .record({"Gone", "1", "F", ""}, true)
-        .record({"R\xED" "o", "", "", "20240315"});
+        .record({"R\xED"
+                 "o",
+                 "", "", "20240315"});
     const DbfData data = read(dbf);
     EXPECT_EQ(data.fieldNames, QStringList({"NAME", "LANES", "OPEN", "BUILT"}));
     ASSERT_EQ(data.rows.size(), 3u);
@@ -100,9 +102,12 @@ TEST(DbfReader, ReadsFieldsRowsDeletedRowsAndTexts)
     EXPECT_EQ(*data.rows[2].find(u"OPEN"), MapAttributeValue());
 
     DbfBytes utf8;
-    utf8.field("NAME", 'C', 10).record({"R\xC3\xAD" "o"});
+    utf8.field("NAME", 'C', 10)
+        .record({"R\xC3\xAD"
+                 "o"});
     EXPECT_EQ(*read(utf8, DbfTextEncoding::Utf8).rows[0].find(u"NAME"), MapAttributeValue(QStringLiteral("Río")));
-    EXPECT_EQ(*read(utf8, DbfTextEncoding::Latin1).rows[0].find(u"NAME"), MapAttributeValue(QStringLiteral("RÃ\u00ADo")));
+    EXPECT_EQ(*read(utf8, DbfTextEncoding::Latin1).rows[0].find(u"NAME"),
+              MapAttributeValue(QStringLiteral("RÃ\u00ADo")));
 }
 
 TEST(DbfReader, RepeatedNamesKeepTheirFirstPlaceAndLastValue)
@@ -139,7 +144,11 @@ TEST(DbfReader, RefusesTablesThatCannotHoldTheirRecords)
     DbfBytes headerPastEnd;
     headerPastEnd.field("NAME", 'C', 10).declaredHeaderLength(4000);
     DbfBytes nonAscii;
-    nonAscii.field("R\xCD" "O", 'C', 10).record({"x"});
+    nonAscii
+        .field("R\xCD"
+               "O",
+               'C', 10)
+        .record({"x"});
 
     const struct {
         QByteArray bytes;

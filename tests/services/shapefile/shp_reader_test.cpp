@@ -57,8 +57,9 @@ TEST(ShpReader, HeaderGivesTypeTextAndExtent)
     const struct {
         std::int32_t type;
         const char* text;
-    } types[] = {{1, "point"},  {11, "point"},  {21, "point"},  {3, "line"},        {13, "line"},        {23, "line"},
-                 {5, "polygon"}, {15, "polygon"}, {25, "polygon"}, {8, "multipoint"}, {18, "multipoint"}, {28, "multipoint"}};
+    } types[] = {{1, "point"},    {11, "point"},     {21, "point"},      {3, "line"},
+                 {13, "line"},    {23, "line"},      {5, "polygon"},     {15, "polygon"},
+                 {25, "polygon"}, {8, "multipoint"}, {18, "multipoint"}, {28, "multipoint"}};
     for (const auto& t : types)
         EXPECT_EQ(read(ShpBytes(t.type).bytes()).geometryType.toStdString(), t.text) << t.type;
 
@@ -85,7 +86,8 @@ TEST(ShpReader, RecordsOfEveryTypeKeepXAndY)
         {partsContent(5, {{{0, 0}, {0, 4}, {4, 4}, {0, 0}}, {{1, 1}, {2, 1}, {1, 2}, {1, 1}}}),
          R"({"type":"Polygon","coordinates":[[[0.0,0.0],[0.0,4.0],[4.0,4.0],[0.0,0.0]],)"
          R"([[1.0,1.0],[2.0,1.0],[1.0,2.0],[1.0,1.0]]]})"},
-        {partsContent(25, {{{0, 0}, {1, 0}, {1, 1}}}), R"({"type":"Polygon","coordinates":[[[0.0,0.0],[1.0,0.0],[1.0,1.0]]]})"},
+        {partsContent(25, {{{0, 0}, {1, 0}, {1, 1}}}),
+         R"({"type":"Polygon","coordinates":[[[0.0,0.0],[1.0,0.0],[1.0,1.0]]]})"},
         {multiPointContent({{1, 2}, {3, 4}}, 18), R"({"type":"MultiPoint","coordinates":[[1.0,2.0],[3.0,4.0]]})"},
         {nullContent(), "none"},
         {pointContent(1, 1, 31), "none"},
@@ -105,8 +107,7 @@ TEST(ShpReader, LongPartsAreThinnedByAFixedStride)
     };
     for (const auto& c : cases) {
         const Part part = line(c.positions, c.closedRing);
-        const std::optional<MapGeometry> shape =
-            readShapeGeometry(view(partsContent(c.closedRing ? 5 : 3, {part})), 1);
+        const std::optional<MapGeometry> shape = readShapeGeometry(view(partsContent(c.closedRing ? 5 : 3, {part})), 1);
         ASSERT_TRUE(shape);
         EXPECT_EQ(shape->positionCount(), c.kept) << c.positions;
         EXPECT_EQ(thinnedPositionCount(c.positions), c.kept) << c.positions;
@@ -142,16 +143,19 @@ TEST(ShpReader, WalkStopsAtShortOrOverlongFramesAndReadsEachRecordsOwnType)
     EXPECT_EQ(mixed.records[2]->type(), MapGeometry::Type::LineString);
 
     // A content length of 1 word ends the walk: the record after it is not read.
-    EXPECT_EQ(read(ShpBytes(1).record(pointContent(1, 1)).record(pointContent(2, 2), 1).record(pointContent(3, 3)).bytes())
-                  .records.size(),
-              1u);
+    EXPECT_EQ(
+        read(ShpBytes(1).record(pointContent(1, 1)).record(pointContent(2, 2), 1).record(pointContent(3, 3)).bytes())
+            .records.size(),
+        1u);
     // A record running past the end of the file ends the walk, as do trailing bytes too few for a frame.
     EXPECT_EQ(read(ShpBytes(1).record(pointContent(1, 1)).record(pointContent(2, 2), 1000).bytes()).records.size(), 1u);
-    EXPECT_EQ(read(ShpBytes(1).record(pointContent(1, 1)).raw(QByteArray("\0\0\0\2\0\0", 6)).bytes()).records.size(), 1u);
+    EXPECT_EQ(read(ShpBytes(1).record(pointContent(1, 1)).raw(QByteArray("\0\0\0\2\0\0", 6)).bytes()).records.size(),
+              1u);
     // Negative and huge content lengths end the walk too.
     EXPECT_EQ(read(ShpBytes(1).record(pointContent(1, 1), -4).bytes()).records.size(), 0u);
-    EXPECT_EQ(read(ShpBytes(1).record(pointContent(1, 1), std::numeric_limits<std::int32_t>::max()).bytes()).records.size(),
-              0u);
+    EXPECT_EQ(
+        read(ShpBytes(1).record(pointContent(1, 1), std::numeric_limits<std::int32_t>::max()).bytes()).records.size(),
+        0u);
 }
 
 TEST(ShpReader, RefusesBadHeadersAndRecordsThatDoNotHoldTheirShape)
@@ -191,7 +195,8 @@ TEST(ShpReader, RefusesBadHeadersAndRecordsThatDoNotHoldTheirShape)
         {ShpBytes(0).bytes(), "Shapefile geometry type 0 is not supported yet."},
         {ShpBytes(3).record(borrowing).record(pointContent(9, 9)).bytes(),
          "The .shp file is damaged: record 1 holds fewer parts or points than it states."},
-        {ShpBytes(3).record(negativeParts).bytes(), "The .shp file is damaged: record 1 has a negative part or point count."},
+        {ShpBytes(3).record(negativeParts).bytes(),
+         "The .shp file is damaged: record 1 has a negative part or point count."},
         {ShpBytes(3).record(pointContent(0, 0)).record(hugePoints).bytes(),
          "The .shp file is damaged: record 2 holds fewer parts or points than it states."},
         {ShpBytes(3).record(decreasing).bytes(),

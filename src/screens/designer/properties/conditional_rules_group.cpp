@@ -25,7 +25,8 @@ ConditionalRulesGroup::ConditionalRulesGroup(FormloomController& controller, QWi
     rulesLayout_ = makeBlockLayout(rulesBlock_, 12);
     layout->addWidget(rulesBlock_);
     FormloomController* c = &controller_;
-    addRule_ = makePropertyTextButton(QStringLiteral("Add rule"), true, true, [c] { c->addRuleGroup(); }, this);
+    addRule_ = makePropertyTextButton(
+        QStringLiteral("Add rule"), true, true, [c] { c->addRuleGroup(); }, this);
     layout->addWidget(addRule_, 0, Qt::AlignLeft);
     noCandidate_ = makeFormNote(QStringLiteral("Add another field before creating a rule."), this);
     layout->addWidget(noCandidate_);

@@ -18,9 +18,9 @@ FeatureProperties::FeatureProperties(FormloomController& controller, TemplateFea
                           feature_->title, 1, [c](const QString& text) { c->updateFeature({.title = text}); });
     id_ = addTextField(list(), content(), QStringLiteral("featureId"), QStringLiteral("Feature ID"), feature_->id, 1,
                        [c](const QString& text) { c->updateFeature({.id = text}); });
-    description_ = addTextField(list(), content(), QStringLiteral("featureDescription"), QStringLiteral("Description"),
-                                feature_->description, 3,
-                                [c](const QString& text) { c->updateFeature({.description = text}); });
+    description_ =
+        addTextField(list(), content(), QStringLiteral("featureDescription"), QStringLiteral("Description"),
+                     feature_->description, 3, [c](const QString& text) { c->updateFeature({.description = text}); });
 
     list()->addWidget(makeFormText(QStringLiteral("Geometry type"), content()));
     list()->addWidget(makeDropDownField(QString(), geometryType_, content()));
@@ -30,9 +30,8 @@ FeatureProperties::FeatureProperties(FormloomController& controller, TemplateFea
         types.append({label(type), jsonValue(type)});
     geometryType_->setEntries(types);
     geometryType_->setValue(jsonValue(feature_->geometryType));
-    geometryType_->setOnPicked([c](const QString& value) {
-        c->updateFeature({.geometryType = templateGeometryTypeFromJsonText(value)});
-    });
+    geometryType_->setOnPicked(
+        [c](const QString& value) { c->updateFeature({.geometryType = templateGeometryTypeFromJsonText(value)}); });
     list()->addStretch(1);
 }
 

@@ -1,8 +1,8 @@
 #include "screens/designer/properties/field_properties.h"
 
 #include "controllers/formloom_controller.h"
-#include "screens/designer/properties/conditional_rules_group.h"
 #include "controllers/property_editing.h"
+#include "screens/designer/properties/conditional_rules_group.h"
 #include "widgets/nullable_number_field.h"
 #include "widgets/outlined_field.h"
 #include "widgets/property_group_title.h"
@@ -109,8 +109,8 @@ void FieldProperties::buildDropdown()
     auto* dependsOnBlock = new QWidget(dropdownGroup_);
     QVBoxLayout* dependsOnLayout = makeBlockLayout(dependsOnBlock, 4);
     dependsOnLayout->addWidget(makeDropDownField(QStringLiteral("Depends On"), dependsOn_, dependsOnBlock));
-    QLabel* helper = makeFormNote(QStringLiteral("Choose the parent dropdown that controls these options."),
-                                  dependsOnBlock, true);
+    QLabel* helper =
+        makeFormNote(QStringLiteral("Choose the parent dropdown that controls these options."), dependsOnBlock, true);
     helper->setContentsMargins(12, 0, 0, 0);
     dependsOnLayout->addWidget(helper);
     dependsOn_->setObjectName(QStringLiteral("dependsOn"));
@@ -145,9 +145,9 @@ void FieldProperties::buildBehaviour()
     required_ = new SwitchRow(QStringLiteral("Required"), group);
     required_->setOnToggled([c](bool on) { c->updateField({.required = on}); });
     layout->addWidget(required_);
-    requiredMessage_ =
-        addTextField(layout, group, QStringLiteral("fieldRequiredMessage"), QStringLiteral("Required validation message"),
-                     f.requiredMessage, 1, [c](const QString& text) { c->updateField({.requiredMessage = text}); });
+    requiredMessage_ = addTextField(layout, group, QStringLiteral("fieldRequiredMessage"),
+                                    QStringLiteral("Required validation message"), f.requiredMessage, 1,
+                                    [c](const QString& text) { c->updateField({.requiredMessage = text}); });
     visible_ = new SwitchRow(QStringLiteral("Visible by default"), group);
     visible_->setOnToggled([c](bool on) { c->updateField({.visible = on}); });
     layout->addWidget(visible_);
@@ -161,10 +161,12 @@ void FieldProperties::buildValidation()
     FormloomController* c = &controller_;
     const TemplateFieldModel& f = *field_;
     QVBoxLayout* numeric = addGroup(list(), content(), QStringLiteral("Numeric validation"), numericGroup_);
-    minimum_ = new NullableNumberField(QStringLiteral("Minimum value"), f.minimum,
-                                       [c](std::optional<double> value) { c->updateFieldMinimum(value); }, numericGroup_);
-    maximum_ = new NullableNumberField(QStringLiteral("Maximum value"), f.maximum,
-                                       [c](std::optional<double> value) { c->updateFieldMaximum(value); }, numericGroup_);
+    minimum_ = new NullableNumberField(
+        QStringLiteral("Minimum value"), f.minimum, [c](std::optional<double> value) { c->updateFieldMinimum(value); },
+        numericGroup_);
+    maximum_ = new NullableNumberField(
+        QStringLiteral("Maximum value"), f.maximum, [c](std::optional<double> value) { c->updateFieldMaximum(value); },
+        numericGroup_);
     numeric->addWidget(minimum_);
     numeric->addWidget(maximum_);
 
@@ -177,8 +179,9 @@ void FieldProperties::buildValidation()
         [c](std::optional<std::int64_t> value) { c->updateFieldMaximumLength(value); }, textGroup_);
     text->addWidget(minimumLength_);
     text->addWidget(maximumLength_);
-    pattern_ = addTextField(text, textGroup_, QStringLiteral("fieldPattern"), QStringLiteral("Regular expression pattern"),
-                            f.pattern, 1, [c](const QString& value) { c->updateField({.pattern = value}); });
+    pattern_ =
+        addTextField(text, textGroup_, QStringLiteral("fieldPattern"), QStringLiteral("Regular expression pattern"),
+                     f.pattern, 1, [c](const QString& value) { c->updateField({.pattern = value}); });
 }
 
 ValueDropDown* FieldProperties::parentValueDropDown(int index) const
@@ -242,7 +245,8 @@ void FieldProperties::refresh()
     helperText_->setValue(f.helperText);
 
     yesNoGroup_->setVisible(f.type == TemplateFieldType::checkbox);
-    const bool yesOrNo = f.defaultValue && (*f.defaultValue == QLatin1String("Yes") || *f.defaultValue == QLatin1String("No"));
+    const bool yesOrNo =
+        f.defaultValue && (*f.defaultValue == QLatin1String("Yes") || *f.defaultValue == QLatin1String("No"));
     yesNoDefault_->setValue(yesOrNo ? *f.defaultValue : QString());
 
     dropdownGroup_->setVisible(f.type == TemplateFieldType::dropdown);

@@ -1,10 +1,10 @@
 #include "screens/designer/properties/field_rule_editor.h"
 
 #include "controllers/formloom_controller.h"
+#include "controllers/property_editing.h"
 #include "screens/designer/properties/properties_form.h"
 #include "screens/designer/properties/property_buttons.h"
 #include "screens/designer/properties/rule_condition_editor.h"
-#include "controllers/property_editing.h"
 #include "widgets/check_box_row.h"
 #include "widgets/outlined_field.h"
 #include "widgets/value_drop_down.h"
@@ -27,8 +27,8 @@ FieldRuleEditor::FieldRuleEditor(FormloomController& controller, int ruleIndex, 
     auto* header = new QHBoxLayout();
     heading_ = makeFormBoldText(QStringLiteral("Rule %1").arg(i + 1), this);
     header->addWidget(heading_, 1);
-    delete_ = makePropertyIconButton(Icon::trash, QStringLiteral("Delete rule"),
-                                     [c, i] { c->removeRuleGroup(i); }, this);
+    delete_ = makePropertyIconButton(
+        Icon::trash, QStringLiteral("Delete rule"), [c, i] { c->removeRuleGroup(i); }, this);
     header->addWidget(delete_);
     layout->addLayout(header);
 
@@ -39,7 +39,8 @@ FieldRuleEditor::FieldRuleEditor(FormloomController& controller, int ruleIndex, 
     for (RuleAction action : kRuleActions)
         actions.append({ruleActionLabel(action), RuleActionX::name(action)});
     action_->setEntries(actions);
-    action_->setOnPicked([c, i](const QString& name) { c->updateRuleGroup(i, {.action = RuleActionX::fromName(name)}); });
+    action_->setOnPicked(
+        [c, i](const QString& name) { c->updateRuleGroup(i, {.action = RuleActionX::fromName(name)}); });
 
     // The filter block: a note and, by the field's type and options, the choices to keep.
     filter_ = new QWidget(this);
@@ -58,14 +59,18 @@ FieldRuleEditor::FieldRuleEditor(FormloomController& controller, int ruleIndex, 
     QFont titleFont = title->font();
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
-    title->setWordWrap(true);  // the pane is narrow, the two buttons keep their width
+    title->setWordWrap(true); // the pane is narrow, the two buttons keep their width
     boxHeader->addWidget(title, 1);
-    selectAll_ = makePropertyTextButton(QStringLiteral("Select all"), false, false, [this, c, i] {
-        if (field_)
-            c->updateRuleGroup(i, {.allowedOptions = field_->options});
-    }, box);
-    clear_ = makePropertyTextButton(QStringLiteral("Clear"), false, false,
-                                    [c, i] { c->updateRuleGroup(i, {.allowedOptions = QStringList()}); }, box);
+    selectAll_ = makePropertyTextButton(
+        QStringLiteral("Select all"), false, false,
+        [this, c, i] {
+            if (field_)
+                c->updateRuleGroup(i, {.allowedOptions = field_->options});
+        },
+        box);
+    clear_ = makePropertyTextButton(
+        QStringLiteral("Clear"), false, false, [c, i] { c->updateRuleGroup(i, {.allowedOptions = QStringList()}); },
+        box);
     boxHeader->addWidget(selectAll_);
     boxHeader->addWidget(clear_);
     boxLayout->addLayout(boxHeader);
@@ -101,8 +106,8 @@ FieldRuleEditor::FieldRuleEditor(FormloomController& controller, int ruleIndex, 
     conditionsLayout_ = makeBlockLayout(conditions, 8);
     layout->addWidget(conditions);
 
-    addCondition_ = makePropertyTextButton(QStringLiteral("Add condition"), true, false,
-                                           [c, i] { c->addRuleCondition(i); }, this);
+    addCondition_ = makePropertyTextButton(
+        QStringLiteral("Add condition"), true, false, [c, i] { c->addRuleCondition(i); }, this);
     layout->addWidget(addCondition_, 0, Qt::AlignLeft);
 }
 

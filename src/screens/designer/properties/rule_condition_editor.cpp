@@ -1,9 +1,9 @@
 #include "screens/designer/properties/rule_condition_editor.h"
 
 #include "controllers/formloom_controller.h"
+#include "controllers/property_editing.h"
 #include "screens/designer/properties/properties_form.h"
 #include "screens/designer/properties/property_buttons.h"
-#include "controllers/property_editing.h"
 #include "widgets/outlined_field.h"
 #include "widgets/value_drop_down.h"
 
@@ -16,7 +16,8 @@ namespace formloom {
 
 RuleConditionEditor::RuleConditionEditor(FormloomController& controller, int ruleIndex, int conditionIndex,
                                          QWidget* parent)
-    : FramedBox(QPalette::Base, 4, parent), controller_(controller), ruleIndex_(ruleIndex), conditionIndex_(conditionIndex)
+    : FramedBox(QPalette::Base, 4, parent), controller_(controller), ruleIndex_(ruleIndex),
+      conditionIndex_(conditionIndex)
 {
     FormloomController* c = &controller_;
     const int i = ruleIndex_;
@@ -29,13 +30,13 @@ RuleConditionEditor::RuleConditionEditor(FormloomController& controller, int rul
     firstLine->addWidget(makeDropDownField(QStringLiteral("Field"), field_, this), 1);
     field_->setObjectName(QStringLiteral("conditionField"));
     field_->setOnPicked([c, i, j](const QString& id) { c->updateRuleCondition(i, j, {.fieldId = id}); });
-    remove_ = makePropertyIconButton(Icon::close, QStringLiteral("Remove condition"),
-                                     [c, i, j] { c->removeRuleCondition(i, j); }, this);
+    remove_ = makePropertyIconButton(
+        Icon::close, QStringLiteral("Remove condition"), [c, i, j] { c->removeRuleCondition(i, j); }, this);
     firstLine->addWidget(remove_, 0, Qt::AlignVCenter);
     layout->addLayout(firstLine);
 
     auto* rest = new QVBoxLayout();
-    rest->setContentsMargins(0, 0, 34, 0);  // lines up with the field drop-down
+    rest->setContentsMargins(0, 0, 34, 0); // lines up with the field drop-down
     rest->setSpacing(10);
     rest->addWidget(makeDropDownField(QStringLiteral("Operator"), operator_, this));
     operator_->setObjectName(QStringLiteral("conditionOperator"));
@@ -62,7 +63,8 @@ RuleConditionEditor::RuleConditionEditor(FormloomController& controller, int rul
     layout->addLayout(rest);
 }
 
-void RuleConditionEditor::refresh(const FieldRuleConditionPtr& condition, const std::vector<TemplateFieldPtr>& candidates)
+void RuleConditionEditor::refresh(const FieldRuleConditionPtr& condition,
+                                  const std::vector<TemplateFieldPtr>& candidates)
 {
     condition_ = condition;
     ChoiceList fields;

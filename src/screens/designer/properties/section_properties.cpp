@@ -15,9 +15,9 @@ SectionProperties::SectionProperties(FormloomController& controller, TemplateSec
                           section_->title, 1, [c](const QString& text) { c->updateSection({.title = text}); });
     id_ = addTextField(list(), content(), QStringLiteral("sectionId"), QStringLiteral("Section ID"), section_->id, 1,
                        [c](const QString& text) { c->updateSection({.id = text}); });
-    description_ = addTextField(list(), content(), QStringLiteral("sectionDescription"), QStringLiteral("Description"),
-                                section_->description, 3,
-                                [c](const QString& text) { c->updateSection({.description = text}); });
+    description_ =
+        addTextField(list(), content(), QStringLiteral("sectionDescription"), QStringLiteral("Description"),
+                     section_->description, 3, [c](const QString& text) { c->updateSection({.description = text}); });
     list()->addStretch(1);
 }
 

@@ -14,13 +14,13 @@ TemplateProperties::TemplateProperties(FormloomController& controller, QWidget* 
     const TemplateModel empty;
     const TemplateModel& t = model ? *model : empty;
     FormloomController* c = &controller_;
-    title_ = addTextField(list(), content(), QStringLiteral("templateTitle"), QStringLiteral("Template title"),
-                          t.title, 1, [c](const QString& text) { c->updateTemplate({.title = text}); });
+    title_ = addTextField(list(), content(), QStringLiteral("templateTitle"), QStringLiteral("Template title"), t.title,
+                          1, [c](const QString& text) { c->updateTemplate({.title = text}); });
     id_ = addTextField(list(), content(), QStringLiteral("templateId"), QStringLiteral("Template ID"), t.id, 1,
                        [c](const QString& text) { c->updateTemplate({.id = text}); });
-    description_ = addTextField(list(), content(), QStringLiteral("templateDescription"), QStringLiteral("Description"),
-                                t.description, 3,
-                                [c](const QString& text) { c->updateTemplate({.description = text}); });
+    description_ =
+        addTextField(list(), content(), QStringLiteral("templateDescription"), QStringLiteral("Description"),
+                     t.description, 3, [c](const QString& text) { c->updateTemplate({.description = text}); });
     version_ = addTextField(list(), content(), QStringLiteral("templateVersion"), QStringLiteral("Version"), t.version,
                             1, [c](const QString& text) { c->updateTemplate({.version = text}); });
     list()->addStretch(1);

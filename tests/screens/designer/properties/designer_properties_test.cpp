@@ -4,11 +4,11 @@
 #include "controllers/formloom_controller.h"
 #include "platform/settings/settings_store.h"
 #include "screens/designer/main_toolbar.h"
-#include "screens/formloom_home_screen.h"
 #include "screens/designer/properties/conditional_rules_group.h"
 #include "screens/designer/properties/field_properties.h"
 #include "screens/designer/properties/properties_panel.h"
 #include "screens/designer/properties/properties_test_support.h"
+#include "screens/formloom_home_screen.h"
 #include "support/test_support.h"
 #include "widgets/app_button.h"
 #include "widgets/desktop_services.h"
@@ -108,11 +108,12 @@ TEST(DesignerProperties, LooksRightWithAFieldsRulesInBothThemes)
         c.addFeature(TemplateGeometryType::point, QStringLiteral("Trees"));
         c.addField();
         c.addField();
-        c.updateField({.label = QStringLiteral("Species"), .type = TemplateFieldType::dropdown,
+        c.updateField({.label = QStringLiteral("Species"),
+                       .type = TemplateFieldType::dropdown,
                        .options = QStringList{"Oak", "Ash"}});
         c.addRuleGroup();
         c.updateRuleCondition(0, 0, {.value = QStringLiteral("12")});
-        QApplication::processEvents();  // the layout settles as it does before a paint
+        QApplication::processEvents(); // the layout settles as it does before a paint
         const QImage image = d.root->grab().toImage();
         const QString name = QStringLiteral("designer_properties_%1.png").arg(theme);
         ASSERT_TRUE(image.save(testOutput(name)));

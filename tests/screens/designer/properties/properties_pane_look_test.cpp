@@ -1,8 +1,8 @@
 #include "controllers/controller_test_support.h"
 #include "screens/designer/properties/conditional_rules_group.h"
 #include "screens/designer/properties/field_rule_editor.h"
-#include "screens/designer/properties/rule_condition_editor.h"
 #include "screens/designer/properties/properties_test_support.h"
+#include "screens/designer/properties/rule_condition_editor.h"
 #include "widgets/value_drop_down.h"
 
 #include <QAbstractItemView>
@@ -37,8 +37,10 @@ void buildFieldWithRules(Scene& scene)
     c.toggleRuleAllowedOption(0, QStringLiteral("Oak"), true);
     c.updateRuleCondition(0, 0, {.fieldId = QStringLiteral("field_4"), .value = QStringLiteral("Yes")});
     c.addRuleCondition(0);
-    c.updateRuleCondition(0, 1, {.fieldId = QStringLiteral("field_5"), .operatorName = QStringLiteral("greaterThan"),
-                                 .value = QStringLiteral("120")});
+    c.updateRuleCondition(0, 1,
+                          {.fieldId = QStringLiteral("field_5"),
+                           .operatorName = QStringLiteral("greaterThan"),
+                           .value = QStringLiteral("120")});
     c.updateRuleGroup(0, {.logic = RuleLogic::any});
     c.addRuleGroup();
     c.updateRuleCondition(1, 0, {.fieldId = QStringLiteral("field_5"), .operatorName = QStringLiteral("isEmpty")});
@@ -86,4 +88,3 @@ TEST(PropertiesPaneLook, AFieldWithRulesInBothThemes)
         EXPECT_EQ(image.pixelColor(2, image.height() - 2), theme.pageBackground) << name.toStdString();
     }
 }
-

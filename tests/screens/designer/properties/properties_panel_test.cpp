@@ -78,7 +78,7 @@ TEST(PropertiesPanel, ShowsTheFormOfTheSelectionAndStartsAfreshOnlyForAnotherObj
     EXPECT_EQ(w.input("templateVersion")->text(), QStringLiteral("1.0.0"));
     EXPECT_EQ(w.input("templateDescription")->label(), QStringLiteral("Description"));
 
-    c.deleteSelection();  // closes the template
+    c.deleteSelection(); // closes the template
     EXPECT_EQ(w.panel->form(), nullptr);
     EXPECT_TRUE(w.panel->placeholder()->isVisible());
 }
@@ -146,7 +146,7 @@ TEST(PropertiesPanel, InputsKeepTextCaretAndFocusWhileThePaneUpdatesAroundThem)
     // Other edits of the same field notify while the label waits for its pause.
     QTest::mouseClick(w.fieldForm()->requiredSwitch(), Qt::LeftButton);
     c.updateField({.hint = QStringLiteral("from elsewhere")});
-    label->editor()->setFocus();  // the switch took the focus on its click, and sent the label
+    label->editor()->setFocus(); // the switch took the focus on its click, and sent the label
     EXPECT_EQ(scene.first->label, QStringLiteral("Field 1 draft"));
     EXPECT_EQ(lineOf(label)->text(), QStringLiteral("Field 1 draft"));
     EXPECT_EQ(w.input("fieldHint")->text(), QStringLiteral("from elsewhere"));
@@ -326,7 +326,7 @@ TEST(PropertiesPanel, LimitsClearOnBlankOrUnparsableTextAndKeepTheirText)
     // A decimal field shows its stored limits, a whole number with one decimal place.
     form->typeDropDown()->pickText(QStringLiteral("Decimal"));
     EXPECT_EQ(form->minimum()->text(), QStringLiteral("5.0"));
-    form->minimum()->editor()->setFocus();  // the hint shows in a focused box
+    form->minimum()->editor()->setFocus(); // the hint shows in a focused box
     EXPECT_EQ(form->minimum()->editor()->placeholderText(), QStringLiteral("No limit"));
     retypeLine(form->maximum()->editor(), QStringLiteral("7.25"));
     EXPECT_EQ(scene.first->maximum, 7.25);
@@ -354,7 +354,7 @@ TEST(PropertiesPanel, BehaviourSwitchesAndTheRequiredMessage)
     ASSERT_TRUE(message->isVisible());
     EXPECT_EQ(message->label(), QStringLiteral("Required validation message"));
     typeInto(message, QStringLiteral("Enter a height"));
-    QTest::mouseClick(form->requiredSwitch(), Qt::LeftButton);  // takes the focus, which sends the message
+    QTest::mouseClick(form->requiredSwitch(), Qt::LeftButton); // takes the focus, which sends the message
     EXPECT_FALSE(scene.first->isRequired);
     EXPECT_FALSE(message->isVisible());
     EXPECT_EQ(scene.first->requiredMessage, QStringLiteral("Enter a height"));

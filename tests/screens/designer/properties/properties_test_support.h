@@ -32,7 +32,8 @@ struct PaneWindow {
     explicit PaneWindow(FormloomController& controller, bool dark = false)
     {
         auto store = std::make_shared<platform::InMemorySettingsStore>();
-        store->setString(QStringLiteral("app_theme_preference"), dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        store->setString(QStringLiteral("app_theme_preference"),
+                         dark ? QStringLiteral("dark") : QStringLiteral("light"));
         app = std::make_unique<LumecartaOneFormloomApp>(false, std::nullopt, store, nullptr);
         app->home()->hide();
         auto* row = new QWidget(app.get());

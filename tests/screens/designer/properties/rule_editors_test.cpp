@@ -1,8 +1,8 @@
 #include "controllers/controller_test_support.h"
 #include "screens/designer/properties/conditional_rules_group.h"
 #include "screens/designer/properties/field_rule_editor.h"
-#include "screens/designer/properties/rule_condition_editor.h"
 #include "screens/designer/properties/properties_test_support.h"
+#include "screens/designer/properties/rule_condition_editor.h"
 #include "widgets/check_box_row.h"
 #include "widgets/outlined_field.h"
 #include "widgets/value_drop_down.h"
@@ -40,10 +40,7 @@ struct RulesPane {
     FieldRuleEditor* rule(int i) const { return rules()->ruleEditor(i); }
     RuleConditionEditor* condition(int i, int j) const { return rule(i)->conditionEditor(j); }
     FieldRuleGroup& stored(int i) const { return *scene.first->rules[static_cast<size_t>(i)]; }
-    FieldRuleCondition& storedCondition(int i, int j) const
-    {
-        return *stored(i).conditions[static_cast<size_t>(j)];
-    }
+    FieldRuleCondition& storedCondition(int i, int j) const { return *stored(i).conditions[static_cast<size_t>(j)]; }
 
     Scene scene;
     // Field 1 is selected before the pane is built.
@@ -202,7 +199,8 @@ TEST(RuleEditors, FilterRulesTickTheOptionsThatStayVisible)
     rule->actionDropDown()->pickText(QStringLiteral("Filter dropdown options"));
     ASSERT_TRUE(rule->filterBlock()->isVisible());
     EXPECT_TRUE(rule->notDropdownText()->isVisible());
-    EXPECT_EQ(rule->notDropdownText()->text(), QStringLiteral("Option filtering is available only for Dropdown fields."));
+    EXPECT_EQ(rule->notDropdownText()->text(),
+              QStringLiteral("Option filtering is available only for Dropdown fields."));
     EXPECT_FALSE(rule->optionsBox()->isVisible());
 
     p.w.fieldForm()->typeDropDown()->pickText(QStringLiteral("Options"));
@@ -234,7 +232,8 @@ TEST(RuleEditors, FilterRulesTickTheOptionsThatStayVisible)
     EXPECT_TRUE(p.stored(0).allowedOptions.isEmpty());
     EXPECT_TRUE(rule->emptySelectionNote()->isVisible());
     EXPECT_EQ(rule->emptySelectionNote()->text(),
-              QStringLiteral("No choices selected. This rule will display an empty list until you tick at least one option."));
+              QStringLiteral(
+                  "No choices selected. This rule will display an empty list until you tick at least one option."));
     clickRow(rule->optionRow(2));
     EXPECT_EQ(p.stored(0).allowedOptions, (QStringList{"Elm"}));
 
