@@ -207,4 +207,15 @@ void ModalDialog::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(card_->geometry(), theme.dialogCornerRadius, theme.dialogCornerRadius);
 }
 
+QLabel* ModalDialog::textLabel(const QString& text, QWidget* parent, int pixelSize, QFont::Weight weight)
+{
+    auto* label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    label->setFont(f);
+    label->setWordWrap(true);
+    return label;
+}
+
 } // namespace formloom

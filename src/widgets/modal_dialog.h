@@ -2,6 +2,7 @@
 // An in-window modal dialog: a scrim over the whole screen with a card holding a title, a
 // message or other content and a row of buttons. A dismissible dialog closes on Escape and
 // on a click outside the card; a non-dismissible one only through its own buttons.
+#include <QFont>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -49,6 +50,14 @@ public:
 
     // A dismissible dialog with `message` and one "Close" button.
     static ModalDialog* showMessage(QWidget* screen, const QString& title, const QString& message);
+
+    // The card's inner margins on the left and the right together: a card holding content
+    // `w` wide is `w + kCardMargins` wide.
+    static constexpr int kCardMargins = 48;
+
+    // A word-wrapped text of a dialog's content at `pixelSize` logical pixels and `weight`.
+    static QLabel* textLabel(const QString& text, QWidget* parent, int pixelSize = 14,
+                             QFont::Weight weight = QFont::Normal);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -20,20 +20,6 @@ namespace formloom {
 
 namespace {
 
-// The dialog card's inner margins on the left and the right together.
-constexpr int kCardMargins = 48;
-
-QLabel* textLabel(const QString& text, QWidget* parent, double pixelSize = 14, QFont::Weight weight = QFont::Normal)
-{
-    auto* label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setPixelSize(static_cast<int>(pixelSize));
-    f.setWeight(weight);
-    label->setFont(f);
-    label->setWordWrap(true);
-    return label;
-}
-
 // Focuses `editor` once the dialog holds the focus (open() gives it to the dialog itself).
 void focusAfterOpen(ModalDialog* dialog, QWidget* editor)
 {
@@ -73,7 +59,7 @@ ModalDialog* showNewTemplateDialog(QWidget* screen,
 {
     constexpr int kContentWidth = 440;
     auto* dialog = new ModalDialog(screen, QStringLiteral("Create New Template"), true);
-    dialog->setCardWidth(kContentWidth + kCardMargins);
+    dialog->setCardWidth(kContentWidth + ModalDialog::kCardMargins);
 
     auto* content = new QWidget();
     auto* layout = new QVBoxLayout(content);
@@ -84,9 +70,9 @@ ModalDialog* showNewTemplateDialog(QWidget* screen,
     name->setObjectName(QStringLiteral("templateName"));
     layout->addWidget(name);
     layout->addSpacing(8);
-    layout->addWidget(textLabel(QStringLiteral("Feature types to include"), content, 14, QFont::Bold));
-    auto* note = textLabel(QStringLiteral("Select one or more. Feature names can be added after the template opens."),
-                           content, 13);
+    layout->addWidget(ModalDialog::textLabel(QStringLiteral("Feature types to include"), content, 14, QFont::Bold));
+    auto* note = ModalDialog::textLabel(
+        QStringLiteral("Select one or more. Feature names can be added after the template opens."), content, 13);
     note->setForegroundRole(text_role::muted);
     layout->addWidget(note);
 
@@ -123,7 +109,7 @@ ModalDialog* showAddFeatureDialog(QWidget* screen, TemplateGeometryType initial,
 {
     constexpr int kContentWidth = 380;
     auto* dialog = new ModalDialog(screen, QStringLiteral("Add Feature"), true);
-    dialog->setCardWidth(kContentWidth + kCardMargins);
+    dialog->setCardWidth(kContentWidth + ModalDialog::kCardMargins);
 
     auto* content = new QWidget();
     auto* layout = new QVBoxLayout(content);
@@ -170,7 +156,7 @@ ModalDialog* showValidationResultsDialog(QWidget* screen, const QStringList& iss
     constexpr int kContentWidth = 520;
     constexpr int kNumberGap = 10;
     auto* dialog = new ModalDialog(screen, QStringLiteral("Validation results"), true);
-    dialog->setCardWidth(kContentWidth + kCardMargins);
+    dialog->setCardWidth(kContentWidth + ModalDialog::kCardMargins);
     dialog->setTitleIcon(iconPixmap(Icon::warning, 24, AppTheme::of(screen).scheme.error, screen->devicePixelRatioF()));
 
     auto* rows = new QWidget();
@@ -183,11 +169,11 @@ ModalDialog* showValidationResultsDialog(QWidget* screen, const QStringList& iss
             layout->addWidget(new Divider(Qt::Horizontal, 16, 0, 0, rows));
         auto* row = new QHBoxLayout();
         row->setSpacing(kNumberGap);
-        auto* number = textLabel(QStringLiteral("%1.").arg(i + 1), rows);
+        auto* number = ModalDialog::textLabel(QStringLiteral("%1.").arg(i + 1), rows);
         number->setObjectName(QStringLiteral("issueNumber"));
         number->setWordWrap(false);
         row->addWidget(number, 0, Qt::AlignTop);
-        auto* sentence = textLabel(issues[i], rows);
+        auto* sentence = ModalDialog::textLabel(issues[i], rows);
         sentence->setObjectName(QStringLiteral("issueText"));
         sentence->setTextInteractionFlags(Qt::TextSelectableByMouse);
         row->addWidget(sentence, 1);

@@ -23,23 +23,7 @@
 
 namespace formloom {
 
-namespace {
-
-// The dialog card's inner margins on the left and the right together.
-constexpr int kCardMargins = 48;
-
-QLabel* textLabel(const QString& text, QWidget* parent, int pixelSize = 14, QFont::Weight weight = QFont::Normal)
-{
-    auto* label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    label->setFont(f);
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
+namespace {} // namespace
 
 ModalDialog* showCreateTemplateDialog(QWidget* screen, std::function<void(const NewTemplateResult&)> onCreate)
 {
@@ -56,10 +40,10 @@ ModalDialog* showCreateTemplateDialog(QWidget* screen, std::function<void(const 
     name->setObjectName(QStringLiteral("templateName"));
     layout->addWidget(name);
     layout->addSpacing(8);
-    layout->addWidget(textLabel(QStringLiteral("Feature types to include"), content, 14, QFont::Bold));
-    auto* note =
-        textLabel(QStringLiteral("Select one or more. You will name the individual features after the template opens."),
-                  content, 13);
+    layout->addWidget(ModalDialog::textLabel(QStringLiteral("Feature types to include"), content, 14, QFont::Bold));
+    auto* note = ModalDialog::textLabel(
+        QStringLiteral("Select one or more. You will name the individual features after the template opens."), content,
+        13);
     note->setForegroundRole(text_role::muted);
     layout->addWidget(note);
 
@@ -110,7 +94,8 @@ ModalDialog* showConversionProgressDialog(QWidget* screen)
     auto* spinner = new ProgressSpinner(AppTheme::of(screen).scheme.primary, 24, content);
     spinner->setObjectName(QStringLiteral("conversionSpinner"));
     row->addWidget(spinner);
-    row->addWidget(textLabel(QStringLiteral("Converting Shapefile to Lumecarta package\u2026"), content), 1);
+    row->addWidget(ModalDialog::textLabel(QStringLiteral("Converting Shapefile to Lumecarta package\u2026"), content),
+                   1);
     dialog->setContent(content);
     dialog->open();
     return dialog;
@@ -119,7 +104,7 @@ ModalDialog* showConversionProgressDialog(QWidget* screen)
 ModalDialog* showSelectableMessage(QWidget* screen, const QString& title, const QString& text)
 {
     auto* dialog = new ModalDialog(screen, title, true);
-    auto* message = textLabel(text, nullptr);
+    auto* message = ModalDialog::textLabel(text, nullptr);
     message->setObjectName(QStringLiteral("dialogText"));
     message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     dialog->setContent(message);
@@ -159,9 +144,9 @@ ModalDialog* showSettingsDialog(QWidget* screen, AppThemePreference current,
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(textLabel(QStringLiteral("Appearance"), content, 14, QFont::Bold));
-    auto* note =
-        textLabel(QStringLiteral("Choose how Lumecarta One \u2013 Formloom follows the Windows theme."), content, 13);
+    layout->addWidget(ModalDialog::textLabel(QStringLiteral("Appearance"), content, 14, QFont::Bold));
+    auto* note = ModalDialog::textLabel(
+        QStringLiteral("Choose how Lumecarta One \u2013 Formloom follows the Windows theme."), content, 13);
     note->setForegroundRole(text_role::muted);
     layout->addWidget(note);
     auto* group = new QButtonGroup(content);
@@ -181,7 +166,7 @@ ModalDialog* showSettingsDialog(QWidget* screen, AppThemePreference current,
         });
     }
     layout->addWidget(new Divider(Qt::Horizontal, 16, 0, 0, content));
-    layout->addWidget(textLabel(QStringLiteral("Application"), content, 14, QFont::Bold));
+    layout->addWidget(ModalDialog::textLabel(QStringLiteral("Application"), content, 14, QFont::Bold));
     auto* row = new QHBoxLayout();
     row->setSpacing(16);
     auto* icon = new QLabel(content);
@@ -189,8 +174,8 @@ ModalDialog* showSettingsDialog(QWidget* screen, AppThemePreference current,
     row->addWidget(icon, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    texts->addWidget(textLabel(QStringLiteral("Windows desktop edition"), content));
-    auto* subtitle = textLabel(QStringLiteral("Lumecarta One \u2013 Formloom"), content, 13);
+    texts->addWidget(ModalDialog::textLabel(QStringLiteral("Windows desktop edition"), content));
+    auto* subtitle = ModalDialog::textLabel(QStringLiteral("Lumecarta One \u2013 Formloom"), content, 13);
     subtitle->setForegroundRole(text_role::muted);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
