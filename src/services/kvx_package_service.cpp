@@ -484,7 +484,8 @@ QString KvxPackageService::writePackage(const std::vector<MapLayerSource>& layer
     // The archive goes straight into the file beside the target, never whole into memory.
     const QString target = packagePath(path);
     buildPackage(layers, packageName, createdAt, progress.part(0.0, 0.9), executor, [&](ZipWriter& zip) {
-        writeFileAtomically(target, [&](QFileDevice& file) { zip.finish(file); }, progress.part(0.9, 1.0));
+        writeFileAtomically(
+            target, [&](QFileDevice& file) { zip.finish(file); }, progress.part(0.9, 1.0));
     });
     return target;
 }

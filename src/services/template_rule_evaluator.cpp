@@ -67,8 +67,8 @@ bool Evaluation::groupMatches(const FieldRuleGroup& group)
 PreviewFieldState Evaluation::evaluateField(const TemplateFieldModel& field)
 {
     PreviewFieldState state;
-    state.options = hasParentOptions(field) ? optionsUnderParent(field, factsOf(*field.dependsOnFieldId).text())
-                                            : field.options;
+    state.options =
+        hasParentOptions(field) ? optionsUnderParent(field, factsOf(*field.dependsOnFieldId).text()) : field.options;
     state.explanation.reserve(static_cast<qsizetype>(5 + field.rules.size()));
     FieldFlags flags = startingFlags(field, state.explanation);
 

@@ -60,9 +60,14 @@ TemplateRulePlan::TemplateRulePlan(const TemplateModel& model)
             for (const FieldRuleGroupPtr& groupPtr : field.rules) {
                 const FieldRuleGroup& group = *groupPtr;
                 ++number;
-                Group g{static_cast<std::uint32_t>(conditions_.size()), 0, group.logic == RuleLogic::all,
-                        group.action == RuleAction::filterOptions, ruleLine(number, group, true),
-                        ruleLine(number, group, false), group.action, {}};
+                Group g{static_cast<std::uint32_t>(conditions_.size()),
+                        0,
+                        group.logic == RuleLogic::all,
+                        group.action == RuleAction::filterOptions,
+                        ruleLine(number, group, true),
+                        ruleLine(number, group, false),
+                        group.action,
+                        {}};
                 if (g.filtersOptions)
                     g.allowedOptions = optionsAllowed(field.options, group.allowedOptions);
                 for (const FieldRuleConditionPtr& condition : group.conditions) {
@@ -112,8 +117,8 @@ PreviewFieldStateMap TemplateRulePlan::evaluate(const FieldTestValues& values) c
     for (const Field& field : fields_) {
         PreviewFieldState& state = states.valueAt(field.stateIndex);
         state = PreviewFieldState();
-        state.options = field.parentSlot < 0 ? field.options
-                                             : field.optionsByParent.value(facts[size_t(field.parentSlot)].text());
+        state.options =
+            field.parentSlot < 0 ? field.options : field.optionsByParent.value(facts[size_t(field.parentSlot)].text());
         const bool shared = !field.explanations.empty();
         if (!shared) {
             state.explanation.reserve(field.startLines.size() + qsizetype(field.groupEnd - field.firstGroup));

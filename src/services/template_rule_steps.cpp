@@ -67,10 +67,8 @@ QString baseLine(const FieldFlags& flags)
 {
     LineBuilder line;
     line << QLatin1StringView("Base: ") << (flags.visible ? QLatin1StringView("visible") : QLatin1StringView("hidden"))
-         << QLatin1StringView(", ")
-         << (flags.enabled ? QLatin1StringView("enabled") : QLatin1StringView("disabled"))
-         << QLatin1StringView(", ")
-         << (flags.required ? QLatin1StringView("required") : QLatin1StringView("optional"))
+         << QLatin1StringView(", ") << (flags.enabled ? QLatin1StringView("enabled") : QLatin1StringView("disabled"))
+         << QLatin1StringView(", ") << (flags.required ? QLatin1StringView("required") : QLatin1StringView("optional"))
          << QLatin1StringView(", ")
          << (flags.readOnly ? QLatin1StringView("read-only") : QLatin1StringView("editable"));
     return line.text();

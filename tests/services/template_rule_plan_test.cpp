@@ -62,9 +62,9 @@ private:
     }
     QString text()
     {
-        static const char* const kTexts[] = {"",    " ",     "yes", "YES", " Yes ", "10",   "9.5", " 1e1", "NaN",
-                                             "-0",  "Ab",    "cab", "ÄB",  "äb",    "oak",  "Ash", ".5",   "Infinity",
-                                             "a,b", "true", "x y"};
+        static const char* const kTexts[] = {"",     " ",   "yes", "YES",      " Yes ", "10",   "9.5",
+                                             " 1e1", "NaN", "-0",  "Ab",       "cab",   "ÄB",   "äb",
+                                             "oak",  "Ash", ".5",  "Infinity", "a,b",   "true", "x y"};
         return QString::fromUtf8(oneOf(kTexts));
     }
     FieldTestValue value(int depth)
@@ -93,12 +93,24 @@ private:
     TemplateFieldPtr buildField()
     {
         static const char* const kOptions[] = {"oak", "Ash", "pine", "Oak"};
-        static const char* const kOperators[] = {"equals",     "notEquals",     "doesNotEqual",
-                                                 "contains",   "notContains",   "doesNotContain",
-                                                 "greaterThan", "greaterThanOrEqual", "greaterThanOrEqualTo",
-                                                 "lessThan",   "lessThanOrEqual", "lessThanOrEqualTo",
-                                                 "isEmpty",    "isNotEmpty",    " lessThan ",
-                                                 "Equals",     "unknown",       ""};
+        static const char* const kOperators[] = {"equals",
+                                                 "notEquals",
+                                                 "doesNotEqual",
+                                                 "contains",
+                                                 "notContains",
+                                                 "doesNotContain",
+                                                 "greaterThan",
+                                                 "greaterThanOrEqual",
+                                                 "greaterThanOrEqualTo",
+                                                 "lessThan",
+                                                 "lessThanOrEqual",
+                                                 "lessThanOrEqualTo",
+                                                 "isEmpty",
+                                                 "isNotEmpty",
+                                                 " lessThan ",
+                                                 "Equals",
+                                                 "unknown",
+                                                 ""};
         auto field = std::make_shared<TemplateFieldModel>();
         field->id = id();
         field->visible = coin();
@@ -146,7 +158,8 @@ TEST(TemplateRulePlan, GivesTheEvaluatorsStatesForRandomTemplatesAndValues)
         const TemplateRulePlan plan(model);
         for (int round = 0; round < 4; ++round) {
             const FieldTestValues values = random.buildValues();
-            ASSERT_TRUE(testing_support::sameStates(plan.evaluate(values), TemplateRuleEvaluator().evaluate(model, values)))
+            ASSERT_TRUE(
+                testing_support::sameStates(plan.evaluate(values), TemplateRuleEvaluator().evaluate(model, values)))
                 << "seed " << seed << " round " << round;
         }
     }

@@ -15,14 +15,14 @@ inline ::testing::AssertionResult sameStates(const PreviewFieldStateMap& got, co
         const auto& [id, s] = got.entryAt(i);
         const auto& [wantedId, w] = wanted.entryAt(i);
         if (id != wantedId)
-            return ::testing::AssertionFailure() << "state " << i << " is " << id.toStdString() << " instead of "
-                                                 << wantedId.toStdString();
+            return ::testing::AssertionFailure()
+                   << "state " << i << " is " << id.toStdString() << " instead of " << wantedId.toStdString();
         if (s.visible != w.visible || s.enabled != w.enabled || s.required != w.required || s.readOnly != w.readOnly)
             return ::testing::AssertionFailure() << "flags of " << id.toStdString() << " differ";
         if (s.explanation != w.explanation)
-            return ::testing::AssertionFailure() << "explanation of " << id.toStdString() << " differs: "
-                                                 << s.explanation.join(u'|').toStdString() << " instead of "
-                                                 << w.explanation.join(u'|').toStdString();
+            return ::testing::AssertionFailure()
+                   << "explanation of " << id.toStdString() << " differs: " << s.explanation.join(u'|').toStdString()
+                   << " instead of " << w.explanation.join(u'|').toStdString();
         if (s.options != w.options)
             return ::testing::AssertionFailure() << "options of " << id.toStdString() << " differ";
     }

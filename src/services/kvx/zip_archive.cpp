@@ -166,8 +166,7 @@ std::uint32_t checksum(QByteArrayView bytes, platform::Executor& executor)
         slices,
         [&](std::size_t i) {
             const std::size_t begin = i * kSliceSize;
-            crcs[i] =
-                libdeflate_crc32(0, bytes.data() + begin, std::min(kSliceSize, size - begin));
+            crcs[i] = libdeflate_crc32(0, bytes.data() + begin, std::min(kSliceSize, size - begin));
         },
         processorCount(), executor);
     uLong crc = crcs[0];
@@ -249,7 +248,8 @@ std::uint64_t inflateWhole(zip_t* archive, zip_uint64_t index, zip_file_t* file,
     input.reset();
     zip_file_t* again = zip_fopen_index(archive, index, ZIP_FL_COMPRESSED);
     if (again == nullptr)
-        throw ZipArchiveError(QStringLiteral("The archive member %1 is damaged: its deflate data is invalid.").arg(name));
+        throw ZipArchiveError(
+            QStringLiteral("The archive member %1 is damaged: its deflate data is invalid.").arg(name));
     struct Closer {
         zip_file_t* file;
         ~Closer() { zip_fclose(file); }
@@ -321,7 +321,6 @@ struct DeflatedSource {
         }
     }
 };
-
 
 } // namespace
 
@@ -404,7 +403,8 @@ struct ArchiveSink {
         case ZIP_SOURCE_WRITE:
             return self->write(static_cast<const char*>(data), length);
         case ZIP_SOURCE_SEEK_WRITE: {
-            const zip_int64_t at = zip_source_seek_compute_offset(self->position, self->size, data, length, &self->error);
+            const zip_int64_t at =
+                zip_source_seek_compute_offset(self->position, self->size, data, length, &self->error);
             if (at < 0)
                 return -1;
             self->position = std::uint64_t(at);
@@ -415,11 +415,11 @@ struct ArchiveSink {
         case ZIP_SOURCE_ERROR:
             return zip_error_to_data(&self->error, data, length);
         case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(
-                ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
-                ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
-                ZIP_SOURCE_REMOVE, -1);
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                                  ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                                                  ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
+                                                  ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
         default:
             zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
             return -1;

@@ -29,15 +29,16 @@ TEST(KvxPackageFixtures, AreWrittenAndReadAsBefore)
         const QString set = QString::fromUtf8(name);
         const QString fixture = QStringLiteral(FORMLOOM_FIXTURES "/kvx/") + set + QStringLiteral(".kvx");
         const QString written = folder.filePath(set + QStringLiteral(".kvx"));
-        const ProbeRun compile =
-            runProbe({QStringLiteral("compile"), QStringLiteral(FORMLOOM_FIXTURES "/shapefile/") + set + QStringLiteral(".shp"),
-                      written, QStringLiteral("--created-at"), QStringLiteral("2024-05-01T10:20:30.000Z")});
+        const ProbeRun compile = runProbe(
+            {QStringLiteral("compile"), QStringLiteral(FORMLOOM_FIXTURES "/shapefile/") + set + QStringLiteral(".shp"),
+             written, QStringLiteral("--created-at"), QStringLiteral("2024-05-01T10:20:30.000Z")});
         ASSERT_EQ(compile.exitCode, 0) << compile.err.toStdString();
         EXPECT_EQ(contentOf(written), contentOf(fixture));
 
         const ProbeRun read = runProbe({QStringLiteral("read-kvx"), fixture});
         ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
-        EXPECT_EQ(read.out.toStdString(),
-                  contentOf(QStringLiteral(FORMLOOM_FIXTURES "/kvx/") + set + QStringLiteral(".read.json")).toStdString());
+        EXPECT_EQ(
+            read.out.toStdString(),
+            contentOf(QStringLiteral(FORMLOOM_FIXTURES "/kvx/") + set + QStringLiteral(".read.json")).toStdString());
     }
 }

@@ -48,7 +48,9 @@ template <typename Change>
 QByteArray withDamagedData(QByteArray archive, Change change)
 {
     const qsizetype local = archive.indexOf("PK\x03\x04");
-    const auto u16 = [&](qsizetype at) { return qsizetype(quint8(archive[at])) | qsizetype(quint8(archive[at + 1])) << 8; };
+    const auto u16 = [&](qsizetype at) {
+        return qsizetype(quint8(archive[at])) | qsizetype(quint8(archive[at + 1])) << 8;
+    };
     const qsizetype dataAt = local + 30 + u16(local + 26) + u16(local + 28);
     const qsizetype size = u16(local + 18) | u16(local + 20) << 16;
     change(archive, dataAt, size);
@@ -95,9 +97,8 @@ TEST(ZipReader, SaysHowDeflateDataIsDamaged)
     zip.add("a.json", largeMember(), 0);
     const QByteArray good = zip.finish();
     // A first block of the reserved type 3.
-    const QByteArray invalid = withDamagedData(good, [](QByteArray& bytes, qsizetype at, qsizetype) {
-        bytes[at] = char(0x07);
-    });
+    const QByteArray invalid =
+        withDamagedData(good, [](QByteArray& bytes, qsizetype at, qsizetype) { bytes[at] = char(0x07); });
     // Both headers claim 16 bytes less deflate data than there is, so the stream stops short.
     QByteArray cut = good;
     for (const qsizetype at : {cut.indexOf("PK\x03\x04") + 18, cut.indexOf("PK\x01\x02") + 20}) {
