@@ -333,13 +333,15 @@ std::vector<MapLayerSource> decode(QByteArray bytes, const QString& sourcePath, 
         if (!member)
             continue;
         const bool wanted = !onlyLayer || *onlyLayer == accepted;
-        const QByteArray dataText = readMember(*zip, *member, share.part(0.0, 0.2));
+        QByteArray dataText = readMember(*zip, *member, share.part(0.0, 0.2));
         if (!wanted) {
             if (looksLikeObject(dataText) && extentNumbers(jsonMember(entry, "extent")).size() == 4)
                 ++accepted;
             continue;
         }
         const SplitJsonObject parsed = parseDataFile(dataText, *dataPath, share.part(0.2, 0.6), executor);
+        // The parsed values hold copies of their texts: the text goes before the features come.
+        dataText = QByteArray();
         const rapidjson::Value& data = parsed.root();
         if (!data.IsObject())
             continue;
