@@ -224,11 +224,12 @@ std::uint64_t inflateStreaming(zip_file_t* file, char* out, std::uint64_t room, 
 
 // Inflates the member `file` (opened raw) into `out` in one call, and returns the bytes it
 // inflated to (at most `room`). A refused stream is inflated again step by step, which says
-// how it is damaged.
-std::uint64_t inflateWhole(zip_t* archive, zip_uint64_t index, zip_file_t* file, const zip_stat_t& stat, char* out,
-                           std::uint64_t room, const QString& name)
+// how it is damaged; so is one whose stated deflated size is more than the archive holds
+// (`archiveSize`), before anything is reserved for it.
+std::uint64_t inflateWhole(zip_t* archive, zip_uint64_t index, zip_file_t* file, const zip_stat_t& stat,
+                           std::uint64_t archiveSize, char* out, std::uint64_t room, const QString& name)
 {
-    if ((stat.valid & ZIP_STAT_COMP_SIZE) == 0 || stat.comp_size > std::uint64_t(std::numeric_limits<qsizetype>::max()))
+    if ((stat.valid & ZIP_STAT_COMP_SIZE) == 0 || stat.comp_size > archiveSize)
         return inflateStreaming(file, out, room, name);
     std::unique_ptr<char[]> input(new char[std::max<std::uint64_t>(stat.comp_size, 1)]);
     std::uint64_t read = 0;
@@ -614,7 +615,7 @@ QByteArray ZipReader::read(std::uint64_t index, ProgressRange progress)
         }
     } else {
         progress.checkpoint(0, stat.size);
-        got = inflateWhole(archive_, index, file, stat, bytes.data(), room, name);
+        got = inflateWhole(archive_, index, file, stat, std::uint64_t(bytes_.size()), bytes.data(), room, name);
     }
     if (got != stat.size)
         throw damaged(QStringLiteral("its size does not match"));

@@ -99,15 +99,22 @@ TEST(ZipReader, SaysHowDeflateDataIsDamaged)
     // A first block of the reserved type 3.
     const QByteArray invalid =
         withDamagedData(good, [](QByteArray& bytes, qsizetype at, qsizetype) { bytes[at] = char(0x07); });
-    // Both headers claim 16 bytes less deflate data than there is, so the stream stops short.
-    QByteArray cut = good;
-    for (const qsizetype at : {cut.indexOf("PK\x03\x04") + 18, cut.indexOf("PK\x01\x02") + 20}) {
-        const quint32 size = quint32(quint8(cut[at])) | quint32(quint8(cut[at + 1])) << 8 |
-                             quint32(quint8(cut[at + 2])) << 16 | quint32(quint8(cut[at + 3])) << 24;
-        for (int i = 0; i < 4; ++i)
-            cut[at + i] = char(((size - 16) >> (8 * i)) & 0xFF);
-    }
+    // Both headers claim other sizes of deflate data than there is: 16 bytes less, so the
+    // stream stops short, or a gigabyte more than the whole archive.
+    const auto withStatedSize = [&good](qint64 change) {
+        QByteArray bytes = good;
+        for (const qsizetype at : {bytes.indexOf("PK\x03\x04") + 18, bytes.indexOf("PK\x01\x02") + 20}) {
+            const quint32 size = quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 |
+                                 quint32(quint8(bytes[at + 2])) << 16 | quint32(quint8(bytes[at + 3])) << 24;
+            for (int i = 0; i < 4; ++i)
+                bytes[at + i] = char(((quint32(qint64(size) + change)) >> (8 * i)) & 0xFF);
+        }
+        return bytes;
+    };
+    const QByteArray cut = withStatedSize(-16);
+    const QByteArray overlong = withStatedSize(qint64(1) << 30);
     EXPECT_EQ(readFailure(good).toStdString(), "no failure");
     EXPECT_EQ(readFailure(invalid).toStdString(), "The archive member a.json is damaged: its deflate data is invalid.");
     EXPECT_EQ(readFailure(cut).toStdString(), "The archive member a.json is damaged: its deflate data ends early.");
+    EXPECT_EQ(readFailure(overlong).toStdString(), "The file is not a readable ZIP archive (Not a zip archive).");
 }
