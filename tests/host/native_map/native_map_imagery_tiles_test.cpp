@@ -30,6 +30,15 @@ NativeMapImageryView worldView()
     return view;
 }
 
+// The world 2048 pixels wide: level 3, 64 tiles in view.
+NativeMapImageryView largeView()
+{
+    NativeMapImageryView view;
+    view.width = view.height = 2048;
+    view.scale = 2048;
+    return view;
+}
+
 struct TileAsked {
     int level = -1;
     int column = -1;
@@ -58,6 +67,13 @@ LoopbackHttpServer::Reply colouredTile(const TileAsked& tile)
     return reply;
 }
 
+LoopbackHttpServer::Reply hungTile(const TileAsked&)
+{
+    LoopbackHttpServer::Reply reply;
+    reply.hang = true;
+    return reply;
+}
+
 using Behaviour = std::function<LoopbackHttpServer::Reply(const TileAsked&)>;
 
 // Imagery tiles fetched from a loopback server, counting the frames they ask for.
@@ -67,6 +83,13 @@ struct ImageryRig {
           tiles(std::make_unique<NativeMapImageryTiles>([this] { ++frames; },
                                                         NativeMapImageryOptions{server.baseAddress(), limits}))
     {}
+
+    // Switches the mode on and schedules the tiles of the whole world.
+    void scheduleWorld()
+    {
+        tiles->setEnabled(true);
+        tiles->scheduleTiles(worldView());
+    }
 
     // Waits until no job is queued or running.
     bool idle() const
@@ -196,8 +219,7 @@ TEST(NativeMapImageryTiles, AFailedTileIsScheduledAgainByALaterFrame)
             reply.status = 404;
         return reply;
     });
-    rig.tiles->setEnabled(true);
-    rig.tiles->scheduleTiles(worldView());
+    rig.scheduleWorld();
     ASSERT_TRUE(rig.idle());
     EXPECT_EQ(rig.server.requestCount(), 4);
     EXPECT_EQ(rig.tiles->decodedTiles(), 0u);
@@ -220,8 +242,7 @@ TEST(NativeMapImageryTiles, DropsOversizedBodiesHugeOrWrongSizedImagesAndNonImag
             reply.body = test::solidPng(Qt::red, 128, 128);
         return reply;
     });
-    rig.tiles->setEnabled(true);
-    rig.tiles->scheduleTiles(worldView());
+    rig.scheduleWorld();
     ASSERT_TRUE(rig.idle());
     EXPECT_EQ(rig.server.requestCount(), 4);
     EXPECT_EQ(rig.tiles->decodedTiles(), 0u);
@@ -235,22 +256,14 @@ TEST(NativeMapImageryTiles, SlowRepliesArriveAndRepliesPastTheTimeOutAreDropped)
         reply.delayMs = 600;
         return reply;
     });
-    slow.tiles->setEnabled(true);
-    slow.tiles->scheduleTiles(worldView());
+    slow.scheduleWorld();
     EXPECT_TRUE(waitUntil([&] { return slow.tiles->decodedTiles() == 4; }));
 
     NativeMapImageryHttpLimits impatient;
     impatient.receiveTimeoutMs = 150;
     impatient.sendTimeoutMs = 150;
-    ImageryRig late(
-        [](const TileAsked& tile) {
-            LoopbackHttpServer::Reply reply = colouredTile(tile);
-            reply.hang = true;
-            return reply;
-        },
-        impatient);
-    late.tiles->setEnabled(true);
-    late.tiles->scheduleTiles(worldView());
+    ImageryRig late(hungTile, impatient);
+    late.scheduleWorld();
     ASSERT_TRUE(late.idle());
     EXPECT_EQ(late.tiles->decodedTiles(), 0u);
     EXPECT_TRUE(waitUntil([&] { return late.server.unansweredRequests() == 0; }));
@@ -287,14 +300,8 @@ TEST(NativeMapImageryTiles, SwitchingOffDropsArrivingTilesAndEmptiesTheCache)
 
 TEST(NativeMapImageryTiles, QueuesAtMostTwentyFourJobsAFrame)
 {
-    ImageryRig rig([](const TileAsked&) {
-        LoopbackHttpServer::Reply reply;
-        reply.hang = true;
-        return reply;
-    });
-    NativeMapImageryView large = worldView();
-    large.width = large.height = 2048;
-    large.scale = 2048; // level 3: 64 tiles in view
+    ImageryRig rig(hungTile);
+    const NativeMapImageryView large = largeView();
     rig.tiles->setEnabled(true);
     rig.tiles->scheduleTiles(large);
     EXPECT_EQ(rig.tiles->pendingKeys(), 24u);
@@ -311,16 +318,8 @@ TEST(NativeMapImageryTiles, TeardownAbortsDownloadsInsteadOfWaitingForThem)
     NativeMapImageryHttpLimits patient;
     patient.resolveTimeoutMs = patient.connectTimeoutMs = 600000;
     patient.sendTimeoutMs = patient.receiveTimeoutMs = 600000;
-    ImageryRig rig(
-        [](const TileAsked&) {
-            LoopbackHttpServer::Reply reply;
-            reply.hang = true;
-            return reply;
-        },
-        patient);
-    NativeMapImageryView large = worldView();
-    large.width = large.height = 2048;
-    large.scale = 2048;
+    ImageryRig rig(hungTile, patient);
+    const NativeMapImageryView large = largeView();
     rig.tiles->setEnabled(true);
     rig.tiles->scheduleTiles(large);
     ASSERT_TRUE(waitUntil([&] { return rig.server.unansweredRequests() == NativeMapImageryTiles::kWorkerCount; }));
