@@ -116,9 +116,16 @@ void OnlineBasemapTiles::receive(const QString& address, QImage image)
     found->ticket = 0;
     found->failed = image.isNull();
     found->image = std::move(image);
-    if (isSettled())
+    if (!backdrop_.empty() && isSettled()) {
         backdrop_.clear();
-    update();
+        update();
+        return;
+    }
+    // Only the tile that arrived is painted again.
+    for (size_t i = 0; i < tiles_.size(); ++i) {
+        if (addresses_[i].first == address || addresses_[i].second == address)
+            update(tiles_[i].rect.toAlignedRect());
+    }
 }
 
 const OnlineBasemapTiles::Picture* OnlineBasemapTiles::picture(const QString& address) const
