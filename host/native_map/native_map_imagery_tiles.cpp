@@ -8,7 +8,8 @@
 namespace formloom {
 
 NativeMapImageryTiles::NativeMapImageryTiles(std::function<void()> requestFrame, NativeMapImageryOptions options)
-    : requestFrame_(std::move(requestFrame)), options_(std::move(options))
+    : requestFrame_(std::move(requestFrame)), limits_(options.limits),
+      baseAddress_(OnlineTileServers(QString(), options.baseAddress).imagery())
 {}
 
 NativeMapImageryTiles::~NativeMapImageryTiles()
@@ -115,7 +116,7 @@ void NativeMapImageryTiles::drawTiles(QPainter& painter, const NativeMapImageryV
 
 void NativeMapImageryTiles::tileWorker()
 {
-    NativeMapImageryHttp http(options_.limits);
+    NativeMapImageryHttp http(limits_);
     std::unique_lock lock(mutex_);
     if (stop_)
         return;
@@ -139,7 +140,7 @@ void NativeMapImageryTiles::fetchTile(NativeMapImageryHttp& http, const TileJob&
 {
     QImage tile;
     if (!stop_) {
-        const QByteArray body = http.get(nativeMapImageryTileUrl(options_.baseAddress, job.level, job.column, job.row));
+        const QByteArray body = http.get(nativeMapImageryTileUrl(baseAddress_, job.level, job.column, job.row));
         if (!stop_ && !body.isEmpty())
             tile = decodeTile(body);
     }

@@ -6,6 +6,7 @@
 // (drawTiles). Queue, pending keys, decoded tiles and cache have their own lock, held only
 // for bookkeeping; downloads and decoding run outside it. A stored tile asks the renderer
 // for a new frame through the callback given at construction, without the lock held.
+#include "map_view/online_tile_servers.h"
 #include "native_map/native_map_imagery_http.h"
 #include "native_map/native_map_imagery_tile_grid.h"
 #include "native_map/native_map_tile_store.h"
@@ -28,8 +29,9 @@ class QThread;
 namespace formloom {
 
 struct NativeMapImageryOptions {
-    // Scheme, host and port of the imagery server.
-    QString baseAddress = QStringLiteral("https://server.arcgisonline.com");
+    // Scheme, host and port of the imagery server (the setting OnlineTileServers::kImageryKey);
+    // anything else gives the service's usual public host.
+    QString baseAddress = OnlineTileServers::kDefaultImagery;
     NativeMapImageryHttpLimits limits;
 };
 
@@ -53,6 +55,8 @@ public:
     // empties the cache; the first switch on starts the workers.
     bool setEnabled(bool enabled);
     bool enabled() const;
+    // The imagery server's base address in use.
+    const QString& baseAddress() const { return baseAddress_; }
 
     // Moves the decoded tiles into the cache. Nothing while the mode is off.
     void uploadTiles();
@@ -87,7 +91,8 @@ private:
     void fetchTile(NativeMapImageryHttp& http, const TileJob& job);
 
     const std::function<void()> requestFrame_;
-    const NativeMapImageryOptions options_;
+    const NativeMapImageryHttpLimits limits_;
+    const QString baseAddress_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool enabled_ = false;

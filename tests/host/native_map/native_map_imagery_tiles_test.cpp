@@ -171,6 +171,26 @@ TEST(NativeMapImageryGrid, KeysAndAddressesTakeTheirNumbersInTheirOwnOrder)
     EXPECT_EQ(NativeMapImageryOptions().baseAddress, "https://server.arcgisonline.com");
 }
 
+TEST(NativeMapImageryTiles, TakesOnlyAPlainBaseAddressFromItsSetting)
+{
+    struct Case {
+        QString setting;
+        QString used;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8080/", "http://127.0.0.1:8080"},
+        {"https://imagery.example.org", "https://imagery.example.org"},
+        {"https://imagery.example.org/tiles?x=", "https://server.arcgisonline.com"},
+        {"file:///tmp", "https://server.arcgisonline.com"},
+        {"", "https://server.arcgisonline.com"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting.toStdString());
+        const NativeMapImageryTiles tiles({}, NativeMapImageryOptions{c.setting, {}});
+        EXPECT_EQ(tiles.baseAddress(), c.used);
+    }
+}
+
 TEST(NativeMapImageryTiles, DownloadsDecodesCachesAndDrawsTheTilesOfTheView)
 {
     ImageryRig rig;
