@@ -10,6 +10,7 @@
 // page or the selection changed (the table's cache), so rebuilds of the screen for other
 // reasons build nothing. The filtering and paging are the window's AttributeTableModel.
 #include "controllers/attribute_table_model.h"
+#include "screens/data_viewer/attribute_page_model.h"
 #include "models/map_compiler_models.h"
 
 #include <QString>
@@ -21,7 +22,7 @@
 
 class QLabel;
 class QLineEdit;
-class QTableWidget;
+class QTableView;
 class QToolButton;
 
 namespace formloom {
@@ -63,10 +64,12 @@ public:
     bool isHovered() const { return hovered_; }
 
     // The parts, for the screen's tests.
-    QLabel* titleLabel() const { return title_; }
+    // The header's text, "Attributes  –  name (count)", before any cut.
+    QString titleText() const;
     QLineEdit* searchField() const { return search_; }
     QToolButton* closeButton() const { return close_; }
-    QTableWidget* table() const { return table_; }
+    QTableView* table() const { return table_; }
+    AttributePageModel* pageModel() const { return rows_; }
     // The centred text in place of the table, visible without rows.
     QLabel* placeholder() const { return placeholder_; }
     QWidget* footer() const { return footer_; }
@@ -81,16 +84,23 @@ protected:
 private:
     struct CacheKey {
         std::uint64_t layerSerial = 0;
-        const void* featureList = nullptr;
+        // The layer's feature list, kept so its identity cannot pass to another list.
+        MapFeatureList features;
         QString searchText;
         int page = 0;
         std::uint64_t selectedSerial = 0;
-        friend bool operator==(const CacheKey&, const CacheKey&) = default;
+
+        bool sameAs(const CacheKey& other) const
+        {
+            return layerSerial == other.layerSerial && features.isSameList(other.features) &&
+                   searchText == other.searchText && page == other.page && selectedSerial == other.selectedSerial;
+        }
     };
 
-    void build();
+    void showHeader();
     void buildRows();
     void setHovered(bool hovered);
+    void selectRow(int row);
 
     AttributeTableModel& model_;
     Callbacks callbacks_;
@@ -100,11 +110,13 @@ private:
     int buildCount_ = 0;
     bool hovered_ = false;
 
-    QLabel* title_;
+    class Title;
+    Title* title_;
     QLineEdit* search_;
     QToolButton* close_;
     QWidget* body_;
-    QTableWidget* table_;
+    QTableView* table_;
+    AttributePageModel* rows_;
     QLabel* placeholder_;
     QWidget* footer_;
     QLabel* range_;

@@ -64,6 +64,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    LayerPanelRow* makeRow();
     void openLayerMenu(LayerPanelRow* row);
 
     QWidget* screen_;

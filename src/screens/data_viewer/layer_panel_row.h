@@ -18,7 +18,6 @@ namespace formloom {
 
 class ElidedLabel;
 class GeometryIconView;
-class TapArea;
 
 class LayerPanelRow : public QWidget {
 public:
@@ -29,9 +28,10 @@ public:
     };
 
     LayerPanelRow(Actions actions, QWidget* parent = nullptr);
+    void setActions(Actions actions) { actions_ = std::move(actions); }
 
     // Shows `layer`, highlighted while `selected`.
-    void show(const MapLayerSource& layer, bool selected);
+    void showLayer(const MapLayerSource& layer, bool selected);
 
     std::uint64_t layerSerial() const { return serial_; }
     bool isSelected() const { return selected_; }
@@ -46,6 +46,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    // A release over the text block selects the layer (a drag's release never gets here).
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     Actions actions_;

@@ -105,6 +105,8 @@ private:
     LayerStyleSnapshot snapshot_;
     std::optional<QString> labelField_;
     bool finished_ = false;
+    // Set while the controls are being set from the layer, so they report nothing.
+    bool refreshing_ = false;
 
     QTabBar* tabs_ = nullptr;
     QStackedWidget* pages_ = nullptr;
