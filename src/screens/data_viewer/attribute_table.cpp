@@ -188,6 +188,7 @@ AttributeTable::AttributeTable(AttributeTableModel& model, Callbacks callbacks, 
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     table_->setStyleSheet(QStringLiteral("QTableView { background: #1A201D; color: white; border: none; }"
                                          "QTableView::item { padding: 0 10px; border-bottom: 1px solid #262D29; }"
+                                         "QHeaderView { background: #1B2329; }"
                                          "QHeaderView::section { background: #1B2329; color: white; border: none;"
                                          " padding: 0 10px; font-weight: 600; }") +
                           scrollBarStyle(false));
@@ -284,7 +285,8 @@ void AttributeTable::buildRows()
         int width = heading.horizontalAdvance(rows_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
         for (int row = 0; row < rows_->rowCount() && width < kMaxColumnWidth; ++row)
             width = std::max(width, cells.horizontalAdvance(rows_->cellText(row, column)));
-        table_->setColumnWidth(column, std::min(width + 24, kMaxColumnWidth));
+        // Room for the cell padding (10 on each side) and the style's text margins.
+        table_->setColumnWidth(column, std::min(width + 36, kMaxColumnWidth));
     }
     table_->scrollToTop();
 

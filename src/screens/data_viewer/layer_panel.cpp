@@ -85,6 +85,8 @@ LayerPanel::LayerPanel(QWidget* screen, Callbacks callbacks, QWidget* parent)
     holderLayout->addWidget(column_);
     holderLayout->addStretch(1);
     scroll_->setWidget(holder);
+    // The panel's own colour shows through (a scroll area's content paints the theme's).
+    holder->setAutoFillBackground(false);
     applyDesktopScrollBehavior(scroll_);
     layout->addWidget(scroll_, 1);
     scroll_->hide();

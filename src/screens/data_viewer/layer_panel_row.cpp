@@ -105,7 +105,11 @@ void LayerPanelRow::showLayer(const MapLayerSource& layer, bool selected)
     if (selected == selected_)
         return;
     selected_ = selected;
+    // A change of mind part way takes over from where the look is now.
+    if (animation_)
+        animation_->stop();
     auto* animation = new QVariantAnimation(this);
+    animation_ = animation;
     animation->setDuration(120);
     animation->setStartValue(highlight_);
     animation->setEndValue(selected ? 1.0 : 0.0);
