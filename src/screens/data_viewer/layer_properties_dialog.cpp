@@ -3,6 +3,7 @@
 #include "app/app_theme.h"
 #include "screens/data_viewer/map_color.h"
 #include "widgets/check_box_row.h"
+#include "widgets/desktop_scroll_behavior.h"
 #include "widgets/icons.h"
 #include "widgets/snack_bar.h"
 #include "widgets/switch_row.h"
@@ -78,6 +79,7 @@ QWidget* scrollingPage(QStackedWidget* pages, QVBoxLayout*& layout)
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(8);
     scroll->setWidget(content);
+    applyDesktopScrollBehavior(scroll);
     pages->addWidget(scroll);
     return content;
 }
