@@ -11,8 +11,8 @@
 #include "support/map_geometry_support.h"
 
 #include <QApplication>
-#include <QSlider>
 #include <QKeyEvent>
+#include <QSlider>
 
 #include <benchmark/benchmark.h>
 
@@ -105,8 +105,7 @@ void BM_PropertiesSliderStep(benchmark::State& state)
     int changes = 0;
     const std::uint64_t serial = layers[0].serial();
     LayerPropertiesDialog* dialog = LayerPropertiesDialog::open(
-        &screen,
-        [&]() -> MapLayerSource* { return layers[0].serial() == serial ? &layers[0] : nullptr; },
+        &screen, [&]() -> MapLayerSource* { return layers[0].serial() == serial ? &layers[0] : nullptr; },
         {// The screen bumps its style revision; the map view's native texture then compares signatures.
          [&] {
              signature = NativeMapTextureState::layerSignature(layers);

@@ -139,9 +139,8 @@ std::vector<std::size_t> AttributeSearchIndex::matches(QStringView needle) const
     const std::size_t count = size();
     const std::size_t chunks = (count + kChunk - 1) / kChunk;
     std::vector<std::vector<std::size_t>> found(chunks);
-    parallelFor(chunks, [&](std::size_t c) {
-        matchRange(utf8, c * kChunk, std::min(count, (c + 1) * kChunk), found[c]);
-    });
+    parallelFor(chunks,
+                [&](std::size_t c) { matchRange(utf8, c * kChunk, std::min(count, (c + 1) * kChunk), found[c]); });
     std::vector<std::size_t> out;
     for (const auto& part : found)
         out.insert(out.end(), part.begin(), part.end());

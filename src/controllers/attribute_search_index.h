@@ -31,8 +31,7 @@ private:
     // Matches feature by feature, for a needle that the joined text cannot answer exactly.
     std::vector<std::size_t> matchesOneByOne(QStringView needle) const;
     // Matches in [begin, end) of the features, appending to `out`.
-    void matchRange(const std::string& needle, std::size_t begin, std::size_t end,
-                    std::vector<std::size_t>& out) const;
+    void matchRange(const std::string& needle, std::size_t begin, std::size_t end, std::vector<std::size_t>& out) const;
 
     // The features themselves, kept for the exact fallback.
     MapFeatureList features_;

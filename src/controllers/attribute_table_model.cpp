@@ -30,8 +30,7 @@ std::shared_ptr<const std::vector<std::size_t>> AttributeTableModel::filteredFea
     return result;
 }
 
-AttributeTablePage AttributeTableModel::page(const MapLayerSource* layer, const QString& searchText,
-                                             int requestedPage)
+AttributeTablePage AttributeTableModel::page(const MapLayerSource* layer, const QString& searchText, int requestedPage)
 {
     const auto matches = filteredFeatures(layer, searchText);
     AttributeTablePage page;

@@ -1,8 +1,8 @@
 #include "screens/data_viewer/attribute_table.h"
 
 #include "app/app_theme.h"
-#include "screens/data_viewer/panel_colors.h"
 #include "controllers/attribute_table_text.h"
+#include "screens/data_viewer/panel_colors.h"
 #include "widgets/icons.h"
 
 #include <QAction>
@@ -60,11 +60,12 @@ QString scrollBarStyle(bool shown)
 {
     const QString track = shown ? QStringLiteral("rgba(255,255,255,20)") : QStringLiteral("transparent");
     const QString thumb = shown ? QStringLiteral("rgba(255,255,255,110)") : QStringLiteral("transparent");
-    return QStringLiteral("QScrollBar:vertical { width: 6px; background: %1; border-radius: 3px; margin: 0; }"
-                          "QScrollBar:horizontal { height: 6px; background: %1; border-radius: 3px; margin: 0; }"
-                          "QScrollBar::handle { background: %2; border-radius: 3px; min-height: 24px; min-width: 24px; }"
-                          "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
-                          "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+    return QStringLiteral(
+               "QScrollBar:vertical { width: 6px; background: %1; border-radius: 3px; margin: 0; }"
+               "QScrollBar:horizontal { height: 6px; background: %1; border-radius: 3px; margin: 0; }"
+               "QScrollBar::handle { background: %2; border-radius: 3px; min-height: 24px; min-width: 24px; }"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+               "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
         .arg(track, thumb);
 }
 
@@ -278,8 +279,8 @@ void AttributeTable::buildRows()
     stack->setCurrentWidget(table_);
     // Columns as wide as their widest text of this page, at most 220.
     const QFontMetrics cells(table_->font());
-    const QFontMetrics heading(pixelFont(table_, table_->font().pixelSize() > 0 ? table_->font().pixelSize() : 13,
-                                         QFont::DemiBold));
+    const QFontMetrics heading(
+        pixelFont(table_, table_->font().pixelSize() > 0 ? table_->font().pixelSize() : 13, QFont::DemiBold));
     table_->setColumnWidth(0, 36);
     for (int column = 1; column < rows_->columnCount(); ++column) {
         int width = heading.horizontalAdvance(rows_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());

@@ -1,11 +1,11 @@
 #include "screens/data_viewer/layer_panel_row.h"
 
 #include "app/app_theme.h"
-#include "screens/data_viewer/panel_colors.h"
 #include "controllers/attribute_table_text.h"
 #include "controllers/geometry_icon_kind.h"
 #include "screens/data_viewer/geometry_icon_view.h"
 #include "screens/data_viewer/map_color.h"
+#include "screens/data_viewer/panel_colors.h"
 #include "widgets/elided_label.h"
 #include "widgets/icons.h"
 
@@ -170,7 +170,8 @@ void LayerPanelRow::paintEvent(QPaintEvent*)
     painter.setBrush(withOpacity(Qt::white, 0.075 * highlight_));
     painter.drawRoundedRect(box, 8, 8);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(blend(QColor(panel_colors::kBorder), withOpacity(QColor(panel_colors::kAccent), 0.38), highlight_), 1));
+    painter.setPen(
+        QPen(blend(QColor(panel_colors::kBorder), withOpacity(QColor(panel_colors::kAccent), 0.38), highlight_), 1));
     painter.drawRoundedRect(box, 8, 8);
 }
 

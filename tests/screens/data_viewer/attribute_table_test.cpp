@@ -82,7 +82,8 @@ TEST(AttributeTable, PagesOfAHundredWithTheirFooterAndButtons)
     PanelsHarness& h = *shown.harness;
     AttributeTable& table = *h.table;
     EXPECT_EQ(table.titleText(), QStringLiteral("Attributes  –  Roads (250)"));
-    EXPECT_EQ(table.pageModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Feature ID"));
+    EXPECT_EQ(table.pageModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("Feature ID"));
     EXPECT_EQ(table.pageModel()->columnCount(), 2 + int(h.layers[0].fields.size()));
     EXPECT_EQ(table.pageModel()->rowCount(), 100);
     EXPECT_EQ(footerOf(table), QStringLiteral("1–100 of 250 | 1 / 3"));
@@ -123,8 +124,8 @@ TEST(AttributeTable, SearchAcrossPagesReturnsToTheFirstPageAndClampsStalePages)
     EXPECT_EQ(footerOf(table), QStringLiteral("1–100 of 111 | 1 / 2"));
     clickOn(table.nextButton());
     EXPECT_EQ(footerOf(table), QStringLiteral("101–111 of 111 | 2 / 2"));
-    EXPECT_EQ(column(table, 1), (QStringList{"189", "190", "191", "192", "193", "194", "195", "196", "197", "198",
-                                             "199"}));
+    EXPECT_EQ(column(table, 1),
+              (QStringList{"189", "190", "191", "192", "193", "194", "195", "196", "197", "198", "199"}));
 
     // A page beyond the last, left from before the filter shrank, is pulled back to the last.
     h.page = 2;
@@ -132,7 +133,8 @@ TEST(AttributeTable, SearchAcrossPagesReturnsToTheFirstPageAndClampsStalePages)
     h.refresh();
     EXPECT_EQ(h.page, 0);
     EXPECT_EQ(footerOf(table), QStringLiteral("1–11 of 11 | 1 / 1"));
-    EXPECT_EQ(column(table, 1), (QStringList{"19", "190", "191", "192", "193", "194", "195", "196", "197", "198", "199"}));
+    EXPECT_EQ(column(table, 1),
+              (QStringList{"19", "190", "191", "192", "193", "194", "195", "196", "197", "198", "199"}));
 
     // Blanks show everything; a text matching nothing says so and hides the footer.
     typeSearch(table, QStringLiteral("   "));

@@ -146,8 +146,8 @@ TEST(LayerPanel, LayerMenuEntriesRunTheirCommandsOnTheirRowsLayer)
     LayerPanelRow* parcels = h.panel->row(2);
     const std::uint64_t serial = h.layers[2].serial();
 
-    const QStringList texts = {"Hide Layer", "Zoom to Layer", "Layer Information", "Layer Properties",
-                               "Rename Layer", "Export Layer", "Remove Layer"};
+    const QStringList texts = {"Hide Layer",   "Zoom to Layer", "Layer Information", "Layer Properties",
+                               "Rename Layer", "Export Layer",  "Remove Layer"};
     for (int i = 0; i < texts.size(); ++i) {
         SCOPED_TRACE(texts[i].toStdString());
         clickOn(parcels->menuButton());

@@ -152,7 +152,8 @@ TEST(LayerPropertiesDialog, PointControlsWriteLive)
                  }},
                 {"Point size", [](auto& d) { slide(d, "Point size"); },
                  [](const MapLayerSource& l) { EXPECT_EQ(l.style.pointSize, 9); }},
-                {"Opacity", [](auto& d) {
+                {"Opacity",
+                 [](auto& d) {
                      d.slider(QStringLiteral("Opacity"))->setFocus();
                      QTest::keyClick(d.slider(QStringLiteral("Opacity")), Qt::Key_Left);
                  },
@@ -190,7 +191,8 @@ TEST(LayerPropertiesDialog, PolygonControlsWriteLive)
                      EXPECT_EQ(l.style.lineStyle, QStringLiteral("dashed"));
                      EXPECT_TRUE(l.style.dashed);
                  }},
-                {"Opacity", [](auto& d) {
+                {"Opacity",
+                 [](auto& d) {
                      d.slider(QStringLiteral("Opacity"))->setFocus();
                      QTest::keyClick(d.slider(QStringLiteral("Opacity")), Qt::Key_Left);
                  },
@@ -376,8 +378,8 @@ TEST(LayerPropertiesDialog, PicturesInTheLightTheme)
         clickOn(d->tabs(), d->tabs()->tabRect(1).center());
         clickOn(d->labelsSwitch());
         QApplication::processEvents();
-        saveGrab(s.root->grab().toImage(),
-                 QStringLiteral("properties-labels-%1-light").arg(QString::fromUtf8(fixture).section(QLatin1Char('_'), 0, 0)));
+        saveGrab(s.root->grab().toImage(), QStringLiteral("properties-labels-%1-light")
+                                               .arg(QString::fromUtf8(fixture).section(QLatin1Char('_'), 0, 0)));
         d->clickButton(QStringLiteral("Cancel"));
     }
 }
