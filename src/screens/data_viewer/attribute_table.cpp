@@ -2,7 +2,9 @@
 
 #include "app/app_theme.h"
 #include "controllers/attribute_table_text.h"
+#include "screens/data_viewer/attribute_row_delegate.h"
 #include "screens/data_viewer/panel_colors.h"
+#include "widgets/desktop_scroll_behavior.h"
 #include "widgets/icons.h"
 
 #include <QAction>
@@ -125,7 +127,7 @@ AttributeTable::AttributeTable(AttributeTableModel& model, Callbacks callbacks, 
     bar->setFixedHeight(50);
     paintWith(bar, panel_colors::kBar);
     auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(14, 1, 8, 0);
+    barLayout->setContentsMargins(14, 0, 8, 0);
     barLayout->setSpacing(10);
     title_ = new Title(bar);
     barLayout->addWidget(title_, 1);
@@ -151,6 +153,11 @@ AttributeTable::AttributeTable(AttributeTableModel& model, Callbacks callbacks, 
             callbacks_.onClose();
     });
     barLayout->addWidget(close_);
+    // The bar's top border.
+    auto* border = new QWidget(this);
+    border->setFixedHeight(1);
+    paintWith(border, panel_colors::kBorder);
+    layout->addWidget(border);
     layout->addWidget(bar);
 
     body_ = new QWidget(this);
@@ -169,6 +176,7 @@ AttributeTable::AttributeTable(AttributeTableModel& model, Callbacks callbacks, 
     rows_ = new AttributePageModel(this);
     table_ = new QTableView(body_);
     table_->setModel(rows_);
+    table_->setItemDelegate(new AttributeRowDelegate(table_));
     table_->setFrameShape(QFrame::NoFrame);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -185,6 +193,8 @@ AttributeTable::AttributeTable(AttributeTableModel& model, Callbacks callbacks, 
     table_->horizontalHeader()->setFixedHeight(36);
     table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Drag-scrolling as every scrollable view has it, with the table's own scroll bars.
+    applyDesktopScrollBehavior(table_);
     table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     table_->setStyleSheet(QStringLiteral("QTableView { background: #1A201D; color: white; border: none; }"
