@@ -90,7 +90,7 @@ bool needsExactMatch(QStringView needle)
 
 } // namespace
 
-AttributeSearchIndex::AttributeSearchIndex(const MapLayerSource& layer) : features_(layer.features)
+AttributeSearchIndex::AttributeSearchIndex(MapFeatureList features) : features_(std::move(features))
 {
     const std::size_t count = features_.size();
     const std::size_t chunks = (count + kChunk - 1) / kChunk;

@@ -16,8 +16,10 @@ namespace formloom {
 
 class AttributeSearchIndex {
 public:
-    // Builds the texts of the layer's features, on several threads for a large layer.
-    explicit AttributeSearchIndex(const MapLayerSource& layer);
+    // Builds the texts of the features, on several threads for a large list. The list is
+    // shared and never changed, so this may run on any thread.
+    explicit AttributeSearchIndex(MapFeatureList features);
+    explicit AttributeSearchIndex(const MapLayerSource& layer) : AttributeSearchIndex(layer.features) {}
 
     // The positions, in layer order, of the features that match `needle` (already trimmed
     // and lower-cased, not empty): the id's decimal text, an attribute name in lower case or

@@ -204,6 +204,26 @@ TEST(AttributeTableModel, IndexIsBuiltOncePerLayerAndKeyedBySerialNotName)
     EXPECT_EQ(model.positionAmongMatches(&first, QStringLiteral("road 4"), first.features[0].get()), std::nullopt);
 }
 
+TEST(AttributeTableModel, IndexesPreparedInTheBackgroundAnswerLikeOnesBuiltOnDemand)
+{
+    std::vector<MapLayerSource> layers;
+    for (int count : {30000, 20000, 10})
+        layers.push_back(numberedLayer(count));
+    AttributeTableModel model;
+    for (const MapLayerSource& layer : layers) {
+        model.prepare(&layer);
+        model.prepare(&layer);
+    }
+    model.prepare(nullptr);
+    // The second layer goes while its index may still be waiting or being built.
+    model.keepOnly(std::span<const MapLayerSource>(layers.data(), 1));
+    EXPECT_EQ(model.filteredFeatures(&layers[0], QStringLiteral("road 2999"))->size(), 11u);
+    EXPECT_EQ(model.filteredFeatures(&layers[2], QStringLiteral("road 1"))->size(), 2u);
+    EXPECT_EQ(model.indexCount(), 2u);
+    AttributeTableModel other;
+    other.prepare(&layers[1]);
+}
+
 TEST(AttributeTableModel, LargeLayersMatchAsFeatureByFeature)
 {
     // Enough features for the index to be built and matched in chunks on several threads.

@@ -243,6 +243,8 @@ void AttributeTable::setInputs(const Inputs& inputs)
     inputs_ = inputs;
     if (search_->text() != inputs.searchText)
         search_->setText(inputs.searchText);
+    // The layer's search index is made ready in the background while the user looks.
+    model_.prepare(inputs.layer);
     page_ = model_.page(inputs.layer, inputs.searchText, inputs.page);
     CacheKey key{inputs.layer != nullptr ? inputs.layer->serial() : 0,
                  inputs.layer != nullptr ? inputs.layer->features : MapFeatureList(), inputs.searchText, page_.page,
