@@ -50,6 +50,7 @@ QToolButton* barButton(Icon icon, const QString& tooltip, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
+    button->setStyleSheet(QString::fromLatin1(panel_colors::kIconButtonStyle));
     button->setToolTip(tooltip);
     button->setIcon(makeIcon(icon, withOpacity(Qt::white, 0.8), withOpacity(Qt::white, 0.25)));
     button->setIconSize(QSize(18, 18));

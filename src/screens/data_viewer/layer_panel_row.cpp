@@ -83,6 +83,7 @@ LayerPanelRow::LayerPanelRow(Actions actions, QWidget* parent) : QWidget(parent)
 
     menu_ = new QToolButton(this);
     menu_->setAutoRaise(true);
+    menu_->setStyleSheet(QString::fromLatin1(panel_colors::kIconButtonStyle));
     menu_->setCursor(Qt::ArrowCursor);
     menu_->setToolTip(QStringLiteral("Layer options"));
     menu_->setIcon(makeIcon(Icon::moreVertical, withOpacity(Qt::white, 0.7), withOpacity(Qt::white, 0.3)));
