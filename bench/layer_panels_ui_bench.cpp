@@ -57,6 +57,9 @@ void BM_AttributeTablePageRebuild(benchmark::State& state)
     AttributeTable table(model, {});
     table.resize(1000, 300);
     table.show();
+    // The search index the table starts building in the background is finished first, so
+    // it does not share the processor with the timed rebuilds.
+    model.filteredFeatures(&layer, QStringLiteral("x"));
     int page = 0;
     for (auto _ : state) {
         page = (page + 1) % 3;
