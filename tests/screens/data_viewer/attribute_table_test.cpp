@@ -261,6 +261,21 @@ TEST(AttributeTable, PlaceholderCloseButtonAndScrollBarsWhileHovered)
     EXPECT_FALSE(table.table()->styleSheet().contains(QStringLiteral("rgba(255,255,255,110)")));
 }
 
+TEST(AttributeTable, HiddenAndShownAgainKeepsItsSearchAndPage)
+{
+    Shown shown = show(just(generatedRoads()));
+    PanelsHarness& h = *shown.harness;
+    AttributeTable& table = *h.table;
+    typeSearch(table, QStringLiteral("segment 1"));
+    clickOn(table.nextButton());
+    table.hide();
+    h.refresh();
+    table.show();
+    QApplication::processEvents();
+    EXPECT_EQ(table.searchField()->text(), QStringLiteral("segment 1"));
+    EXPECT_EQ(footerOf(table), QStringLiteral("101–111 of 111 | 2 / 2"));
+}
+
 TEST(AttributeTable, PicturesInBothThemes)
 {
     for (const Brightness brightness : {Brightness::light, Brightness::dark}) {

@@ -358,6 +358,18 @@ TEST(LayerPropertiesDialog, CancelRestoresEverythingEvenAfterApply)
     EXPECT_FALSE(s.layer().style.dashed);
 }
 
+TEST(LayerPropertiesDialog, NeitherEscapeNorAClickOutsideClosesIt)
+{
+    Screen s("lines_pyshp.shp");
+    LayerPropertiesDialog* d = s.open();
+    QTest::keyClick(d, Qt::Key_Escape);
+    clickOn(s.pane, QPoint(5, 5));
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(s.finished.empty());
+    d->clickButton(QStringLiteral("Cancel"));
+    EXPECT_EQ(s.finished, std::vector<bool>{false});
+}
+
 TEST(LayerPropertiesDialog, OkStoresTheFirstFieldWhenTheLayerHadNone)
 {
     Screen s("lines_pyshp.shp");
