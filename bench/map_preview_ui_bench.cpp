@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <ctime>
 
 #include "offscreen_bench_main.h"
@@ -151,6 +152,8 @@ void BM_WheelStep(benchmark::State& state)
     const bool basemap = state.range(0) != 0;
     Bench bench(basemap);
     double eventMs = 0;
+    double animationMs = 0;
+    int animationFrames = 0;
     double stepMs = 0;
     int frames = 0;
     int step = 0;
@@ -159,9 +162,14 @@ void BM_WheelStep(benchmark::State& state)
         QWheelEvent event(QPointF(700, 500), bench.view->mapToGlobal(QPointF(700, 500)), QPoint(), QPoint(0, notch),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         const int paintsBefore = bench.counter.paints;
+        const double target = bench.view->zoom() * (notch > 0 ? 1.82 : 0.55);
         const double start = threadCpuMs();
         QApplication::sendEvent(bench.view.get(), &event);
         eventMs += threadCpuMs() - start;
+        while (std::fabs(bench.view->zoom() - target) > 1e-9 * target)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        animationMs += threadCpuMs() - start;
+        animationFrames += bench.counter.paints - paintsBefore;
         bench.waitIdle();
         // The settled frame that follows arrives from a worker; its paint counts too.
         runEventsFor(300);
@@ -174,6 +182,8 @@ void BM_WheelStep(benchmark::State& state)
     state.counters["stepMs"] = stepMs / n;
     state.counters["frames"] = frames / n;
     state.counters["msPerFrame"] = frames > 0 ? stepMs / frames : 0.0;
+    // The frames of the 105 ms animation alone, without the settled frame that follows.
+    state.counters["animationMsPerFrame"] = animationFrames > 0 ? animationMs / animationFrames : 0.0;
     state.SetLabel(basemap ? "over a basemap" : "no basemap");
 }
 
