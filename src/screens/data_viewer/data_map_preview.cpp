@@ -271,9 +271,8 @@ public:
         } else {
             texture_->setInputs(in);
         }
-        // While panels are resized the texture keeps its size, as the renderer does.
-        if (!inputs_.panelResizing || texture_->size().isEmpty())
-            texture_->setGeometry(view_.rect());
+        // While panels are resized the renderer keeps its size and its frame is stretched.
+        texture_->setGeometry(view_.rect());
     }
 
     void dropTexture()

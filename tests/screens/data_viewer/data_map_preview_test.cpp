@@ -279,10 +279,30 @@ TEST(DataMapPreview, DragPansAndSendsTheViewportStraightToTheRenderer)
     // The renderer follows during the drag, before any rebuild.
     ASSERT_TRUE(QTest::qWaitFor([&] { return renderer->log().viewport.panX == 60; }, kWaitMs));
     EXPECT_EQ(renderer->log().viewport.panY, 40);
+    // The labels over the texture are away while the map moves.
+    const QList<MapPainterView*> painters = rig.view->findChildren<MapPainterView*>();
+    ASSERT_EQ(painters.size(), 2);
+    EXPECT_FALSE(painters[0]->isVisible());
+    EXPECT_FALSE(painters[1]->isVisible());
     mouse(*rig.view, QEvent::MouseButtonRelease, QPointF(160, 140), Qt::NoButton);
     rig.waitIdle();
+    EXPECT_TRUE(painters[1]->isVisible());
     // A drag is no tap.
     EXPECT_TRUE(rig.hits.empty());
+
+    // While a panel is resized the renderer keeps its size; the next move sends the new one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer->log().viewport.width == 800; }, kWaitMs));
+    DataMapPreview::Inputs resizing = rig.view->inputs();
+    resizing.panelResizing = true;
+    rig.view->setInputs(resizing);
+    rig.view->resize(700, 600);
+    QTest::qWait(60);
+    EXPECT_EQ(renderer->log().viewport.width, 800);
+    EXPECT_FALSE(painters[1]->isVisible());
+    resizing.panelResizing = false;
+    rig.view->setInputs(resizing);
+    drag(*rig.view, {QPointF(100, 100), QPointF(110, 100)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer->log().viewport.width == 700; }, kWaitMs));
 }
 
 TEST(DataMapPreview, PinchZoomsWithTwoFingers)
