@@ -217,6 +217,10 @@ TEST(DataMapPreview, EmptyViewShowsTheNoticeAndTheBasemapButton)
     EXPECT_EQ(button->geometry().top(), 12);
     EXPECT_EQ(button->geometry().right() + 1, rig.view->width() - 12);
     ASSERT_NE(child<NativeMapTexture>(*rig.view), nullptr);
+    // The native renderer draws an empty map white.
+    ASSERT_NE(rig.renderers.last, nullptr);
+    rig.renderers.last->color = qRgb(255, 255, 255);
+    rig.renderers.last->requestFrame();
     rig.grab("empty.png");
 
     // With a basemap the whole world's tiles are shown instead of the notice.
