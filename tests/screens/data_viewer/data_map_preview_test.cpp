@@ -558,3 +558,37 @@ TEST(DataMapPreview, RealLayersOverTilesAndTexture)
     ASSERT_NE(painter, nullptr);
     EXPECT_TRUE(painter->isVisible());
 }
+
+TEST(DataMapPreview, ABasemapWhoseLayersNoLongerConvertShowsThePainterInNativeUnits)
+{
+    Rig rig;
+    rig.layers = layersOf(fixture("points_pyshp.shp"), rig.folder.path());
+    rig.give();
+    rig.view->selectBasemap(ViewerBasemap::openStreetMap);
+    rig.waitBasemap(ViewerBasemap::openStreetMap);
+    QWidget* tiles = nullptr;
+    for (QWidget* widget : rig.view->findChildren<QWidget*>())
+        if (widget->metaObject() == &QWidget::staticMetaObject && widget->isVisible() &&
+            widget->size() == rig.view->size())
+            tiles = widget;
+    ASSERT_NE(tiles, nullptr);
+
+    // A layer in a coordinate system that does not convert joins the list.
+    const QDir grid(rig.folder.filePath(QStringLiteral("grid")));
+    QDir().mkpath(grid.path());
+    rig.layers.push_back(layersOf(generatedSet(grid, true), grid)[0]);
+    rig.give();
+    EXPECT_EQ(rig.view->basemap(), ViewerBasemap::openStreetMap);
+    EXPECT_FALSE(rig.view->displayUsesWebMercator());
+    EXPECT_FALSE(tiles->isVisible());
+    EXPECT_EQ(child<NativeMapTexture>(*rig.view), nullptr);
+    EXPECT_EQ(child<BasemapButton>(*rig.view)->text(), QStringLiteral("OpenStreetMap"));
+    for (QLabel* label : rig.view->findChildren<QLabel*>())
+        EXPECT_FALSE(label->isVisible() && label->text().contains(QStringLiteral("©")));
+    // No basemap limit holds then: a point goes to the highest zoom of all.
+    rig.selectedLayer = &rig.layers[0];
+    rig.give();
+    rig.view->zoomToFeature(*rig.layers[0].features[0]);
+    EXPECT_EQ(rig.view->zoom(), 1'000'000.0);
+    rig.grab("basemap_chosen_layers_do_not_convert.png");
+}
