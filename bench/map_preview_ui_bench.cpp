@@ -153,7 +153,7 @@ void BM_WheelStep(benchmark::State& state)
     Bench bench(basemap);
     double eventMs = 0;
     double animationMs = 0;
-    int animationFrames = 0;
+    int animationTicks = 0;
     double stepMs = 0;
     int frames = 0;
     int step = 0;
@@ -166,10 +166,15 @@ void BM_WheelStep(benchmark::State& state)
         const double start = threadCpuMs();
         QApplication::sendEvent(bench.view.get(), &event);
         eventMs += threadCpuMs() - start;
-        while (std::fabs(bench.view->zoom() - target) > 1e-9 * target)
+        double shown = bench.view->zoom();
+        while (std::fabs(bench.view->zoom() - target) > 1e-9 * target) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (bench.view->zoom() != shown) {
+                shown = bench.view->zoom();
+                ++animationTicks;
+            }
+        }
         animationMs += threadCpuMs() - start;
-        animationFrames += bench.counter.paints - paintsBefore;
         bench.waitIdle();
         // The settled frame that follows arrives from a worker; its paint counts too.
         runEventsFor(300);
@@ -180,10 +185,12 @@ void BM_WheelStep(benchmark::State& state)
     const double n = static_cast<double>(state.iterations());
     state.counters["eventMs"] = eventMs / n;
     state.counters["stepMs"] = stepMs / n;
-    state.counters["frames"] = frames / n;
-    state.counters["msPerFrame"] = frames > 0 ? stepMs / frames : 0.0;
-    // The frames of the 105 ms animation alone, without the settled frame that follows.
-    state.counters["animationMsPerFrame"] = animationFrames > 0 ? animationMs / animationFrames : 0.0;
+    // Paints of the view itself (with a basemap, one per frame; without, the texture repaints alone).
+    state.counters["viewPaints"] = frames / n;
+    // The steps of the 105 ms animation alone (each a new zoom and pan shown), without the
+    // settled frame that follows.
+    state.counters["animationTicks"] = animationTicks / n;
+    state.counters["msPerAnimationTick"] = animationTicks > 0 ? animationMs / animationTicks : 0.0;
     state.SetLabel(basemap ? "over a basemap" : "no basemap");
 }
 
@@ -199,7 +206,9 @@ void BM_DragStep(benchmark::State& state)
     int step = 0;
     double total = 0;
     for (auto _ : state) {
-        at += QPointF((step++ % 40) < 20 ? 6 : -6, 2 * ((step % 2) ? 1 : -1));
+        // Back and forth, so the map stays in view.
+        at += QPointF(step % 40 < 20 ? 6 : -6, step % 2 ? 2 : -2);
+        ++step;
         const double start = threadCpuMs();
         mouse(*bench.view, QEvent::MouseMove, at);
         // Whatever the move set off on this thread: the repaint, the channel's messages.
