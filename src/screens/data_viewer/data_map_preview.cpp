@@ -160,9 +160,9 @@ public:
         auto extent = std::make_shared<const std::vector<double>>(state_.extent());
 
         showTiles(online, *extent);
-        const bool ready = preparation_.isReady(inputs_.layers, webMercator);
-        if (!ready)
+        if (!preparation_.isReady(inputs_.layers, webMercator))
             preparation_.prepare(inputs_.layers, webMercator);
+        const bool ready = preparation_.isReady(inputs_.layers, webMercator);
 
         if (usesTexture()) {
             showTexture(size, webMercator);

@@ -85,7 +85,10 @@ void MapLayerPreparation::start(std::span<const MapLayerSource> layers, bool use
             } catch (...) {
                 // Out of memory half way: what was built is kept, the counts are not.
             }
-            finish(result, counted);
+            // Always later, never inside start(): a worker that was done before this
+            // continuation was attached would otherwise answer within the caller's request.
+            QMetaObject::invokeMethod(
+                this, [this, result, counted] { finish(result, counted); }, Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {
         // No thread to be had: the work is done here, and answered as from a worker.

@@ -592,3 +592,30 @@ TEST(DataMapPreview, ABasemapWhoseLayersNoLongerConvertShowsThePainterInNativeUn
     EXPECT_EQ(rig.view->zoom(), 1'000'000.0);
     rig.grab("basemap_chosen_layers_do_not_convert.png");
 }
+
+TEST(DataMapPreview, WithoutANativeRendererThePainterDrawsTheLayers)
+{
+    QTemporaryDir folder;
+    std::vector<MapLayerSource> layers = layersOf(fixture("polygons_pyshp.shp"), folder.path());
+    DataMapPreview view{DataMapPreview::Services{}};
+    view.resize(640, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    DataMapPreview::Inputs in;
+    in.layers = layers;
+    view.setInputs(in);
+    EXPECT_EQ(child<NativeMapTexture>(view), nullptr);
+    auto* painter = child<MapPainterView>(view);
+    ASSERT_NE(painter, nullptr);
+    EXPECT_TRUE(painter->isVisible());
+    // The inside of the first square is filled once the layer's caches and frame are in.
+    const DataMapTransform t(view.size(), view.displayExtent(), view.pan(), false, view.zoom());
+    const QPoint inside = t.point(1, 1).toPoint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.grab().toImage().pixel(inside) != qRgb(255, 255, 255); }, kWaitMs));
+    QDir().mkpath(kGrabs);
+    view.grab().save(kGrabs + QStringLiteral("/painter_without_renderer.png"));
+    // Without tiles a chosen basemap shows no tiles, only the painter over white.
+    view.selectBasemap(ViewerBasemap::openStreetMap);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.basemap() == ViewerBasemap::openStreetMap; }, kWaitMs));
+    EXPECT_TRUE(painter->isVisible());
+}
