@@ -35,7 +35,7 @@ using namespace formloom;
 namespace {
 
 constexpr int kWaitMs = 10000;
-const QString kGrabs = QStringLiteral("/work/grabs/mapview");
+const QString kGrabs = QStringLiteral(FORMLOOM_TEST_OUTPUT "/map_view");
 
 QString fixture(const char* name)
 {
