@@ -5,7 +5,7 @@
 #include "platform/settings/settings_store.h"
 #include "platform/windows/multi_window_client.h"
 #include "screens/app_shell_screen.h"
-#include "screens/placeholder_screen.h"
+#include "screens/data_viewer/data_viewer_screen.h"
 #include "services/native_map_renderer_service.h"
 #include "widgets/desktop_services.h"
 
@@ -141,12 +141,8 @@ void LumecartaOneFormloomApp::applyTheme(bool animate)
 
 void LumecartaOneFormloomApp::buildHome()
 {
-    // The Data Viewer screen takes its place as it lands.
     if (isDataViewer_) {
-        const bool package = initialPath_ && !initialPath_->isEmpty();
-        home_ = new PlaceholderScreen(
-            QStringLiteral("Data Viewer"),
-            package ? QStringLiteral("Package: %1").arg(*initialPath_) : QStringLiteral("No package"), this);
+        home_ = new DataViewerScreen(initialPath_.value_or(QString()), desktopServices_, this);
     } else {
         auto* shell = new AppShellScreen(
             settings_, preference_, [this](AppThemePreference p) { setTheme(p); }, desktopServices_, this);
