@@ -3,6 +3,7 @@
 #include "map_view/feature_runs.h"
 #include "map_view/geometry_bounds.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <stdexcept>
@@ -74,6 +75,12 @@ std::shared_ptr<const WebMercatorPoints> LayerViewCache::sharedWebMercatorPoints
     }
     points_.push_back(std::make_shared<const WebMercatorPoints>(features_, converter));
     return points_.back();
+}
+
+bool LayerViewCache::hasWebMercatorPoints(const CoordinateConverter& converter) const
+{
+    return std::any_of(points_.begin(), points_.end(),
+                       [&](const auto& points) { return points->converter() == converter; });
 }
 
 void LayerViewCache::computeBounds()

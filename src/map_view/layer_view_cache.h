@@ -45,6 +45,14 @@ public:
     // The same, shared: it stays valid for its holder after the cache is gone.
     std::shared_ptr<const FeatureSpatialIndex> sharedSpatialIndex(bool useWebMercator);
 
+    // Whether the index of that display system has been built.
+    bool hasSpatialIndex(bool useWebMercator) const
+    {
+        return static_cast<bool>(useWebMercator ? webMercatorIndex_ : nativeIndex_);
+    }
+    // Whether the Web Mercator points through `converter` have been converted.
+    bool hasWebMercatorPoints(const CoordinateConverter& converter) const;
+
     // The Web Mercator points of every position through `converter`, converted on first use.
     const WebMercatorPoints& webMercatorPoints(const CoordinateConverter& converter)
     {

@@ -26,6 +26,35 @@ LayerDrawSource LayerViewCaches::drawSource(const MapLayerSource& layer, bool us
     return source;
 }
 
+bool LayerViewCaches::hasDrawSource(const MapLayerSource& layer, bool useWebMercator) const
+{
+    const auto found = caches_.find(layer.serial());
+    if (found == caches_.end() || !found->second->isFor(layer))
+        return false;
+    const LayerViewCache& cache = *found->second;
+    if (!cache.hasSpatialIndex(useWebMercator))
+        return false;
+    return !useWebMercator || !cache.converter() || cache.hasWebMercatorPoints(*cache.converter());
+}
+
+std::unique_ptr<LayerViewCache> LayerViewCaches::take(const MapLayerSource& layer)
+{
+    const auto found = caches_.find(layer.serial());
+    if (found != caches_.end()) {
+        std::unique_ptr<LayerViewCache> cache = std::move(found->second);
+        caches_.erase(found);
+        if (cache->isFor(layer))
+            return cache;
+    }
+    return std::make_unique<LayerViewCache>(layer);
+}
+
+void LayerViewCaches::adopt(std::unique_ptr<LayerViewCache> cache)
+{
+    const std::uint64_t serial = cache->layerSerial();
+    caches_[serial] = std::move(cache);
+}
+
 void LayerViewCaches::keepOnly(std::span<const MapLayerSource> layers)
 {
     std::unordered_set<std::uint64_t> kept;

@@ -28,6 +28,14 @@ public:
     // where missing.
     LayerDrawSource drawSource(const MapLayerSource& layer, bool useWebMercator);
 
+    // Whether drawSource of the layer in that display system finds everything built.
+    bool hasDrawSource(const MapLayerSource& layer, bool useWebMercator) const;
+    // Hands the layer's cache over (made on the spot when it has none), so that its derived
+    // data can be built on another thread; adopt() takes it back.
+    std::unique_ptr<LayerViewCache> take(const MapLayerSource& layer);
+    // Puts a cache handed over by take() back in place of whatever the layer has now.
+    void adopt(std::unique_ptr<LayerViewCache> cache);
+
     // Drops the cache of the layer with that serial, if any.
     void release(std::uint64_t layerSerial) { caches_.erase(layerSerial); }
     // Drops the caches of every layer not among `layers`, after the view's layers changed.

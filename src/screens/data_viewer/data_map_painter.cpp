@@ -175,9 +175,12 @@ void DataMapPainter::paintFull(MapCanvas& canvas, QSizeF size)
     const std::vector<double>& extent = *inputs_.extent;
     const std::uint64_t signature = contentSignature(inputs_.layers);
     const bool transformable = cache.canTransform(signature, extent, inputs_.useWebMercator);
+    const bool rendersElsewhere = context_.renderer && !context_.quickDrawing;
     if (inputs_.interacting) {
         if (transformable)
             cache.drawTransformed(canvas, extent, inputs_.pan, size, inputs_.useWebMercator, inputs_.zoom);
+        else if (rendersElsewhere)
+            paintWhileRendering(canvas, std::make_shared<const MapFrameContent>(frameContent(size)));
         else
             paintFast(canvas, frameContent(size));
         return;
@@ -197,6 +200,10 @@ void DataMapPainter::paintFull(MapCanvas& canvas, QSizeF size)
     }
     // Until the frame arrives the view shows the last one, moved to the new view, or the
     // quick drawing when that frame shows other content.
+    if (rendersElsewhere && !transformable) {
+        paintWhileRendering(canvas, std::move(content));
+        return;
+    }
     context_.renderer->request(content, context_.labels);
     if (transformable)
         cache.drawTransformed(canvas, extent, inputs_.pan, size, inputs_.useWebMercator, inputs_.zoom);
@@ -210,6 +217,18 @@ void DataMapPainter::paintFast(MapCanvas& canvas, const MapFrameContent& content
     options.fast = true;
     options.preparedGeometry = &context_.preparedGeometry;
     paintVectorContent(canvas, content, options);
+}
+
+void DataMapPainter::paintWhileRendering(MapCanvas& canvas, std::shared_ptr<const MapFrameContent> content)
+{
+    const ViewportFrameCache& cache = context_.frameCache;
+    const FrameIdentity& last = cache.identity();
+    // A frame of other content still shows the map where it is, as long as it was drawn for
+    // the same extent in the same display system.
+    if (cache.hasImage() && last.useWebMercator == inputs_.useWebMercator && sameExtent(last.extent, content->extent))
+        cache.drawTransformed(canvas, content->extent, inputs_.pan, content->size, inputs_.useWebMercator,
+                              inputs_.zoom);
+    context_.renderer->request(std::move(content), context_.labels);
 }
 
 void DataMapPainter::paintSelection(MapCanvas& canvas, QSizeF size) const

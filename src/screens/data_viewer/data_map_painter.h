@@ -52,6 +52,11 @@ public:
         SettledFrameRenderer* renderer = nullptr;
         // Label passes; without it no labels are drawn.
         MapLabelPassFactory labels;
+        // Whether this thread may draw the vectors itself when no frame can stand in for the
+        // view. A view of heavy layers says no: with a renderer it then shows the last frame
+        // (moved to the view when it shows the same extent, else nothing) until the
+        // renderer's frame arrives, also while the user interacts.
+        bool quickDrawing = true;
     };
 
     DataMapPainter(Inputs inputs, Context context);
@@ -72,6 +77,8 @@ public:
 private:
     void paintFull(MapCanvas& canvas, QSizeF size);
     void paintFast(MapCanvas& canvas, const MapFrameContent& content);
+    // Without quick drawing: the renderer is asked for the frame and the last one stands in.
+    void paintWhileRendering(MapCanvas& canvas, std::shared_ptr<const MapFrameContent> content);
 
     Inputs inputs_;
     Context context_;

@@ -1,0 +1,67 @@
+#include "screens/data_viewer/basemap_button.h"
+
+#include "app/app_theme.h"
+#include "widgets/icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace formloom {
+
+namespace {
+
+constexpr int kHeight = 36;
+constexpr int kSidePadding = 12;
+constexpr int kArrowBox = 20;
+constexpr int kCornerRadius = 8;
+
+} // namespace
+
+BasemapButton::BasemapButton(QWidget* parent) : QAbstractButton(parent)
+{
+    QFont f = font();
+    f.setPixelSize(14);
+    f.setWeight(QFont::Medium);
+    setFont(f);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+QSize BasemapButton::sizeHint() const
+{
+    return {kSidePadding + fontMetrics().horizontalAdvance(text()) + 4 + kArrowBox + kSidePadding - 4, kHeight};
+}
+
+void BasemapButton::paintEvent(QPaintEvent*)
+{
+    const ColorScheme& s = AppTheme::of(this).scheme;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
+    painter.fillPath(card, s.surfaceContainer);
+    if (hovered_ || isDown())
+        painter.fillPath(card, withOpacity(s.onSurface, isDown() ? 0.10 : 0.06));
+    painter.setPen(QPen(s.outlineVariant, 1));
+    painter.drawPath(card);
+    painter.setPen(s.onSurface);
+    const QRect label(kSidePadding, 0, width() - kSidePadding - kArrowBox - 8, height());
+    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, text());
+    paintIcon(painter, Icon::arrowDropDown,
+              QRectF(width() - kSidePadding - kArrowBox + 4, (height() - kArrowBox) / 2.0, kArrowBox, kArrowBox),
+              s.onSurfaceVariant);
+}
+
+void BasemapButton::enterEvent(QEnterEvent*)
+{
+    hovered_ = true;
+    update();
+}
+
+void BasemapButton::leaveEvent(QEvent*)
+{
+    hovered_ = false;
+    update();
+}
+
+} // namespace formloom
