@@ -142,7 +142,15 @@ void LumecartaOneFormloomApp::applyTheme(bool animate)
 void LumecartaOneFormloomApp::buildHome()
 {
     if (isDataViewer_) {
-        home_ = new DataViewerScreen(initialPath_.value_or(QString()), desktopServices_, this);
+        // The engine is known once the window shows this root: the map view asks then.
+        home_ = new DataViewerScreen(initialPath_.value_or(QString()), desktopServices_, this, [this] {
+            DataMapPreview::Services services;
+            if (platform::Engine* engine = platform::Engine::of(this)) {
+                services.renderer = nativeMapRenderer();
+                services.textures = &engine->textureRegistrar();
+            }
+            return services;
+        });
     } else {
         auto* shell = new AppShellScreen(
             settings_, preference_, [this](AppThemePreference p) { setTheme(p); }, desktopServices_, this);

@@ -51,9 +51,10 @@ CompactMapButton::Glyph arrowGlyph(bool up)
 } // namespace
 
 DataViewerScreen::DataViewerScreen(QString initialPath, std::shared_ptr<DesktopServices> desktop, QWidget* parent,
-                                   OneShotTimer::Factory timers)
+                                   MapServicesSource mapServices, OneShotTimer::Factory timers)
     : QWidget(parent), initialPath_(std::move(initialPath)),
       desktop_(desktop ? std::move(desktop) : std::make_shared<SystemDesktopServices>()),
+      mapServices_(std::move(mapServices)), timers_(timers),
       progress_([this] { return isStillShown(); }, [this] { refresh(); }, std::move(timers))
 {
     auto* column = new QVBoxLayout(this);
@@ -167,11 +168,38 @@ void DataViewerScreen::refresh()
     rail_->setBusy(busy_);
 }
 
+void DataViewerScreen::buildMapView()
+{
+    DataMapPreview::Services services = mapServices_ ? mapServices_() : DataMapPreview::Services{};
+    services.snackBar = snackBar_;
+    if (timers_)
+        services.timers = timers_;
+    map_ = new DataMapPreview(std::move(services), mapArea_);
+    map_->setObjectName(QStringLiteral("mapView"));
+    delete mapView_;
+    mapView_ = map_;
+    map_->show();
+    layoutMapArea();
+    layersChanged();
+}
+
 void DataViewerScreen::layersChanged()
 {
     refresh();
-    if (mapView_)
-        mapView_->update();
+    if (!map_)
+        return;
+    // The view borrows the list: it is handed again after every change.
+    QPointer<DataViewerScreen> self(this);
+    map_->setInputs({.layers = layers_,
+                     .selectedLayer = selectedLayer(),
+                     .selectedFeature = selectedFeature_,
+                     .wheelSensitivity = 5.0,
+                     .onHits =
+                         [self](const std::vector<FeatureHit>& hits) {
+                             if (self)
+                                 self->handleMapHits(hits);
+                         },
+                     .panelResizing = panelResizing_});
 }
 
 bool DataViewerScreen::isStillShown() const
@@ -218,6 +246,7 @@ void DataViewerScreen::showEvent(QShowEvent* event)
     if (shownOnce_)
         return;
     shownOnce_ = true;
+    buildMapView();
     if (initialPath_.isEmpty())
         return;
     // After the first frame, and only if the screen is still shown then.
@@ -287,6 +316,7 @@ void DataViewerScreen::beginPanelResize()
     liveLayersPanelWidth_ = layersPanelWidth_;
     liveAttributeTableHeight_ = attributeTableHeight_;
     layoutBody();
+    layersChanged();
 }
 
 void DataViewerScreen::updateLayerPanelResize(double dx)
@@ -308,6 +338,7 @@ void DataViewerScreen::endLayerPanelResize()
     panelResizing_ = false;
     const std::optional<QPointF> center = std::exchange(resizeCenter_, std::nullopt);
     layoutBody();
+    layersChanged();
     if (!center)
         return;
     // After the next frame, once the map view has its new size.
@@ -325,19 +356,32 @@ void DataViewerScreen::endPanelResize()
     panelResizing_ = false;
     const std::optional<QPointF> center = std::exchange(resizeCenter_, std::nullopt);
     layoutBody();
+    layersChanged();
     if (center)
         mapRestoreCenter(*center);
 }
 
-void DataViewerScreen::mapZoomToFullExtent() {}
+void DataViewerScreen::mapZoomToFullExtent()
+{
+    if (map_)
+        map_->zoomToFullExtent();
+}
 
-void DataViewerScreen::mapZoomToLayer(const MapLayerSource&) {}
+void DataViewerScreen::mapZoomToLayer(const MapLayerSource& layer)
+{
+    if (map_)
+        map_->zoomToExtent(layer.extent, layer.crsWkt);
+}
 
 std::optional<QPointF> DataViewerScreen::mapCaptureCenter()
 {
-    return std::nullopt;
+    return map_ ? map_->captureCenterCoordinate() : std::nullopt;
 }
 
-void DataViewerScreen::mapRestoreCenter(QPointF) {}
+void DataViewerScreen::mapRestoreCenter(QPointF center)
+{
+    if (map_)
+        map_->restoreCenterAfterResize(center);
+}
 
 } // namespace formloom

@@ -10,6 +10,7 @@
 #include "core/one_shot_timer.h"
 #include "map_view/feature_hit.h"
 #include "models/map_compiler_models.h"
+#include "screens/data_viewer/data_map_preview.h"
 
 #include <QPointF>
 #include <QString>
@@ -39,10 +40,15 @@ public:
     static constexpr int kFooterRows = 100; // attribute rows per page
     static inline const QString kStartStatus = QStringLiteral("Open one or more Lumecarta .kvx packages to begin.");
 
+    // What the map view draws with, asked for when the screen is first shown (the window's
+    // engine is known by then).
+    using MapServicesSource = std::function<DataMapPreview::Services()>;
+
     // A screen that, once first shown, opens the package at `initialPath` (when non-empty).
-    // File dialogs go through `desktop`; timers come from `timers` (the event loop's when unset).
+    // File dialogs go through `desktop`; the map view draws with what `mapServices` gives
+    // (the vector painter alone when unset); timers come from `timers` (the event loop's when unset).
     DataViewerScreen(QString initialPath, std::shared_ptr<DesktopServices> desktop, QWidget* parent = nullptr,
-                     OneShotTimer::Factory timers = {});
+                     MapServicesSource mapServices = {}, OneShotTimer::Factory timers = {});
     ~DataViewerScreen() override;
 
     // --- state
@@ -74,6 +80,8 @@ public:
     SnackBarHost* snackBar() const { return snackBar_; }
     QWidget* layerPanel() const { return layerPanel_; }
     QWidget* mapArea() const { return mapArea_; }
+    // The map view, once the screen has been shown.
+    DataMapPreview* mapView() const { return map_; }
     QWidget* attributeTable() const { return attributeTable_; }
     PanelResizeHandle* verticalHandle() const { return verticalHandle_; }
     PanelResizeHandle* horizontalHandle() const { return horizontalHandle_; }
@@ -120,6 +128,7 @@ private:
     struct SaveRun;
 
     void buildBody();
+    void buildMapView();
     void layoutBody();
     void layoutMapArea();
     // Shows the state in the footer, the rail and the panel and table boxes.
@@ -155,6 +164,8 @@ private:
 
     const QString initialPath_;
     std::shared_ptr<DesktopServices> desktop_;
+    MapServicesSource mapServices_;
+    OneShotTimer::Factory timers_;
 
     std::vector<MapLayerSource> layers_;
     std::unordered_map<std::uint64_t, PackageLayerOrigin> origins_;
@@ -184,7 +195,8 @@ private:
     QWidget* layerPanel_ = nullptr;
     PanelResizeHandle* verticalHandle_ = nullptr;
     QWidget* mapArea_ = nullptr;
-    QWidget* mapView_ = nullptr;
+    QWidget* mapView_ = nullptr; // the map view, or the box standing in for it before the first show
+    DataMapPreview* map_ = nullptr;
     CompactMapButton* zoomButton_ = nullptr;
     CompactMapButton* attributesButton_ = nullptr;
     PanelResizeHandle* horizontalHandle_ = nullptr;
