@@ -6,6 +6,8 @@
 namespace formloom {
 
 class BasemapButton : public QAbstractButton {
+    Q_OBJECT
+
 public:
     explicit BasemapButton(QWidget* parent = nullptr);
 

@@ -13,6 +13,8 @@
 namespace formloom {
 
 class BasemapMenu : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr int kRowHeight = 36;
 

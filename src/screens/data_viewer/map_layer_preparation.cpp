@@ -38,19 +38,10 @@ void MapLayerPreparation::prepare(std::span<const MapLayerSource> layers, bool u
     });
     if (isReady(layers, useWebMercator))
         return;
-    Job job{std::vector<MapLayerSource>(layers.begin(), layers.end()), useWebMercator};
-    if (!running_) {
-        start(std::move(job));
-        return;
-    }
-    std::vector<std::uint64_t> serials;
-    for (const MapLayerSource& layer : layers)
-        serials.push_back(layer.serial());
-    if (serials == runningSerials_ && useWebMercator == runningWebMercator_) {
-        waiting_.reset();
-        return;
-    }
-    waiting_ = std::move(job);
+    // A preparation under way answers with prepared(), and the view asks again for what
+    // it shows then.
+    if (!running_)
+        start(layers, useWebMercator);
 }
 
 std::size_t MapLayerPreparation::vertexCount(std::span<const MapLayerSource> layers) const
@@ -63,23 +54,20 @@ std::size_t MapLayerPreparation::vertexCount(std::span<const MapLayerSource> lay
     return count;
 }
 
-void MapLayerPreparation::start(Job job)
+void MapLayerPreparation::start(std::span<const MapLayerSource> layers, bool useWebMercator)
 {
     running_ = true;
-    runningWebMercator_ = job.useWebMercator;
-    runningSerials_.clear();
     auto result = std::make_shared<Result>();
     std::vector<MapFeatureList> toCount;
-    for (const MapLayerSource& layer : job.layers) {
-        runningSerials_.push_back(layer.serial());
-        if (!caches_.hasDrawSource(layer, job.useWebMercator))
+    for (const MapLayerSource& layer : layers) {
+        if (!caches_.hasDrawSource(layer, useWebMercator))
             result->caches.push_back(caches_.take(layer));
         if (!vertexCounts_.contains(layer.serial())) {
             result->vertexCounts.emplace_back(layer.serial(), 0);
             toCount.push_back(layer.features);
         }
     }
-    auto work = [result, toCount = std::move(toCount), useWebMercator = job.useWebMercator] {
+    auto work = [result, toCount = std::move(toCount), useWebMercator] {
         for (const std::unique_ptr<LayerViewCache>& cache : result->caches) {
             cache->sharedSpatialIndex(useWebMercator);
             if (useWebMercator && cache->converter())
@@ -116,12 +104,6 @@ void MapLayerPreparation::finish(std::shared_ptr<Result> result, bool counted)
             vertexCounts_[serial] = count;
     }
     running_ = false;
-    runningSerials_.clear();
-    if (waiting_) {
-        Job next = std::move(*waiting_);
-        waiting_.reset();
-        start(std::move(next));
-    }
     Q_EMIT prepared();
 }
 

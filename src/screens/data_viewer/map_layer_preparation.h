@@ -4,8 +4,9 @@
 // first index of a large layer would hold the view up for a noticeable time. It also
 // counts each layer's vertices, which tells the view how heavy a drawing of it is.
 //
-// One preparation runs at a time; a request made meanwhile waits, the newest only. While a
-// layer's cache is away on the worker the view must not use it (it shows what it drew last).
+// One preparation runs at a time; the view asks again once it is done (prepared()) for
+// whatever it shows then. While a layer's cache is away on the worker the view must not
+// use it (it shows what it drew last).
 #include "map_view/layer_view_caches.h"
 #include "models/map_compiler_models.h"
 
@@ -36,7 +37,7 @@ public:
     // Whether every layer's derived data for that display system is built and in `caches`.
     bool isReady(std::span<const MapLayerSource> layers, bool useWebMercator) const;
     // Starts building what is missing for the layers; prepared() follows when it is done.
-    // Nothing when all is ready or that very work is already under way.
+    // Nothing when all is ready or a preparation is already under way.
     void prepare(std::span<const MapLayerSource> layers, bool useWebMercator);
     // Whether a preparation runs or waits.
     bool busy() const { return running_; }
@@ -49,23 +50,16 @@ Q_SIGNALS:
     void prepared();
 
 private:
-    struct Job {
-        std::vector<MapLayerSource> layers;
-        bool useWebMercator = false;
-    };
     struct Result {
         std::vector<std::unique_ptr<LayerViewCache>> caches;
         std::vector<std::pair<std::uint64_t, std::size_t>> vertexCounts;
     };
 
-    void start(Job job);
+    void start(std::span<const MapLayerSource> layers, bool useWebMercator);
     void finish(std::shared_ptr<Result> result, bool counted);
 
     LayerViewCaches& caches_;
     bool running_ = false;
-    std::vector<std::uint64_t> runningSerials_;
-    bool runningWebMercator_ = false;
-    std::optional<Job> waiting_;
     std::unordered_map<std::uint64_t, std::size_t> vertexCounts_;
 };
 

@@ -12,6 +12,8 @@
 namespace formloom {
 
 class MapPainterView : public QWidget {
+    Q_OBJECT
+
 public:
     explicit MapPainterView(QWidget* parent = nullptr);
 
