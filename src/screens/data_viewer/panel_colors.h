@@ -1,0 +1,14 @@
+#pragma once
+// The Data Viewer's own dark colours, the same in the light and the dark theme, as the
+// layer panel, the attribute table and their rows use them.
+#include <QRgb>
+
+namespace formloom::panel_colors {
+
+inline constexpr QRgb kBar = 0xFF111513;
+inline constexpr QRgb kPanel = 0xFF1A201D;
+inline constexpr QRgb kBorder = 0xFF39413D;
+inline constexpr QRgb kHeading = 0xFF1B2329;
+inline constexpr QRgb kAccent = 0xFF2E7D32;
+
+} // namespace formloom::panel_colors
