@@ -1,11 +1,14 @@
 #include "screens/data_viewer/data_viewer_screen.h"
 
 #include "controllers/data_viewer_layout.h"
+#include "controllers/layer_order.h"
+#include "screens/data_viewer/attribute_table.h"
 #include "screens/data_viewer/compact_map_button.h"
 #include "screens/data_viewer/data_viewer_colors.h"
 #include "screens/data_viewer/data_viewer_footer.h"
 #include "screens/data_viewer/data_viewer_rail.h"
 #include "screens/data_viewer/data_viewer_top_bar.h"
+#include "screens/data_viewer/layer_panel.h"
 #include "screens/data_viewer/panel_resize_handle.h"
 #include "widgets/desktop_services.h"
 #include "widgets/snack_bar.h"
@@ -80,8 +83,27 @@ DataViewerScreen::~DataViewerScreen()
 void DataViewerScreen::buildBody()
 {
     rail_ = new DataViewerRail([this] { openKvx(); }, [this] { exportKvx(); }, body_);
-    layerPanel_ = new PanelBox(kPanel, body_);
-    layerPanel_->setObjectName(QStringLiteral("layerPanel"));
+    layerPanel_ = new LayerPanel(
+        this,
+        {.onReorder =
+             [this](int from, int to) {
+                 if (moveLayer(layers_, std::size_t(from), std::size_t(to)))
+                     layersChanged();
+             },
+         .onVisibilityChanged =
+             [this](std::uint64_t serial, bool visible) {
+                 if (const std::optional<std::size_t> i = indexOfSerial(serial)) {
+                     layers_[*i].visible = visible;
+                     layersChanged();
+                 }
+             },
+         .onLayerSelected = [this](std::uint64_t serial) { selectLayer(serial); },
+         .onLayerAction =
+             [this](const QString& action, std::uint64_t serial) {
+                 if (const std::optional<std::size_t> i = indexOfSerial(serial))
+                     runLayerContextAction(action, *i);
+             }},
+        body_);
     verticalHandle_ = new PanelResizeHandle(
         Qt::Vertical,
         {.started = [this] { beginPanelResize(); },
@@ -102,8 +124,21 @@ void DataViewerScreen::buildBody()
          .moved = [this](double dy) { updateAttributeTableResize(dy); },
          .ended = [this] { endPanelResize(); }},
         body_);
-    attributeTable_ = new PanelBox(kPanel, body_);
-    attributeTable_->setObjectName(QStringLiteral("attributeTable"));
+    attributeTable_ = new AttributeTable(tableModel_,
+                                         {.onSearchTextChanged =
+                                              [this](const QString& text) {
+                                                  searchText_ = text;
+                                                  attributePage_ = 0;
+                                                  layersChanged();
+                                              },
+                                          .onPageChanged = [this](int page) { attributePage_ = page; },
+                                          .onRowSelected = [this](std::uint64_t serial,
+                                                                  const MapFeaturePointer& feature) {
+                                              selectRow(serial, feature);
+                                          },
+                                          .onClose = [this] { setAttributesVisible(false); },
+                                          .onHoverChanged = [](bool) {}},
+                                         body_);
 }
 
 bool DataViewerScreen::eventFilter(QObject* watched, QEvent* event)
@@ -186,6 +221,11 @@ void DataViewerScreen::buildMapView()
 void DataViewerScreen::layersChanged()
 {
     refresh();
+    tableModel_.keepOnly(layers_);
+    layerPanel_->setLayers(layers_, selectedLayer());
+    // The table may report a page pulled back into range from inside this call.
+    attributeTable_->setInputs(
+        {.layer = selectedLayer(), .selectedFeature = selectedFeature_, .searchText = searchText_, .page = attributePage_});
     if (!map_)
         return;
     // The view borrows the list: it is handed again after every change.
@@ -295,18 +335,35 @@ void DataViewerScreen::handleMapHits(const std::vector<FeatureHit>& hits)
     const MapLayerSource& layer = layers_[*index];
     selectedLayer_ = layer.serial();
     selectedFeature_ = hit.feature;
-    // With no search text every feature is listed, in layer order.
-    if (searchText_.isEmpty()) {
-        const auto& items = layer.features.items();
-        const auto found = std::find_if(items.begin(), items.end(), [&hit](const MapFeaturePointer& feature) {
-            return feature->id() == hit.feature->id();
-        });
-        if (found != items.end())
-            attributePage_ = static_cast<int>((found - items.begin()) / kFooterRows);
-    }
+    // A feature the search filters out leaves the page as it was.
+    if (const std::optional<std::size_t> position =
+            tableModel_.positionAmongMatches(&layer, searchText_, hit.feature.get()))
+        attributePage_ = static_cast<int>(*position / AttributeTablePage::kRowsPerPage);
     statusText_ = layer.name + QStringLiteral(": feature ") + QString::number(hit.feature->id()) +
                   QStringLiteral(" selected");
     layersChanged();
+}
+
+void DataViewerScreen::selectLayer(std::uint64_t serial)
+{
+    selectedLayer_ = serial;
+    selectedFeature_.reset();
+    attributePage_ = 0;
+    layersChanged();
+}
+
+void DataViewerScreen::selectRow(std::uint64_t serial, const MapFeaturePointer& feature)
+{
+    const std::optional<std::size_t> index = indexOfSerial(serial);
+    if (!index || !feature)
+        return;
+    selectedLayer_ = serial;
+    selectedFeature_ = feature;
+    statusText_ = layers_[*index].name + QStringLiteral(": feature ") + QString::number(feature->id()) +
+                  QStringLiteral(" selected");
+    layersChanged();
+    if (map_)
+        map_->zoomToFeature(*feature);
 }
 
 void DataViewerScreen::beginPanelResize()

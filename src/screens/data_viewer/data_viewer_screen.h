@@ -5,6 +5,7 @@
 // the status and progress, the panel sizes. Its package commands open, save, export,
 // rename, describe and remove layers; package work runs on the worker pool and every step
 // after a wait happens only while the screen is still shown.
+#include "controllers/attribute_table_model.h"
 #include "controllers/data_viewer_progress.h"
 #include "controllers/package_layer_origin.h"
 #include "core/one_shot_timer.h"
@@ -25,7 +26,9 @@
 
 namespace formloom {
 
+class AttributeTable;
 class CompactMapButton;
+class LayerPanel;
 class DataViewerFooter;
 class DataViewerRail;
 class DataViewerTopBar;
@@ -37,7 +40,6 @@ class DataViewerScreen : public QWidget {
 public:
     static constexpr double kStartPanelWidth = 280.0;
     static constexpr double kStartTableHeight = 210.0;
-    static constexpr int kFooterRows = 100; // attribute rows per page
     static inline const QString kStartStatus = QStringLiteral("Open one or more Lumecarta .kvx packages to begin.");
 
     // What the map view draws with, asked for when the screen is first shown (the window's
@@ -78,11 +80,11 @@ public:
     DataViewerRail* rail() const { return rail_; }
     DataViewerFooter* footer() const { return footer_; }
     SnackBarHost* snackBar() const { return snackBar_; }
-    QWidget* layerPanel() const { return layerPanel_; }
+    LayerPanel* layerPanel() const { return layerPanel_; }
     QWidget* mapArea() const { return mapArea_; }
     // The map view, once the screen has been shown.
     DataMapPreview* mapView() const { return map_; }
-    QWidget* attributeTable() const { return attributeTable_; }
+    AttributeTable* attributeTable() const { return attributeTable_; }
     PanelResizeHandle* verticalHandle() const { return verticalHandle_; }
     PanelResizeHandle* horizontalHandle() const { return horizontalHandle_; }
     CompactMapButton* zoomToExtentButton() const { return zoomButton_; }
@@ -142,6 +144,9 @@ private:
     void toggleVisibility(std::size_t index);
     void renameLayer(std::size_t index);
     void showLayerInformation(std::size_t index);
+    void openLayerProperties(std::size_t index);
+    void selectLayer(std::uint64_t serial);
+    void selectRow(std::uint64_t serial, const MapFeaturePointer& feature);
 
     // The map view's state calls; each is skipped while the map view has no state.
     void mapZoomToFullExtent();
@@ -176,6 +181,7 @@ private:
     DataViewerProgress progress_;
     QString packageName_ = QStringLiteral("Field Data");
     QString searchText_;
+    AttributeTableModel tableModel_;
     int attributePage_ = 0;
     bool attributesVisible_ = true;
     double layersPanelWidth_ = kStartPanelWidth;
@@ -192,7 +198,7 @@ private:
     DataViewerTopBar* topBar_ = nullptr;
     QWidget* body_ = nullptr;
     DataViewerRail* rail_ = nullptr;
-    QWidget* layerPanel_ = nullptr;
+    LayerPanel* layerPanel_ = nullptr;
     PanelResizeHandle* verticalHandle_ = nullptr;
     QWidget* mapArea_ = nullptr;
     QWidget* mapView_ = nullptr; // the map view, or the box standing in for it before the first show
@@ -200,7 +206,7 @@ private:
     CompactMapButton* zoomButton_ = nullptr;
     CompactMapButton* attributesButton_ = nullptr;
     PanelResizeHandle* horizontalHandle_ = nullptr;
-    QWidget* attributeTable_ = nullptr;
+    AttributeTable* attributeTable_ = nullptr;
     DataViewerFooter* footer_ = nullptr;
     SnackBarHost* snackBar_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "core/failure_text.h"
 #include "core/text_util.h"
 #include "screens/data_viewer/layer_dialogs.h"
+#include "screens/data_viewer/layer_properties_dialog.h"
 #include "screens/screen_job.h"
 #include "services/kvx_package_service.h"
 #include "widgets/desktop_services.h"
@@ -355,6 +356,8 @@ void DataViewerScreen::runLayerContextAction(const QString& value, std::size_t i
         mapZoomToLayer(layers_[index]);
     else if (value == QLatin1String("info"))
         showLayerInformation(index);
+    else if (value == QLatin1String("properties"))
+        openLayerProperties(index);
     else if (value == QLatin1String("rename"))
         renameLayer(index);
     else if (value == QLatin1String("export"))
@@ -395,6 +398,33 @@ void DataViewerScreen::renameLayer(std::size_t index)
             self->layersChanged();
         }
     });
+}
+
+void DataViewerScreen::openLayerProperties(std::size_t index)
+{
+    const std::uint64_t serial = layers_[index].serial();
+    QPointer<DataViewerScreen> self(this);
+    LayerPropertiesDialog::open(
+        this,
+        [self, serial]() -> MapLayerSource* {
+            if (!self)
+                return nullptr;
+            const std::optional<std::size_t> now = self->indexOfSerial(serial);
+            return now ? &self->layers_[*now] : nullptr;
+        },
+        {.onChanged =
+             [self] {
+                 if (self && self->isStillShown()) {
+                     ++self->styleRevision_;
+                     self->layersChanged();
+                 }
+             },
+         .onFinished =
+             [self](bool) {
+                 if (self && self->isStillShown())
+                     self->layersChanged();
+             }},
+        snackBar_);
 }
 
 void DataViewerScreen::showLayerInformation(std::size_t index)

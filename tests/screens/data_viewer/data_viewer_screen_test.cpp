@@ -3,11 +3,13 @@
 #include "screens/data_viewer/data_viewer_screen.h"
 
 #include "core/date_time.h"
+#include "screens/data_viewer/attribute_table.h"
 #include "screens/data_viewer/compact_map_button.h"
 #include "screens/data_viewer/data_viewer_footer.h"
 #include "screens/data_viewer/data_viewer_rail.h"
 #include "screens/data_viewer/data_viewer_top_bar.h"
 #include "screens/data_viewer/footer_progress_bar.h"
+#include "screens/data_viewer/layer_panel.h"
 #include "screens/data_viewer/panel_resize_handle.h"
 #include "services/kvx_package_service.h"
 #include "services/shapefile_compiler_service.h"
