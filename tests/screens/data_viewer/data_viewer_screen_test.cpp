@@ -215,8 +215,17 @@ TEST_F(DataViewerScreenTest, TheWindowArgumentOpensAfterTheFirstFrame)
     EXPECT_EQ(s->statusText(), QStringLiteral("1 layer added · 1 total layer loaded."));
     ASSERT_NE(s->mapView(), nullptr);
     EXPECT_EQ(s->mapView()->inputs().layers.size(), 1u);
-    QTest::qWait(50);
+    // Without a native renderer the vector painter draws the layer into the map view.
+    QWidget* map = s->mapView();
+    const bool drawn = QTest::qWaitFor(
+        [&] {
+            const QImage image = map->grab().toImage();
+            const QRgb c = image.pixel(image.width() / 2, image.height() / 2);
+            return qRed(c) < 240 || qGreen(c) < 240 || qBlue(c) < 240;
+        },
+        10000);
     grab(*s, QStringLiteral("window_argument.png"));
+    EXPECT_TRUE(drawn);
 }
 
 TEST_F(DataViewerScreenTest, SaveWritesEveryLayerWithItsShownLookAndThePointForm)
