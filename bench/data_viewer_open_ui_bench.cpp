@@ -13,10 +13,10 @@
 #include "million_vertex_layer.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTemporaryDir>
-#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -92,9 +92,8 @@ int main(int argc, char** argv)
     QElapsedTimer tick;
     QTimer stallTimer;
     stallTimer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&stallTimer, &QTimer::timeout, [&] {
-        longestStallMs = std::max(longestStallMs, tick.restart() - 5);
-    });
+    QObject::connect(&stallTimer, &QTimer::timeout,
+                     [&] { longestStallMs = std::max(longestStallMs, tick.restart() - 5); });
     FirstPaint first(screen.mapView(), clock, [&] { return !screen.layers().empty(); });
     clock.restart();
     tick.start();

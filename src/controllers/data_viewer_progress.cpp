@@ -12,8 +12,7 @@ DataViewerProgress::DataViewerProgress(std::function<bool()> stillShown, std::fu
                                        OneShotTimer::Factory timers)
     : stillShown_(std::move(stillShown)), changed_(std::move(changed)),
       timers_(OneShotTimer::orDefault(std::move(timers))), creep_(timers_())
-{
-}
+{}
 
 void DataViewerProgress::start(const QString& label, double value)
 {

@@ -137,16 +137,17 @@ auto runOnWorkerWithRetry(Work work, QString debugName, QObject* context, Retry 
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
-    runOnWorkerForOwner(lifetimeTokenOf(context), std::move(work), std::move(debugName),
-                        [promise, retry](WorkerOutcome<Result>& outcome) mutable {
-                            try {
-                                promise->addResult(outcome.failed() ? retry() : outcome.take());
-                            } catch (...) {
-                                promise->setException(std::current_exception());
-                            }
-                            promise->finish();
-                        },
-                        executor);
+    runOnWorkerForOwner(
+        lifetimeTokenOf(context), std::move(work), std::move(debugName),
+        [promise, retry](WorkerOutcome<Result>& outcome) mutable {
+            try {
+                promise->addResult(outcome.failed() ? retry() : outcome.take());
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        },
+        executor);
     return future;
 }
 

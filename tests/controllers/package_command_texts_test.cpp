@@ -11,8 +11,13 @@ TEST(PackageCommandTexts, SafeFileNamesJoinRunsOfUnsafeCharactersAndNeverComeOut
         const char* in;
         const char* out;
     } cases[] = {
-        {"a/b:c", "a_b_c"}, {"<<x>>", "_x_"}, {"   ", "field_data"}, {"", "field_data"},
-        {" Roads \\ 2024 ", "Roads _ 2024"}, {"a|b?c*d\"e", "a_b_c_d_e"}, {"Río Grande", "Río Grande"},
+        {"a/b:c", "a_b_c"},
+        {"<<x>>", "_x_"},
+        {"   ", "field_data"},
+        {"", "field_data"},
+        {" Roads \\ 2024 ", "Roads _ 2024"},
+        {"a|b?c*d\"e", "a_b_c_d_e"},
+        {"Río Grande", "Río Grande"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(safeFileName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;

@@ -34,7 +34,8 @@ QString writePackage(const QString& path, std::vector<MapLayerSource> layers)
 TEST(PackageLayerOrigin, ReadsTheLayerAgainInFullAndRefusesAnotherOneInItsPlace)
 {
     QTemporaryDir dir;
-    const QString path = writePackage(dir.filePath(QStringLiteral("a.kvx")), {lineLayer("roads", 2), lineLayer("rivers", 3)});
+    const QString path =
+        writePackage(dir.filePath(QStringLiteral("a.kvx")), {lineLayer("roads", 2), lineLayer("rivers", 3)});
     const std::vector<MapLayerSource> opened = KvxPackageService().readPackage(path);
     const PackageLayerOrigin origin = PackageLayerOrigin::of(path, 1, opened[1]);
     EXPECT_EQ(origin.layerId, QStringLiteral("rivers"));

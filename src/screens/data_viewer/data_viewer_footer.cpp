@@ -25,8 +25,8 @@ DataViewerFooter::DataViewerFooter(QWidget* parent) : QWidget(parent)
     setFixedHeight(kStatusHeight);
 }
 
-void DataViewerFooter::show(const QString& status, std::optional<double> progress,
-                            const std::optional<QString>& label)
+void DataViewerFooter::showState(const QString& status, std::optional<double> progress,
+                                 const std::optional<QString>& label)
 {
     showingProgress_ = progress.has_value();
     text_->setText(showingProgress_ && label ? *label : status);

@@ -19,7 +19,7 @@ public:
     explicit DataViewerFooter(QWidget* parent = nullptr);
     // Shows `status` alone while `progress` is none; else `label` (or `status` when none)
     // beside the bar at `progress`.
-    void show(const QString& status, std::optional<double> progress, const std::optional<QString>& label);
+    void showState(const QString& status, std::optional<double> progress, const std::optional<QString>& label);
     // The text shown in the footer's row.
     QString shownText() const;
     bool isShowingProgress() const { return showingProgress_; }

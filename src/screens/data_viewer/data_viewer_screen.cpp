@@ -46,9 +46,8 @@ private:
 
 CompactMapButton::Glyph arrowGlyph(bool up)
 {
-    return [up](QPainter& p, const QRectF& box, const QColor& color) {
-        CompactMapButton::paintArrow(p, box, color, up);
-    };
+    return
+        [up](QPainter& p, const QRectF& box, const QColor& color) { CompactMapButton::paintArrow(p, box, color, up); };
 }
 
 } // namespace
@@ -83,62 +82,59 @@ DataViewerScreen::~DataViewerScreen()
 void DataViewerScreen::buildBody()
 {
     rail_ = new DataViewerRail([this] { openKvx(); }, [this] { exportKvx(); }, body_);
-    layerPanel_ = new LayerPanel(
-        this,
-        {.onReorder =
-             [this](int from, int to) {
-                 if (moveLayer(layers_, std::size_t(from), std::size_t(to)))
-                     layersChanged();
-             },
-         .onVisibilityChanged =
-             [this](std::uint64_t serial, bool visible) {
-                 if (const std::optional<std::size_t> i = indexOfSerial(serial)) {
-                     layers_[*i].visible = visible;
-                     layersChanged();
-                 }
-             },
-         .onLayerSelected = [this](std::uint64_t serial) { selectLayer(serial); },
-         .onLayerAction =
-             [this](const QString& action, std::uint64_t serial) {
-                 if (const std::optional<std::size_t> i = indexOfSerial(serial))
-                     runLayerContextAction(action, *i);
-             }},
-        body_);
-    verticalHandle_ = new PanelResizeHandle(
-        Qt::Vertical,
-        {.started = [this] { beginPanelResize(); },
-         .moved = [this](double dx) { updateLayerPanelResize(dx); },
-         .ended = [this] { endLayerPanelResize(); }},
-        body_);
+    layerPanel_ = new LayerPanel(this,
+                                 {.onReorder =
+                                      [this](int from, int to) {
+                                          if (moveLayer(layers_, std::size_t(from), std::size_t(to)))
+                                              layersChanged();
+                                      },
+                                  .onVisibilityChanged =
+                                      [this](std::uint64_t serial, bool visible) {
+                                          if (const std::optional<std::size_t> i = indexOfSerial(serial)) {
+                                              layers_[*i].visible = visible;
+                                              layersChanged();
+                                          }
+                                      },
+                                  .onLayerSelected = [this](std::uint64_t serial) { selectLayer(serial); },
+                                  .onLayerAction =
+                                      [this](const QString& action, std::uint64_t serial) {
+                                          if (const std::optional<std::size_t> i = indexOfSerial(serial))
+                                              runLayerContextAction(action, *i);
+                                      }},
+                                 body_);
+    verticalHandle_ = new PanelResizeHandle(Qt::Vertical,
+                                            {.started = [this] { beginPanelResize(); },
+                                             .moved = [this](double dx) { updateLayerPanelResize(dx); },
+                                             .ended = [this] { endLayerPanelResize(); }},
+                                            body_);
     mapArea_ = new QWidget(body_);
     mapArea_->installEventFilter(this);
     mapView_ = new PanelBox(Qt::white, mapArea_);
     mapView_->setObjectName(QStringLiteral("mapView"));
-    zoomButton_ = new CompactMapButton(QStringLiteral("Zoom to Extent"), &CompactMapButton::paintCrop,
-                                       [this] { mapZoomToFullExtent(); }, mapArea_);
-    attributesButton_ = new CompactMapButton(QStringLiteral("Hide Attributes"), arrowGlyph(false),
-                                             [this] { setAttributesVisible(!attributesVisible_); }, mapArea_);
-    horizontalHandle_ = new PanelResizeHandle(
-        Qt::Horizontal,
-        {.started = [this] { beginPanelResize(); },
-         .moved = [this](double dy) { updateAttributeTableResize(dy); },
-         .ended = [this] { endPanelResize(); }},
-        body_);
-    attributeTable_ = new AttributeTable(tableModel_,
-                                         {.onSearchTextChanged =
-                                              [this](const QString& text) {
-                                                  searchText_ = text;
-                                                  attributePage_ = 0;
-                                                  layersChanged();
-                                              },
-                                          .onPageChanged = [this](int page) { attributePage_ = page; },
-                                          .onRowSelected = [this](std::uint64_t serial,
-                                                                  const MapFeaturePointer& feature) {
-                                              selectRow(serial, feature);
-                                          },
-                                          .onClose = [this] { setAttributesVisible(false); },
-                                          .onHoverChanged = [](bool) {}},
-                                         body_);
+    zoomButton_ = new CompactMapButton(
+        QStringLiteral("Zoom to Extent"), &CompactMapButton::paintCrop, [this] { mapZoomToFullExtent(); }, mapArea_);
+    attributesButton_ = new CompactMapButton(
+        QStringLiteral("Hide Attributes"), arrowGlyph(false), [this] { setAttributesVisible(!attributesVisible_); },
+        mapArea_);
+    horizontalHandle_ = new PanelResizeHandle(Qt::Horizontal,
+                                              {.started = [this] { beginPanelResize(); },
+                                               .moved = [this](double dy) { updateAttributeTableResize(dy); },
+                                               .ended = [this] { endPanelResize(); }},
+                                              body_);
+    attributeTable_ =
+        new AttributeTable(tableModel_,
+                           {.onSearchTextChanged =
+                                [this](const QString& text) {
+                                    searchText_ = text;
+                                    attributePage_ = 0;
+                                    layersChanged();
+                                },
+                            .onPageChanged = [this](int page) { attributePage_ = page; },
+                            .onRowSelected = [this](std::uint64_t serial,
+                                                    const MapFeaturePointer& feature) { selectRow(serial, feature); },
+                            .onClose = [this] { setAttributesVisible(false); },
+                            .onHoverChanged = [](bool) {}},
+                           body_);
 }
 
 bool DataViewerScreen::eventFilter(QObject* watched, QEvent* event)
@@ -158,7 +154,8 @@ void DataViewerScreen::layoutBody()
     const int h = body_->height();
     maxPanelWidth_ = layout::maxPanelWidth(w);
     maxTableHeight_ = layout::maxTableHeight(h);
-    const int panelWidth = static_cast<int>(std::lround(layout::clampPanelWidth(liveLayersPanelWidth_, maxPanelWidth_)));
+    const int panelWidth =
+        static_cast<int>(std::lround(layout::clampPanelWidth(liveLayersPanelWidth_, maxPanelWidth_)));
     int x = 0;
     rail_->setGeometry(x, 0, DataViewerRail::kWidth, h);
     x += DataViewerRail::kWidth;
@@ -199,7 +196,7 @@ void DataViewerScreen::paintEvent(QPaintEvent*)
 
 void DataViewerScreen::refresh()
 {
-    footer_->show(statusText_, progress_.value(), progress_.label());
+    footer_->showState(statusText_, progress_.value(), progress_.label());
     rail_->setBusy(busy_);
 }
 
@@ -224,8 +221,10 @@ void DataViewerScreen::layersChanged()
     tableModel_.keepOnly(layers_);
     layerPanel_->setLayers(layers_, selectedLayer());
     // The table may report a page pulled back into range from inside this call.
-    attributeTable_->setInputs(
-        {.layer = selectedLayer(), .selectedFeature = selectedFeature_, .searchText = searchText_, .page = attributePage_});
+    attributeTable_->setInputs({.layer = selectedLayer(),
+                                .selectedFeature = selectedFeature_,
+                                .searchText = searchText_,
+                                .page = attributePage_});
     if (!map_)
         return;
     // The view borrows the list: it is handed again after every change.
@@ -339,8 +338,8 @@ void DataViewerScreen::handleMapHits(const std::vector<FeatureHit>& hits)
     if (const std::optional<std::size_t> position =
             tableModel_.positionAmongMatches(&layer, searchText_, hit.feature.get()))
         attributePage_ = static_cast<int>(*position / AttributeTablePage::kRowsPerPage);
-    statusText_ = layer.name + QStringLiteral(": feature ") + QString::number(hit.feature->id()) +
-                  QStringLiteral(" selected");
+    statusText_ =
+        layer.name + QStringLiteral(": feature ") + QString::number(hit.feature->id()) + QStringLiteral(" selected");
     layersChanged();
 }
 

@@ -116,7 +116,8 @@ void DataViewerScreen::loadKvxPath(const QString& path, std::function<void()> do
                  if (!stillShown())
                      end();
              },
-         .succeeded = [self, path, end](std::vector<MapLayerSource> opened) { self->addOpenedLayers(path, std::move(opened), end); },
+         .succeeded = [self, path, end](
+                          std::vector<MapLayerSource> opened) { self->addOpenedLayers(path, std::move(opened), end); },
          .failed = [self, end](const std::exception& failure) { self->failOpen(failureText(failure), end); }});
 }
 
@@ -288,29 +289,29 @@ void DataViewerScreen::writeSave(std::shared_ptr<SaveRun> run)
     // The output moves to the worker; the run keeps what repointing needs.
     auto output = std::make_shared<std::vector<MapLayerSource>>(std::move(run->output));
     run->output.clear();
-    runScreenJob(
-        this, stillShown,
-        [output, path = run->path, packageName = run->packageName](Feedback& feedback) {
-            // Replaced atomically: a package being read stays whole until the new one is in place.
-            return KvxPackageService().writePackage(*output, path, packageName, DateTime::nowUtc(),
-                                                    ProgressRange(&feedback));
-        },
-        {.ended = [] {},
-         .succeeded =
-             [self, run, output](const QString& written) {
-                 run->output = std::move(*output);
-                 self->repointOrigins(*run, written);
-                 if (!run->single)
-                     self->statusText_ = QStringLiteral("Export completed: ") + run->path;
-                 self->progress_.finish(QStringLiteral("Export complete"), [self, run] {
-                     if (!self)
-                         return;
-                     self->showMessage(run->single ? QStringLiteral("Layer exported successfully.")
-                                                   : QStringLiteral("The .kvx package was exported successfully."));
-                     self->endSave(run);
-                 });
-             },
-         .failed = [self, run](const std::exception& failure) { self->failSave(run, failureText(failure)); }});
+    runScreenJob(this, stillShown,
+                 [output, path = run->path, packageName = run->packageName](Feedback& feedback) {
+                     // Replaced atomically: a package being read stays whole until the new one is in place.
+                     return KvxPackageService().writePackage(*output, path, packageName, DateTime::nowUtc(),
+                                                             ProgressRange(&feedback));
+                 },
+                 {.ended = [] {},
+                  .succeeded =
+                      [self, run, output](const QString& written) {
+                          run->output = std::move(*output);
+                          self->repointOrigins(*run, written);
+                          if (!run->single)
+                              self->statusText_ = QStringLiteral("Export completed: ") + run->path;
+                          self->progress_.finish(QStringLiteral("Export complete"), [self, run] {
+                              if (!self)
+                                  return;
+                              self->showMessage(run->single
+                                                    ? QStringLiteral("Layer exported successfully.")
+                                                    : QStringLiteral("The .kvx package was exported successfully."));
+                              self->endSave(run);
+                          });
+                      },
+                  .failed = [self, run](const std::exception& failure) { self->failSave(run, failureText(failure)); }});
 }
 
 void DataViewerScreen::repointOrigins(const SaveRun& run, const QString& path)

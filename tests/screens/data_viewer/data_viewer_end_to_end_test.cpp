@@ -53,7 +53,8 @@ TEST(DataViewerEndToEnd, ShpToKvxThenOpenDataViewerShowsTheLayerOnTheMap)
         GTEST_SKIP() << "the real shapefile sets could not be fetched";
     QTemporaryDir dir;
     test::FakeDesktop desktop;
-    platform::RegistryStore registry{dir.filePath(QStringLiteral("user.registry")), [&desktop]() { return desktop.dark; }};
+    platform::RegistryStore registry{dir.filePath(QStringLiteral("user.registry")),
+                                     [&desktop]() { return desktop.dark; }};
     platform::MultiWindowService windows(bundleProject());
     auto main = host::OpenMainWindow(bundleProject(), windows, registry, &desktop);
     ASSERT_NE(main, nullptr);
@@ -65,9 +66,9 @@ TEST(DataViewerEndToEnd, ShpToKvxThenOpenDataViewerShowsTheLayerOnTheMap)
     ASSERT_NE(shell, nullptr);
 
     // The conversion of "SHP → KVX" (its dialogs answered), then its "Open Data Viewer".
-    const QString package = convertShapefileToPackage(*test::realShapefileSets() + QStringLiteral("/" kSf "nc.shp"),
-                                                      dir.filePath(QStringLiteral("nc")), QStringLiteral("nc"),
-                                                      DateTime::nowUtc());
+    const QString package =
+        convertShapefileToPackage(*test::realShapefileSets() + QStringLiteral("/" kSf "nc.shp"),
+                                  dir.filePath(QStringLiteral("nc")), QStringLiteral("nc"), DateTime::nowUtc());
     shell->openDataViewerWithKvx(package);
 
     DataViewerScreen* viewer = nullptr;

@@ -64,8 +64,8 @@ protected:
     // A shown screen of 1200 by 800 whose holds and creep the test fires by hand.
     std::unique_ptr<DataViewerScreen> screen(const QString& initialPath = QString())
     {
-        auto s = std::make_unique<DataViewerScreen>(initialPath, desktop_, nullptr, DataViewerScreen::MapServicesSource{},
-                                                    timers_.factory());
+        auto s = std::make_unique<DataViewerScreen>(initialPath, desktop_, nullptr,
+                                                    DataViewerScreen::MapServicesSource{}, timers_.factory());
         s->resize(1200, 800);
         s->show();
         return s;
@@ -176,7 +176,8 @@ TEST_F(DataViewerScreenTest, AddKvxOpensEveryChosenPackageInTurnPastOneThatFails
     settle(*s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return s->layers().size() == 3 && !s->isBusy() && !holdPending(); }, 60000));
     // Two layers of one package keep equal names; the failure's snack bar came in between.
-    EXPECT_EQ(names(*s), (QStringList{QStringLiteral("Counties"), QStringLiteral("Counties"), QStringLiteral("Sales")}));
+    EXPECT_EQ(names(*s),
+              (QStringList{QStringLiteral("Counties"), QStringLiteral("Counties"), QStringLiteral("Sales")}));
     EXPECT_EQ(s->packageName(), QStringLiteral("two"));
     EXPECT_EQ(s->statusText(), QStringLiteral("1 layer added · 3 total layers loaded."));
     EXPECT_FALSE(snack(*s).isEmpty());
@@ -259,8 +260,8 @@ TEST_F(DataViewerScreenTest, SaveWritesEveryLayerWithItsShownLookAndThePointForm
     const MapLayerSource& houses = s->layers()[1];
     EXPECT_EQ(houses.style.strokeColor, houses.style.fillColor);
     EXPECT_EQ(houses.style.outlineWidth, 0.0);
-    const std::vector<MapLayerSource> saved = KvxPackageService().readPackage(target + QStringLiteral(".kvx"),
-                                                                              KvxGeometry::Full);
+    const std::vector<MapLayerSource> saved =
+        KvxPackageService().readPackage(target + QStringLiteral(".kvx"), KvxGeometry::Full);
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[0].name, QStringLiteral("Counties"));
     EXPECT_FALSE(saved[0].visible);
@@ -369,7 +370,8 @@ TEST_F(DataViewerScreenTest, SaveWorksOnTheLayersAsTheyWereWhenItStarted)
     EXPECT_TRUE(s->layers().empty());
     EXPECT_EQ(s->selectedLayer(), nullptr);
     settle(*s);
-    const std::vector<MapLayerSource> written = KvxPackageService().readPackage(dir_.filePath(QStringLiteral("snap.kvx")));
+    const std::vector<MapLayerSource> written =
+        KvxPackageService().readPackage(dir_.filePath(QStringLiteral("snap.kvx")));
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[1].name, QStringLiteral("Houses"));
 }
@@ -394,7 +396,8 @@ TEST_F(DataViewerScreenTest, ExportLayerWritesOneLayerAndEndsOnReady)
     EXPECT_EQ(s->statusText(), QStringLiteral("Ready."));
     // Export Layer does not set the point form.
     EXPECT_NE(s->layers()[1].style.strokeColor, s->layers()[1].style.fillColor);
-    const std::vector<MapLayerSource> written = KvxPackageService().readPackage(dir_.filePath(QStringLiteral("houses.kvx")));
+    const std::vector<MapLayerSource> written =
+        KvxPackageService().readPackage(dir_.filePath(QStringLiteral("houses.kvx")));
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].name, QStringLiteral("Houses: 2024"));
 
@@ -411,7 +414,8 @@ TEST_F(DataViewerScreenTest, ExportLayerWritesOneLayerAndEndsOnReady)
 
 TEST_F(DataViewerScreenTest, RenameRemoveAndDescribeFromTheLayerMenu)
 {
-    const QString source = package(QStringLiteral("Field.kvx"), {{NC, "Counties"}, {BALTIM, "Houses"}, {COLUMBUS, "Columbus"}});
+    const QString source =
+        package(QStringLiteral("Field.kvx"), {{NC, "Counties"}, {BALTIM, "Houses"}, {COLUMBUS, "Columbus"}});
     auto s = screen();
     s->loadKvxPath(source);
     settle(*s);
@@ -485,8 +489,7 @@ TEST_F(DataViewerScreenTest, MapHitsSelectTheFeatureAndAnEmptyTapClearsIt)
     EXPECT_EQ(s->selectedLayer()->serial(), houses.serial());
     EXPECT_EQ(s->selectedFeature(), houses.features[150]);
     EXPECT_EQ(s->attributePage(), 1);
-    EXPECT_EQ(s->statusText(),
-              QStringLiteral("Houses: feature %1 selected").arg(houses.features[150]->id()));
+    EXPECT_EQ(s->statusText(), QStringLiteral("Houses: feature %1 selected").arg(houses.features[150]->id()));
     s->handleMapHits({});
     EXPECT_FALSE(s->selectedFeature());
     EXPECT_EQ(s->statusText(), QStringLiteral("No feature selected"));
@@ -505,8 +508,8 @@ TEST_F(DataViewerScreenTest, ResizeHandlesFollowTheDragWithinTheirClamps)
     const QPoint grip = handle->rect().center();
     QTest::mousePress(handle, Qt::LeftButton, {}, grip);
     EXPECT_TRUE(s->isPanelResizing());
-    QMouseEvent far(QEvent::MouseMove, QPointF(grip) + QPointF(900, 0), handle->mapToGlobal(QPointF(grip) + QPointF(900, 0)),
-                    Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent far(QEvent::MouseMove, QPointF(grip) + QPointF(900, 0),
+                    handle->mapToGlobal(QPointF(grip) + QPointF(900, 0)), Qt::NoButton, Qt::LeftButton, {});
     QCoreApplication::sendEvent(handle, &far);
     EXPECT_DOUBLE_EQ(s->liveLayersPanelWidth(), s->maxPanelWidth());
     EXPECT_EQ(s->layerPanel()->width(), static_cast<int>(s->maxPanelWidth()));
