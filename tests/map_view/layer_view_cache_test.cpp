@@ -146,3 +146,36 @@ TEST(LayerViewCaches, OneCachePerLayerNeverAnotherLayers)
     caches.release(copy.serial());
     EXPECT_EQ(caches.size(), 0u);
 }
+
+TEST(LayerViewCaches, CachesHandedToAnotherThreadComeBackWithWhatWasBuilt)
+{
+    const MapLayerSource layer = utmLines(600);
+    LayerViewCaches caches;
+    EXPECT_FALSE(caches.hasDrawSource(layer, false));
+    const FeatureSpatialIndex* native = &caches.spatialIndexForLayer(layer, false);
+    EXPECT_TRUE(caches.hasDrawSource(layer, false));
+    EXPECT_FALSE(caches.hasDrawSource(layer, true));
+
+    // Taken away, the layer has nothing; given back, it keeps what it had and what was added.
+    std::unique_ptr<LayerViewCache> away = caches.take(layer);
+    EXPECT_EQ(caches.size(), 0u);
+    EXPECT_FALSE(caches.hasDrawSource(layer, false));
+    away->sharedSpatialIndex(true);
+    away->sharedWebMercatorPoints(*away->converter());
+    caches.adopt(std::move(away));
+    EXPECT_TRUE(caches.hasDrawSource(layer, true));
+    EXPECT_EQ(&caches.spatialIndexForLayer(layer, false), native);
+
+    // A copy of the layer is another layer: its cache is its own.
+    const MapLayerSource copy = layer;
+    EXPECT_FALSE(caches.hasDrawSource(copy, false));
+    std::unique_ptr<LayerViewCache> fresh = caches.take(copy);
+    EXPECT_EQ(fresh->layerSerial(), copy.serial());
+    EXPECT_FALSE(fresh->hasSpatialIndex(false));
+    // Web Mercator display needs the points only of a layer that converts.
+    const MapLayerSource plain =
+        layerOf(QStringLiteral("line"), {featureFromJson(1, R"({"type":"LineString","coordinates":[[0,0],[10,0]]})")},
+                {1000, 1000, 2000, 2000});
+    caches.spatialIndexForLayer(plain, true);
+    EXPECT_TRUE(caches.hasDrawSource(plain, true));
+}

@@ -190,7 +190,8 @@ public:
         notice_->setGeometry(view_.rect());
         placeButton();
         placeCredit(online);
-        stackChildren();
+        if (restack_)
+            stackChildren();
     }
 
     DataMapPainter painter(std::shared_ptr<const std::vector<double>> extent, bool webMercator, bool labelsOnly)
@@ -234,8 +235,10 @@ public:
 
     void showTiles(bool online, const std::vector<double>& extent)
     {
-        if (online && !tiles_ && services_.tiles)
+        if (online && !tiles_ && services_.tiles) {
             tiles_ = services_.tiles(&view_);
+            restack_ = true;
+        }
         if (!tiles_)
             return;
         QWidget* widget = tiles_->widget();
@@ -268,12 +271,12 @@ public:
             texture_ = new NativeMapTexture(services_.renderer, *services_.textures, in, &view_, services_.timers);
             texture_->setAttribute(Qt::WA_TransparentForMouseEvents);
             texture_->show();
+            restack_ = true;
         } else {
             texture_->setInputs(in);
         }
-        // While panels are resized the texture keeps its size, as the renderer does.
-        if (!inputs_.panelResizing || texture_->size().isEmpty())
-            texture_->setGeometry(view_.rect());
+        // While panels are resized the renderer keeps its size and its frame is stretched.
+        texture_->setGeometry(view_.rect());
     }
 
     void dropTexture()
@@ -300,8 +303,10 @@ public:
                       view_.height() - kCreditBottom - credit_->height());
     }
 
+    // Raising repaints, so the layers are put in order only when one has come.
     void stackChildren()
     {
+        restack_ = false;
         if (tiles_)
             tiles_->widget()->lower();
         for (QWidget* above :
@@ -337,8 +342,10 @@ public:
     {
         if (services_.snackBar)
             return services_.snackBar;
-        if (!ownSnackBar_)
+        if (!ownSnackBar_) {
             ownSnackBar_ = new SnackBarHost(&view_);
+            stackChildren();
+        }
         return ownSnackBar_;
     }
 
@@ -527,6 +534,7 @@ public:
     BasemapButton* button_ = nullptr;
     BasemapMenu* menu_ = nullptr;
     SnackBarHost* ownSnackBar_ = nullptr;
+    bool restack_ = true;
 };
 
 DataMapPreview::DataMapPreview(Services services, QWidget* parent) : QWidget(parent)

@@ -1,5 +1,7 @@
 #include "screens/data_viewer/painter_map_canvas.h"
 
+#include "screens/data_viewer/nearest_scaled_image.h"
+
 namespace formloom {
 
 void PainterMapCanvas::usePen(const MapStroke& stroke)
@@ -80,6 +82,20 @@ void PainterMapCanvas::drawImage(const QImage& image, const QRectF& target, bool
 {
     painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    const QPaintDevice* device = painter_.device();
+    const bool stretched = target.width() != image.width() || target.height() != image.height();
+    if (!smooth && stretched && image.format() == QImage::Format_ARGB32_Premultiplied && device &&
+        device->devicePixelRatio() == 1.0 && painter_.transform().type() <= QTransform::TxTranslate) {
+        // Only the part that can show is stretched, by nearest pixels on every core, and drawn unscaled.
+        QRectF shown =
+            target & painter_.transform().inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
+        if (painter_.hasClipping())
+            shown &= painter_.clipBoundingRect();
+        const QRect pixels = shown.toAlignedRect();
+        if (!pixels.isEmpty())
+            painter_.drawImage(pixels.topLeft(), nearestScaledPart(image, target, pixels));
+        return;
+    }
     painter_.drawImage(target, image);
 }
 

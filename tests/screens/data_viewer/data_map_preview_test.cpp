@@ -217,6 +217,10 @@ TEST(DataMapPreview, EmptyViewShowsTheNoticeAndTheBasemapButton)
     EXPECT_EQ(button->geometry().top(), 12);
     EXPECT_EQ(button->geometry().right() + 1, rig.view->width() - 12);
     ASSERT_NE(child<NativeMapTexture>(*rig.view), nullptr);
+    // The native renderer draws an empty map white.
+    ASSERT_NE(rig.renderers.last, nullptr);
+    rig.renderers.last->color = qRgb(255, 255, 255);
+    rig.renderers.last->requestFrame();
     rig.grab("empty.png");
 
     // With a basemap the whole world's tiles are shown instead of the notice.
@@ -279,10 +283,30 @@ TEST(DataMapPreview, DragPansAndSendsTheViewportStraightToTheRenderer)
     // The renderer follows during the drag, before any rebuild.
     ASSERT_TRUE(QTest::qWaitFor([&] { return renderer->log().viewport.panX == 60; }, kWaitMs));
     EXPECT_EQ(renderer->log().viewport.panY, 40);
+    // The labels over the texture are away while the map moves.
+    const QList<MapPainterView*> painters = rig.view->findChildren<MapPainterView*>();
+    ASSERT_EQ(painters.size(), 2);
+    EXPECT_FALSE(painters[0]->isVisible());
+    EXPECT_FALSE(painters[1]->isVisible());
     mouse(*rig.view, QEvent::MouseButtonRelease, QPointF(160, 140), Qt::NoButton);
     rig.waitIdle();
+    EXPECT_TRUE(painters[1]->isVisible());
     // A drag is no tap.
     EXPECT_TRUE(rig.hits.empty());
+
+    // While a panel is resized the renderer keeps its size; the next move sends the new one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer->log().viewport.width == 800; }, kWaitMs));
+    DataMapPreview::Inputs resizing = rig.view->inputs();
+    resizing.panelResizing = true;
+    rig.view->setInputs(resizing);
+    rig.view->resize(700, 600);
+    QTest::qWait(60);
+    EXPECT_EQ(renderer->log().viewport.width, 800);
+    EXPECT_FALSE(painters[1]->isVisible());
+    resizing.panelResizing = false;
+    rig.view->setInputs(resizing);
+    drag(*rig.view, {QPointF(100, 100), QPointF(110, 100)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer->log().viewport.width == 700; }, kWaitMs));
 }
 
 TEST(DataMapPreview, PinchZoomsWithTwoFingers)
@@ -533,4 +557,38 @@ TEST(DataMapPreview, RealLayersOverTilesAndTexture)
     auto* painter = child<MapPainterView>(*rig.view);
     ASSERT_NE(painter, nullptr);
     EXPECT_TRUE(painter->isVisible());
+}
+
+TEST(DataMapPreview, ABasemapWhoseLayersNoLongerConvertShowsThePainterInNativeUnits)
+{
+    Rig rig;
+    rig.layers = layersOf(fixture("points_pyshp.shp"), rig.folder.path());
+    rig.give();
+    rig.view->selectBasemap(ViewerBasemap::openStreetMap);
+    rig.waitBasemap(ViewerBasemap::openStreetMap);
+    QWidget* tiles = nullptr;
+    for (QWidget* widget : rig.view->findChildren<QWidget*>())
+        if (widget->metaObject() == &QWidget::staticMetaObject && widget->isVisible() &&
+            widget->size() == rig.view->size())
+            tiles = widget;
+    ASSERT_NE(tiles, nullptr);
+
+    // A layer in a coordinate system that does not convert joins the list.
+    const QDir grid(rig.folder.filePath(QStringLiteral("grid")));
+    QDir().mkpath(grid.path());
+    rig.layers.push_back(layersOf(generatedSet(grid, true), grid)[0]);
+    rig.give();
+    EXPECT_EQ(rig.view->basemap(), ViewerBasemap::openStreetMap);
+    EXPECT_FALSE(rig.view->displayUsesWebMercator());
+    EXPECT_FALSE(tiles->isVisible());
+    EXPECT_EQ(child<NativeMapTexture>(*rig.view), nullptr);
+    EXPECT_EQ(child<BasemapButton>(*rig.view)->text(), QStringLiteral("OpenStreetMap"));
+    for (QLabel* label : rig.view->findChildren<QLabel*>())
+        EXPECT_FALSE(label->isVisible() && label->text().contains(QStringLiteral("©")));
+    // No basemap limit holds then: a point goes to the highest zoom of all.
+    rig.selectedLayer = &rig.layers[0];
+    rig.give();
+    rig.view->zoomToFeature(*rig.layers[0].features[0]);
+    EXPECT_EQ(rig.view->zoom(), 1'000'000.0);
+    rig.grab("basemap_chosen_layers_do_not_convert.png");
 }

@@ -22,6 +22,7 @@ struct MapPainterRig {
     PreparedGeometryCache prepared;
     SettledFrameRenderer* renderer = nullptr;
     MapLabelPassFactory labels;
+    bool quickDrawing = true;
     std::vector<MapLayerSource> layers;
     std::shared_ptr<const std::vector<double>> extent =
         std::make_shared<const std::vector<double>>(std::vector<double>{0, 0, 100, 50});
@@ -36,7 +37,8 @@ struct MapPainterRig {
     }
     DataMapPainter painter(DataMapPainter::Inputs in)
     {
-        return DataMapPainter(std::move(in), DataMapPainter::Context{frames, layerCaches, prepared, renderer, labels});
+        return DataMapPainter(std::move(in),
+                              DataMapPainter::Context{frames, layerCaches, prepared, renderer, labels, quickDrawing});
     }
     // One paint recorded.
     RecordingMapCanvas paint(DataMapPainter::Inputs in)

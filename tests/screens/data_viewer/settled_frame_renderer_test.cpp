@@ -170,3 +170,38 @@ TEST(SettledFrameRenderer, RequestsThatKeepChangingCostOneFrameInProgress)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_EQ(rig.frames.image().cacheKey(), kept);
 }
+
+TEST(SettledFrameRenderer, WithoutQuickDrawingTheLastFrameStandsInUntilTheNewOneArrives)
+{
+    MapPainterRig rig = mixedLayers();
+    SettledFrameRenderer renderer(rig.frames);
+    rig.renderer = &renderer;
+    rig.quickDrawing = false;
+    QSignalSpy ready(&renderer, &SettledFrameRenderer::frameReady);
+
+    // Nothing to stand in yet: nothing is drawn here, the frame is asked for.
+    const RecordingMapCanvas first = rig.paint(rig.inputs());
+    EXPECT_FALSE(first.drewGeometry());
+    EXPECT_TRUE(first.of(CanvasCall::DrawImage).empty());
+    ASSERT_TRUE(ready.wait(10000));
+
+    // A style edit during a gesture: the old frame, moved, and a new frame on its way.
+    rig.layers[0].style.strokeColor = QStringLiteral("#FF0000");
+    DataMapPainter::Inputs moving = rig.inputs();
+    moving.interacting = true;
+    moving.pan = QPointF(25, 0);
+    const RecordingMapCanvas edited = rig.paint(moving);
+    EXPECT_FALSE(edited.drewGeometry());
+    ASSERT_EQ(edited.of(CanvasCall::DrawImage).size(), 1u);
+    EXPECT_EQ(edited.of(CanvasCall::DrawImage)[0].rect, QRectF(25, 0, 518, 434));
+    EXPECT_TRUE(renderer.busy());
+    ASSERT_TRUE(ready.wait(10000));
+    EXPECT_EQ(rig.frames.identity().pan, QPointF(25, 0));
+
+    // A frame of another extent does not stand in.
+    rig.extent = std::make_shared<const std::vector<double>>(std::vector<double>{0, 0, 200, 100});
+    const RecordingMapCanvas elsewhere = rig.paint(rig.inputs());
+    EXPECT_TRUE(elsewhere.of(CanvasCall::DrawImage).empty());
+    EXPECT_FALSE(elsewhere.drewGeometry());
+    ASSERT_TRUE(ready.wait(10000));
+}
