@@ -1,11 +1,14 @@
 #include "controllers/attribute_search_index.h"
 
 #include "controllers/attribute_table_text.h"
+#include "core/number_format.h"
 #include "core/parallel_for.h"
 
 #include <QString>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <string_view>
 
 namespace formloom {
@@ -17,22 +20,59 @@ constexpr char kSeparator = '\0';
 // Features per job when the texts are built or matched on several threads.
 constexpr std::size_t kChunk = 16384;
 
-void appendPiece(std::string& out, const QString& piece)
+// Appends `piece` in lower case as UTF-8, then the separator. Plain ASCII, the usual case,
+// is lower-cased in place; other text goes through the full Unicode mapping.
+void appendPiece(std::string& out, QStringView piece)
 {
-    out += piece.toLower().toStdString();
+    const bool ascii = std::all_of(piece.begin(), piece.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        for (QChar c : piece) {
+            const char ch = char(c.unicode());
+            out += ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch;
+        }
+    } else {
+        out += piece.toString().toLower().toStdString();
+    }
     out += kSeparator;
 }
 
-std::string featureText(const CompiledMapFeature& feature)
+// Appends `value` in decimal, then the separator, without a temporary string.
+void appendInteger(std::string& out, std::int64_t value)
 {
-    std::string text = std::to_string(feature.id());
-    text += kSeparator;
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+    out += kSeparator;
+}
+
+// The value's text as attributeValueText gives it, lower-cased, without a QString for
+// numbers and flags.
+void appendValue(std::string& out, const MapAttributeValue& value)
+{
+    if (const auto* number = std::get_if<std::int64_t>(&value)) {
+        appendInteger(out, *number);
+    } else if (const auto* decimal = std::get_if<double>(&value)) {
+        // The field app's number text; its exponent and word forms lower-cased.
+        const std::size_t start = out.size();
+        appendDouble(out, *decimal);
+        for (std::size_t i = start; i < out.size(); ++i)
+            out[i] = char(std::tolower(static_cast<unsigned char>(out[i])));
+        out += kSeparator;
+    } else if (const auto* text = std::get_if<QString>(&value)) {
+        appendPiece(out, *text);
+    } else {
+        appendPiece(out, attributeValueText(value));
+    }
+}
+
+void appendFeatureText(std::string& text, const CompiledMapFeature& feature)
+{
+    appendInteger(text, feature.id());
     const MapAttributes& attributes = feature.attributes();
     for (std::size_t i = 0; i < attributes.size(); ++i) {
         appendPiece(text, attributes.name(i));
-        appendPiece(text, attributeValueText(attributes.value(i)));
+        appendValue(text, attributes.value(i));
     }
-    return text;
 }
 
 bool pieceContains(const QString& piece, QStringView needle)
@@ -50,7 +90,7 @@ bool needsExactMatch(QStringView needle)
 
 } // namespace
 
-AttributeSearchIndex::AttributeSearchIndex(const MapLayerSource& layer) : features_(layer.features)
+AttributeSearchIndex::AttributeSearchIndex(MapFeatureList features) : features_(std::move(features))
 {
     const std::size_t count = features_.size();
     const std::size_t chunks = (count + kChunk - 1) / kChunk;
@@ -58,9 +98,12 @@ AttributeSearchIndex::AttributeSearchIndex(const MapLayerSource& layer) : featur
     std::vector<std::vector<std::size_t>> lengths(chunks);
     parallelFor(chunks, [&](std::size_t c) {
         const std::size_t end = std::min(count, (c + 1) * kChunk);
+        // Room for a typical feature's text, so the chunk grows seldom.
+        texts[c].reserve((end - c * kChunk) * 96);
+        lengths[c].reserve(end - c * kChunk);
         for (std::size_t i = c * kChunk; i < end; ++i) {
             const std::size_t before = texts[c].size();
-            texts[c] += featureText(*features_[i]);
+            appendFeatureText(texts[c], *features_[i]);
             lengths[c].push_back(texts[c].size() - before);
         }
     });
@@ -96,9 +139,8 @@ std::vector<std::size_t> AttributeSearchIndex::matches(QStringView needle) const
     const std::size_t count = size();
     const std::size_t chunks = (count + kChunk - 1) / kChunk;
     std::vector<std::vector<std::size_t>> found(chunks);
-    parallelFor(chunks, [&](std::size_t c) {
-        matchRange(utf8, c * kChunk, std::min(count, (c + 1) * kChunk), found[c]);
-    });
+    parallelFor(chunks,
+                [&](std::size_t c) { matchRange(utf8, c * kChunk, std::min(count, (c + 1) * kChunk), found[c]); });
     std::vector<std::size_t> out;
     for (const auto& part : found)
         out.insert(out.end(), part.begin(), part.end());

@@ -16,8 +16,10 @@ namespace formloom {
 
 class AttributeSearchIndex {
 public:
-    // Builds the texts of the layer's features, on several threads for a large layer.
-    explicit AttributeSearchIndex(const MapLayerSource& layer);
+    // Builds the texts of the features, on several threads for a large list. The list is
+    // shared and never changed, so this may run on any thread.
+    explicit AttributeSearchIndex(MapFeatureList features);
+    explicit AttributeSearchIndex(const MapLayerSource& layer) : AttributeSearchIndex(layer.features) {}
 
     // The positions, in layer order, of the features that match `needle` (already trimmed
     // and lower-cased, not empty): the id's decimal text, an attribute name in lower case or
@@ -31,8 +33,7 @@ private:
     // Matches feature by feature, for a needle that the joined text cannot answer exactly.
     std::vector<std::size_t> matchesOneByOne(QStringView needle) const;
     // Matches in [begin, end) of the features, appending to `out`.
-    void matchRange(const std::string& needle, std::size_t begin, std::size_t end,
-                    std::vector<std::size_t>& out) const;
+    void matchRange(const std::string& needle, std::size_t begin, std::size_t end, std::vector<std::size_t>& out) const;
 
     // The features themselves, kept for the exact fallback.
     MapFeatureList features_;

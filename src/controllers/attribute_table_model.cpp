@@ -2,10 +2,18 @@
 
 #include "controllers/attribute_table_text.h"
 
+#include "platform/threads/thread_pool.h"
+
 #include <algorithm>
 #include <unordered_set>
 
 namespace formloom {
+
+AttributeTableModel::~AttributeTableModel()
+{
+    for (auto& [serial, entry] : indexes_)
+        entry.job->abandoned = true;
+}
 
 std::shared_ptr<const std::vector<std::size_t>> AttributeTableModel::filteredFeatures(const MapLayerSource* layer,
                                                                                       const QString& searchText)
@@ -30,8 +38,7 @@ std::shared_ptr<const std::vector<std::size_t>> AttributeTableModel::filteredFea
     return result;
 }
 
-AttributeTablePage AttributeTableModel::page(const MapLayerSource* layer, const QString& searchText,
-                                             int requestedPage)
+AttributeTablePage AttributeTableModel::page(const MapLayerSource* layer, const QString& searchText, int requestedPage)
 {
     const auto matches = filteredFeatures(layer, searchText);
     AttributeTablePage page;
@@ -65,19 +72,74 @@ void AttributeTableModel::keepOnly(std::span<const MapLayerSource> layers)
     std::unordered_set<std::uint64_t> kept;
     for (const MapLayerSource& layer : layers)
         kept.insert(layer.serial());
-    std::erase_if(indexes_, [&](const auto& entry) { return !kept.contains(entry.first); });
+    std::erase_if(indexes_, [&](auto& entry) {
+        if (kept.contains(entry.first))
+            return false;
+        entry.second.job->abandoned = true;
+        return true;
+    });
     if (last_ && !kept.contains(last_->layerSerial))
         last_.reset();
 }
 
-const AttributeSearchIndex& AttributeTableModel::indexFor(const MapLayerSource& layer)
+void AttributeTableModel::IndexJob::run()
+{
+    if (claimed.exchange(true))
+        return;
+    std::unique_ptr<AttributeSearchIndex> result;
+    std::exception_ptr error;
+    try {
+        if (!abandoned.load())
+            result = std::make_unique<AttributeSearchIndex>(features);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    std::lock_guard lock(mutex);
+    index = std::move(result);
+    failure = error;
+    done = true;
+    built.notify_all();
+}
+
+const AttributeSearchIndex& AttributeTableModel::IndexJob::get()
+{
+    // A job the pool has not started yet is built here rather than waited for.
+    run();
+    std::unique_lock lock(mutex);
+    built.wait(lock, [this] { return done; });
+    if (failure)
+        std::rethrow_exception(failure);
+    return *index;
+}
+
+AttributeTableModel::IndexEntry& AttributeTableModel::entryFor(const MapLayerSource& layer)
 {
     IndexEntry& entry = indexes_[layer.serial()];
-    if (!entry.index || !entry.features.isSameList(layer.features)) {
-        entry.index = std::make_unique<AttributeSearchIndex>(layer);
+    if (!entry.job || !entry.features.isSameList(layer.features)) {
         entry.features = layer.features;
+        if (entry.job)
+            entry.job->abandoned = true;
+        entry.job = std::make_shared<IndexJob>(layer.features);
+        entry.queued = false;
     }
-    return *entry.index;
+    return entry;
+}
+
+void AttributeTableModel::prepare(const MapLayerSource* layer)
+{
+    if (layer == nullptr)
+        return;
+    IndexEntry& entry = entryFor(*layer);
+    if (entry.queued || entry.job->claimed.load())
+        return;
+    entry.queued = true;
+    platform::ThreadPool::processPool().start([job = entry.job] { job->run(); },
+                                              QStringLiteral("Attribute search index"));
+}
+
+const AttributeSearchIndex& AttributeTableModel::indexFor(const MapLayerSource& layer)
+{
+    return entryFor(layer).job->get();
 }
 
 } // namespace formloom

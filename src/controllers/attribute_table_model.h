@@ -3,11 +3,17 @@
 // match a search text and the page of at most 100 of them. One per window; it keeps each
 // layer's search index (built once per layer, keyed by the layer's serial, never its name)
 // and the last filter result, so neither a rebuild of the screen nor a keystroke rebuilds
-// an index.
+// an index. An index is built on the process pool as soon as the table shows its layer, so
+// the first search finds it ready or waits only for the rest of it.
 #include "controllers/attribute_search_index.h"
 #include "models/map_compiler_models.h"
 
 #include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +46,12 @@ struct AttributeTablePage {
 
 class AttributeTableModel {
 public:
+    AttributeTableModel() = default;
+    AttributeTableModel(const AttributeTableModel&) = delete;
+    AttributeTableModel& operator=(const AttributeTableModel&) = delete;
+    // Indexes still waiting for the pool are not built.
+    ~AttributeTableModel();
+
     // The layer positions of the features of `layer` that match `searchText` (trimmed and
     // lower-cased first; an empty text keeps every feature), in layer order; empty without
     // a layer. The result of the last call is kept and handed out again while the layer and
@@ -54,6 +66,9 @@ public:
     std::optional<std::size_t> positionAmongMatches(const MapLayerSource* layer, const QString& searchText,
                                                     const CompiledMapFeature* feature);
 
+    // Starts building the search index of `layer` in the background, unless it has one.
+    void prepare(const MapLayerSource* layer);
+
     // Drops what is kept for layers not among `layers`, after layers were removed.
     void keepOnly(std::span<const MapLayerSource> layers);
     // The number of layers with a search index.
@@ -62,12 +77,34 @@ public:
 private:
     const AttributeSearchIndex& indexFor(const MapLayerSource& layer);
 
+    // One index being built: by the pool's job or, when the job has not started when the
+    // index is needed, by the thread that needs it.
+    struct IndexJob {
+        explicit IndexJob(MapFeatureList features) : features(std::move(features)) {}
+        // Builds the index unless another thread has claimed it.
+        void run();
+        // The index, once built (waiting for the thread that builds it).
+        const AttributeSearchIndex& get();
+
+        const MapFeatureList features;
+        std::atomic<bool> claimed{false};
+        // Set when the layer went before the pool started the job: it then builds nothing.
+        std::atomic<bool> abandoned{false};
+        std::mutex mutex;
+        std::condition_variable built;
+        bool done = false;
+        std::unique_ptr<AttributeSearchIndex> index;
+        std::exception_ptr failure;
+    };
     struct IndexEntry {
         // The feature list the index was built from (kept alive, so its identity stays its
         // own): a layer given new features gets a new index.
         MapFeatureList features;
-        std::unique_ptr<AttributeSearchIndex> index;
+        std::shared_ptr<IndexJob> job;
+        // Whether the job was handed to the pool.
+        bool queued = false;
     };
+    IndexEntry& entryFor(const MapLayerSource& layer);
     std::unordered_map<std::uint64_t, IndexEntry> indexes_;
 
     struct LastFilter {

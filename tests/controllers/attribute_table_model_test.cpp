@@ -51,9 +51,17 @@ std::vector<std::int64_t> idsOf(const MapLayerSource& layer, const std::vector<s
 TEST(AttributeTableText, FeatureCounts)
 {
     const std::pair<std::int64_t, const char*> cases[] = {
-        {0, "0"},         {999, "999"},         {1000, "1.0K"},    {1500, "1.5K"},  {9999, "10.0K"},
-        {10000, "10K"},   {999999, "1000K"},    {1000000, "1.0M"}, {9999999, "10.0M"},
-        {12345678, "12M"}, {std::numeric_limits<std::int64_t>::max(), "9223372036855M"},
+        {0, "0"},
+        {999, "999"},
+        {1000, "1.0K"},
+        {1500, "1.5K"},
+        {9999, "10.0K"},
+        {10000, "10K"},
+        {999999, "1000K"},
+        {1000000, "1.0M"},
+        {9999999, "10.0M"},
+        {12345678, "12M"},
+        {std::numeric_limits<std::int64_t>::max(), "9223372036855M"},
     };
     for (const auto& [count, text] : cases)
         EXPECT_EQ(formatFeatureCount(count), QString::fromUtf8(text)) << count;
@@ -196,15 +204,34 @@ TEST(AttributeTableModel, IndexIsBuiltOncePerLayerAndKeyedBySerialNotName)
     EXPECT_EQ(model.positionAmongMatches(&first, QStringLiteral("road 4"), first.features[0].get()), std::nullopt);
 }
 
+TEST(AttributeTableModel, IndexesPreparedInTheBackgroundAnswerLikeOnesBuiltOnDemand)
+{
+    std::vector<MapLayerSource> layers;
+    for (int count : {30000, 20000, 10})
+        layers.push_back(numberedLayer(count));
+    AttributeTableModel model;
+    for (const MapLayerSource& layer : layers) {
+        model.prepare(&layer);
+        model.prepare(&layer);
+    }
+    model.prepare(nullptr);
+    // The second layer goes while its index may still be waiting or being built.
+    model.keepOnly(std::span<const MapLayerSource>(layers.data(), 1));
+    EXPECT_EQ(model.filteredFeatures(&layers[0], QStringLiteral("road 2999"))->size(), 11u);
+    EXPECT_EQ(model.filteredFeatures(&layers[2], QStringLiteral("road 1"))->size(), 2u);
+    EXPECT_EQ(model.indexCount(), 2u);
+    AttributeTableModel other;
+    other.prepare(&layers[1]);
+}
+
 TEST(AttributeTableModel, LargeLayersMatchAsFeatureByFeature)
 {
     // Enough features for the index to be built and matched in chunks on several threads.
     const MapLayerSource layer = numberedLayer(50000);
     AttributeTableModel model;
     const auto matches = model.filteredFeatures(&layer, QStringLiteral("4999"));
-    EXPECT_EQ(idsOf(layer, *matches), (std::vector<std::int64_t>{4999, 14999, 24999, 34999, 44999, 49990, 49991,
-                                                                 49992, 49993, 49994, 49995, 49996, 49997, 49998,
-                                                                 49999}));
+    EXPECT_EQ(idsOf(layer, *matches), (std::vector<std::int64_t>{4999, 14999, 24999, 34999, 44999, 49990, 49991, 49992,
+                                                                 49993, 49994, 49995, 49996, 49997, 49998, 49999}));
 }
 
 TEST(LayerOrder, MovesCountTheTargetBeforeRemoval)
@@ -215,8 +242,8 @@ TEST(LayerOrder, MovesCountTheTargetBeforeRemoval)
         bool changed;
     };
     const Case cases[] = {
-        {0, 2, {1, 0, 2}, true}, {0, 3, {1, 2, 0}, true}, {2, 0, {2, 0, 1}, true},
-        {1, 1, {0, 1, 2}, false}, {1, 2, {0, 1, 2}, false}, {3, 0, {0, 1, 2}, false}, {0, 4, {0, 1, 2}, false},
+        {0, 2, {1, 0, 2}, true},  {0, 3, {1, 2, 0}, true},  {2, 0, {2, 0, 1}, true},  {1, 1, {0, 1, 2}, false},
+        {1, 2, {0, 1, 2}, false}, {3, 0, {0, 1, 2}, false}, {0, 4, {0, 1, 2}, false},
     };
     for (const Case& c : cases) {
         std::vector<int> items = {0, 1, 2};

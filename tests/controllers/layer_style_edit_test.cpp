@@ -22,7 +22,7 @@ MapLayerSource layerOf(const char* geometryType, QStringList fields = {})
 TEST(LayerStyleEdit, ColourNamesAndLayerKinds)
 {
     const std::pair<const char*, const char*> names[] = {
-        {"#2563EB", "Blue"}, {"#dc2626", "Red"}, {"#EAB308", "Yellow"}, {"#123456", "Blue"},
+        {"#2563EB", "Blue"}, {"#dc2626", "Red"},    {"#EAB308", "Yellow"}, {"#123456", "Blue"},
         {"", "Blue"},        {"#FF6B7280", "Blue"}, {"#6b7280", "Grey"},
     };
     for (const auto& [color, name] : names)
@@ -30,8 +30,9 @@ TEST(LayerStyleEdit, ColourNamesAndLayerKinds)
     EXPECT_EQ(layerPalette().size(), 9u);
 
     const std::pair<const char*, LayerKind> kinds[] = {
-        {"multipoint", LayerKind::point}, {"Polygon", LayerKind::polygon}, {"line", LayerKind::line},
-        {"", LayerKind::line},            {"pointpolygon", LayerKind::point},
+        {"multipoint", LayerKind::point},   {"Polygon", LayerKind::polygon},
+        {"line", LayerKind::line},          {"", LayerKind::line},
+        {"pointpolygon", LayerKind::point},
     };
     for (const auto& [type, kind] : kinds)
         EXPECT_EQ(layerKindOf(QString::fromUtf8(type)), kind) << type;
@@ -154,7 +155,9 @@ TEST(LayerStyleEdit, InitialLabelFieldAndSnapshot)
 TEST(LayerStyleEdit, OnlyDrawnStyleValuesReachTheNativeTexture)
 {
     MapLayerSource layer = layerOf("polygon");
-    const auto signature = [&] { return NativeMapTextureState::layerSignature(std::span<const MapLayerSource>(&layer, 1)); };
+    const auto signature = [&] {
+        return NativeMapTextureState::layerSignature(std::span<const MapLayerSource>(&layer, 1));
+    };
     const std::uint64_t before = signature();
     setLineStyle(layer.style, QStringLiteral("dashed"));
     layer.labels.enabled = true;

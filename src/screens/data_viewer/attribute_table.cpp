@@ -1,8 +1,10 @@
 #include "screens/data_viewer/attribute_table.h"
 
 #include "app/app_theme.h"
-#include "screens/data_viewer/panel_colors.h"
 #include "controllers/attribute_table_text.h"
+#include "screens/data_viewer/attribute_row_delegate.h"
+#include "screens/data_viewer/panel_colors.h"
+#include "widgets/desktop_scroll_behavior.h"
 #include "widgets/icons.h"
 
 #include <QAction>
@@ -48,6 +50,7 @@ QToolButton* barButton(Icon icon, const QString& tooltip, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
+    button->setStyleSheet(QString::fromLatin1(panel_colors::kIconButtonStyle));
     button->setToolTip(tooltip);
     button->setIcon(makeIcon(icon, withOpacity(Qt::white, 0.8), withOpacity(Qt::white, 0.25)));
     button->setIconSize(QSize(18, 18));
@@ -60,11 +63,12 @@ QString scrollBarStyle(bool shown)
 {
     const QString track = shown ? QStringLiteral("rgba(255,255,255,20)") : QStringLiteral("transparent");
     const QString thumb = shown ? QStringLiteral("rgba(255,255,255,110)") : QStringLiteral("transparent");
-    return QStringLiteral("QScrollBar:vertical { width: 6px; background: %1; border-radius: 3px; margin: 0; }"
-                          "QScrollBar:horizontal { height: 6px; background: %1; border-radius: 3px; margin: 0; }"
-                          "QScrollBar::handle { background: %2; border-radius: 3px; min-height: 24px; min-width: 24px; }"
-                          "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
-                          "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+    return QStringLiteral(
+               "QScrollBar:vertical { width: 6px; background: %1; border-radius: 3px; margin: 0; }"
+               "QScrollBar:horizontal { height: 6px; background: %1; border-radius: 3px; margin: 0; }"
+               "QScrollBar::handle { background: %2; border-radius: 3px; min-height: 24px; min-width: 24px; }"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+               "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
         .arg(track, thumb);
 }
 
@@ -124,7 +128,7 @@ AttributeTable::AttributeTable(AttributeTableModel& model, Callbacks callbacks, 
     bar->setFixedHeight(50);
     paintWith(bar, panel_colors::kBar);
     auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(14, 1, 8, 0);
+    barLayout->setContentsMargins(14, 0, 8, 0);
     barLayout->setSpacing(10);
     title_ = new Title(bar);
     barLayout->addWidget(title_, 1);
@@ -150,6 +154,11 @@ AttributeTable::AttributeTable(AttributeTableModel& model, Callbacks callbacks, 
             callbacks_.onClose();
     });
     barLayout->addWidget(close_);
+    // The bar's top border.
+    auto* border = new QWidget(this);
+    border->setFixedHeight(1);
+    paintWith(border, panel_colors::kBorder);
+    layout->addWidget(border);
     layout->addWidget(bar);
 
     body_ = new QWidget(this);
@@ -168,6 +177,7 @@ AttributeTable::AttributeTable(AttributeTableModel& model, Callbacks callbacks, 
     rows_ = new AttributePageModel(this);
     table_ = new QTableView(body_);
     table_->setModel(rows_);
+    table_->setItemDelegate(new AttributeRowDelegate(table_));
     table_->setFrameShape(QFrame::NoFrame);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -184,10 +194,13 @@ AttributeTable::AttributeTable(AttributeTableModel& model, Callbacks callbacks, 
     table_->horizontalHeader()->setFixedHeight(36);
     table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Drag-scrolling as every scrollable view has it, with the table's own scroll bars.
+    applyDesktopScrollBehavior(table_);
     table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     table_->setStyleSheet(QStringLiteral("QTableView { background: #1A201D; color: white; border: none; }"
                                          "QTableView::item { padding: 0 10px; border-bottom: 1px solid #262D29; }"
+                                         "QHeaderView { background: #1B2329; }"
                                          "QHeaderView::section { background: #1B2329; color: white; border: none;"
                                          " padding: 0 10px; font-weight: 600; }") +
                           scrollBarStyle(false));
@@ -231,6 +244,8 @@ void AttributeTable::setInputs(const Inputs& inputs)
     inputs_ = inputs;
     if (search_->text() != inputs.searchText)
         search_->setText(inputs.searchText);
+    // The layer's search index is made ready in the background while the user looks.
+    model_.prepare(inputs.layer);
     page_ = model_.page(inputs.layer, inputs.searchText, inputs.page);
     CacheKey key{inputs.layer != nullptr ? inputs.layer->serial() : 0,
                  inputs.layer != nullptr ? inputs.layer->features : MapFeatureList(), inputs.searchText, page_.page,
@@ -277,14 +292,15 @@ void AttributeTable::buildRows()
     stack->setCurrentWidget(table_);
     // Columns as wide as their widest text of this page, at most 220.
     const QFontMetrics cells(table_->font());
-    const QFontMetrics heading(pixelFont(table_, table_->font().pixelSize() > 0 ? table_->font().pixelSize() : 13,
-                                         QFont::DemiBold));
+    const QFontMetrics heading(
+        pixelFont(table_, table_->font().pixelSize() > 0 ? table_->font().pixelSize() : 13, QFont::DemiBold));
     table_->setColumnWidth(0, 36);
     for (int column = 1; column < rows_->columnCount(); ++column) {
         int width = heading.horizontalAdvance(rows_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
         for (int row = 0; row < rows_->rowCount() && width < kMaxColumnWidth; ++row)
             width = std::max(width, cells.horizontalAdvance(rows_->cellText(row, column)));
-        table_->setColumnWidth(column, std::min(width + 24, kMaxColumnWidth));
+        // Room for the cell padding (10 on each side) and the style's text margins.
+        table_->setColumnWidth(column, std::min(width + 36, kMaxColumnWidth));
     }
     table_->scrollToTop();
 

@@ -10,8 +10,8 @@
 // page or the selection changed (the table's cache), so rebuilds of the screen for other
 // reasons build nothing. The filtering and paging are the window's AttributeTableModel.
 #include "controllers/attribute_table_model.h"
-#include "screens/data_viewer/attribute_page_model.h"
 #include "models/map_compiler_models.h"
+#include "screens/data_viewer/attribute_page_model.h"
 
 #include <QString>
 #include <QWidget>

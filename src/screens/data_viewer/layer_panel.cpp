@@ -1,8 +1,8 @@
 #include "screens/data_viewer/layer_panel.h"
 
 #include "app/app_theme.h"
-#include "screens/data_viewer/panel_colors.h"
 #include "screens/data_viewer/layer_panel_row.h"
+#include "screens/data_viewer/panel_colors.h"
 #include "widgets/desktop_scroll_behavior.h"
 #include "widgets/icons.h"
 #include "widgets/menu_panel.h"
@@ -20,7 +20,6 @@
 namespace formloom {
 
 namespace {
-
 
 QLabel* whiteLabel(const QString& text, double size, QFont::Weight weight, double opacity, QWidget* parent)
 {
@@ -46,9 +45,9 @@ struct MenuItem {
 
 const QStringList& LayerPanel::layerMenuValues()
 {
-    static const QStringList values = {QStringLiteral("visibility"), QStringLiteral("zoom"), QStringLiteral("info"),
-                                       QStringLiteral("properties"), QStringLiteral("rename"),
-                                       QStringLiteral("export"), QStringLiteral("remove")};
+    static const QStringList values = {QStringLiteral("visibility"), QStringLiteral("zoom"),   QStringLiteral("info"),
+                                       QStringLiteral("properties"), QStringLiteral("rename"), QStringLiteral("export"),
+                                       QStringLiteral("remove")};
     return values;
 }
 
@@ -85,6 +84,8 @@ LayerPanel::LayerPanel(QWidget* screen, Callbacks callbacks, QWidget* parent)
     holderLayout->addWidget(column_);
     holderLayout->addStretch(1);
     scroll_->setWidget(holder);
+    // The panel's own colour shows through (a scroll area's content paints the theme's).
+    holder->setAutoFillBackground(false);
     applyDesktopScrollBehavior(scroll_);
     layout->addWidget(scroll_, 1);
     scroll_->hide();

@@ -1,11 +1,11 @@
 #include "screens/data_viewer/layer_panel_row.h"
 
 #include "app/app_theme.h"
-#include "screens/data_viewer/panel_colors.h"
 #include "controllers/attribute_table_text.h"
 #include "controllers/geometry_icon_kind.h"
 #include "screens/data_viewer/geometry_icon_view.h"
 #include "screens/data_viewer/map_color.h"
+#include "screens/data_viewer/panel_colors.h"
 #include "widgets/elided_label.h"
 #include "widgets/icons.h"
 
@@ -83,6 +83,7 @@ LayerPanelRow::LayerPanelRow(Actions actions, QWidget* parent) : QWidget(parent)
 
     menu_ = new QToolButton(this);
     menu_->setAutoRaise(true);
+    menu_->setStyleSheet(QString::fromLatin1(panel_colors::kIconButtonStyle));
     menu_->setCursor(Qt::ArrowCursor);
     menu_->setToolTip(QStringLiteral("Layer options"));
     menu_->setIcon(makeIcon(Icon::moreVertical, withOpacity(Qt::white, 0.7), withOpacity(Qt::white, 0.3)));
@@ -105,7 +106,11 @@ void LayerPanelRow::showLayer(const MapLayerSource& layer, bool selected)
     if (selected == selected_)
         return;
     selected_ = selected;
+    // A change of mind part way takes over from where the look is now.
+    if (animation_)
+        animation_->stop();
     auto* animation = new QVariantAnimation(this);
+    animation_ = animation;
     animation->setDuration(120);
     animation->setStartValue(highlight_);
     animation->setEndValue(selected ? 1.0 : 0.0);
@@ -166,7 +171,8 @@ void LayerPanelRow::paintEvent(QPaintEvent*)
     painter.setBrush(withOpacity(Qt::white, 0.075 * highlight_));
     painter.drawRoundedRect(box, 8, 8);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(blend(QColor(panel_colors::kBorder), withOpacity(QColor(panel_colors::kAccent), 0.38), highlight_), 1));
+    painter.setPen(
+        QPen(blend(QColor(panel_colors::kBorder), withOpacity(QColor(panel_colors::kAccent), 0.38), highlight_), 1));
     painter.drawRoundedRect(box, 8, 8);
 }
 

@@ -5,6 +5,7 @@
 #include "models/map_compiler_models.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -12,6 +13,7 @@
 #include <functional>
 
 class QCheckBox;
+class QVariantAnimation;
 class QToolButton;
 
 namespace formloom {
@@ -56,6 +58,7 @@ private:
     bool selected_ = false;
     // How far the row has gone into its selected look, animated over 120 ms.
     double highlight_ = 0;
+    QPointer<QVariantAnimation> animation_;
     QCheckBox* visibility_;
     GeometryIconView* icon_;
     QWidget* text_;

@@ -3,6 +3,7 @@
 #include "app/app_theme.h"
 #include "screens/data_viewer/map_color.h"
 #include "widgets/check_box_row.h"
+#include "widgets/desktop_scroll_behavior.h"
 #include "widgets/icons.h"
 #include "widgets/snack_bar.h"
 #include "widgets/switch_row.h"
@@ -78,6 +79,7 @@ QWidget* scrollingPage(QStackedWidget* pages, QVBoxLayout*& layout)
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(8);
     scroll->setWidget(content);
+    applyDesktopScrollBehavior(scroll);
     pages->addWidget(scroll);
     return content;
 }
@@ -106,8 +108,8 @@ LayerPropertiesDialog* LayerPropertiesDialog::open(QWidget* screen, LayerAccess 
 
 LayerPropertiesDialog::LayerPropertiesDialog(QWidget* screen, LayerAccess layer, Callbacks callbacks,
                                              SnackBarHost* snacks)
-    : ModalDialog(screen, titleFor(*layer(), screen), false), layer_(std::move(layer)), callbacks_(std::move(callbacks)),
-      snacks_(snacks)
+    : ModalDialog(screen, titleFor(*layer(), screen), false), layer_(std::move(layer)),
+      callbacks_(std::move(callbacks)), snacks_(snacks)
 {
     const MapLayerSource& edited = *layer_();
     snapshot_ = LayerStyleSnapshot::of(edited);
@@ -139,25 +141,34 @@ LayerPropertiesDialog::LayerPropertiesDialog(QWidget* screen, LayerAccess layer,
     setContent(body);
     setCardWidth(kBodyWidth + kCardMargins);
 
-    buttons_.push_back(addButton(QStringLiteral("Reset"), [this] {
-        changed([](MapLayerSource& layer) { resetLayerStyle(layer); });
-        labelField_ = std::nullopt;
-        refresh();
-    }, false, true));
+    buttons_.push_back(addButton(
+        QStringLiteral("Reset"),
+        [this] {
+            changed([](MapLayerSource& layer) { resetLayerStyle(layer); });
+            labelField_ = std::nullopt;
+            refresh();
+        },
+        false, true));
     buttons_.push_back(addButton(QStringLiteral("Cancel"), [this] { finish(false); }));
-    buttons_.push_back(addButton(QStringLiteral("Apply"), [this] {
-        if (MapLayerSource* layer = layer_())
-            layer->labels.field = labelField_;
-        if (callbacks_.onChanged)
-            callbacks_.onChanged();
-        if (snacks_ != nullptr)
-            snacks_->showMessage(QStringLiteral("Layer properties applied."), 4000);
-    }, false, true));
-    buttons_.push_back(addButton(QStringLiteral("OK"), [this] {
-        if (MapLayerSource* layer = layer_())
-            layer->labels.field = labelField_;
-        finish(true);
-    }, true));
+    buttons_.push_back(addButton(
+        QStringLiteral("Apply"),
+        [this] {
+            if (MapLayerSource* layer = layer_())
+                layer->labels.field = labelField_;
+            if (callbacks_.onChanged)
+                callbacks_.onChanged();
+            if (snacks_ != nullptr)
+                snacks_->showMessage(QStringLiteral("Layer properties applied."), 4000);
+        },
+        false, true));
+    buttons_.push_back(addButton(
+        QStringLiteral("OK"),
+        [this] {
+            if (MapLayerSource* layer = layer_())
+                layer->labels.field = labelField_;
+            finish(true);
+        },
+        true));
     setOnClosed([this] { finish(false); });
     refresh();
 }
@@ -180,10 +191,12 @@ QWidget* LayerPropertiesDialog::buildSymbology(const MapLayerSource& layer)
     };
     switch (layerKindOf(layer.geometryType)) {
     case LayerKind::point: {
-        addColorDropDown(page, QStringLiteral("Point colour"), [](const MapLayerSource& l) { return l.style.fillColor; },
-                         [](MapLayerSource& l, const QString& c) { setPointColor(l.style, c); });
+        addColorDropDown(
+            page, QStringLiteral("Point colour"), [](const MapLayerSource& l) { return l.style.fillColor; },
+            [](MapLayerSource& l, const QString& c) { setPointColor(l.style, c); });
         const auto size = [](const MapLayerSource& l) { return l.style.pointSize; };
-        addSlider(page, QStringLiteral("Point size"), sliders::pointSize, size, pxCaption(QStringLiteral("Point size"), size),
+        addSlider(page, QStringLiteral("Point size"), sliders::pointSize, size,
+                  pxCaption(QStringLiteral("Point size"), size),
                   [](MapLayerSource& l, double v) { l.style.pointSize = v; });
         break;
     }
@@ -199,11 +212,11 @@ QWidget* LayerPropertiesDialog::buildSymbology(const MapLayerSource& layer)
             [](MapLayerSource& l, const QString& value) {
                 setPolygonFill(l.style, value == kNone ? std::nullopt : std::optional<QString>(value));
             });
-        dropDown->setItemIcon(0, makeIcon(Icon::blocked, palette().color(QPalette::WindowText),
-                                          palette().color(QPalette::WindowText)));
-        addColorDropDown(page, QStringLiteral("Outline colour"),
-                         [](const MapLayerSource& l) { return l.style.strokeColor; },
-                         [](MapLayerSource& l, const QString& c) { l.style.strokeColor = c; });
+        dropDown->setItemIcon(
+            0, makeIcon(Icon::blocked, palette().color(QPalette::WindowText), palette().color(QPalette::WindowText)));
+        addColorDropDown(
+            page, QStringLiteral("Outline colour"), [](const MapLayerSource& l) { return l.style.strokeColor; },
+            [](MapLayerSource& l, const QString& c) { l.style.strokeColor = c; });
         const auto width = [](const MapLayerSource& l) { return l.style.strokeWidth; };
         addSlider(page, QStringLiteral("Outline width"), sliders::lineWidth, width,
                   pxCaption(QStringLiteral("Outline width"), width),
@@ -215,8 +228,9 @@ QWidget* LayerPropertiesDialog::buildSymbology(const MapLayerSource& layer)
         break;
     }
     case LayerKind::line: {
-        addColorDropDown(page, QStringLiteral("Line colour"), [](const MapLayerSource& l) { return l.style.strokeColor; },
-                         [](MapLayerSource& l, const QString& c) { l.style.strokeColor = c; });
+        addColorDropDown(
+            page, QStringLiteral("Line colour"), [](const MapLayerSource& l) { return l.style.strokeColor; },
+            [](MapLayerSource& l, const QString& c) { l.style.strokeColor = c; });
         const auto width = [](const MapLayerSource& l) { return l.style.strokeWidth; };
         addSlider(page, QStringLiteral("Line width"), sliders::lineWidth, width,
                   pxCaption(QStringLiteral("Line width"), width),
@@ -229,13 +243,14 @@ QWidget* LayerPropertiesDialog::buildSymbology(const MapLayerSource& layer)
         ChoiceList styles;
         for (const LineStyleChoice& choice : lineStyleChoices())
             styles.append({choice.label, choice.value});
-        addDropDown(page, kind == LayerKind::polygon ? QStringLiteral("Outline style") : QStringLiteral("Line style"),
-                    styles, [](const MapLayerSource& l) -> std::optional<QString> { return l.style.lineStyle; },
-                    [](MapLayerSource& l, const QString& value) { setLineStyle(l.style, value); });
+        addDropDown(
+            page, kind == LayerKind::polygon ? QStringLiteral("Outline style") : QStringLiteral("Line style"), styles,
+            [](const MapLayerSource& l) -> std::optional<QString> { return l.style.lineStyle; },
+            [](MapLayerSource& l, const QString& value) { setLineStyle(l.style, value); });
     }
     const auto opacity = [](const MapLayerSource& l) { return l.style.opacity; };
-    addSlider(page, QStringLiteral("Opacity"), sliders::opacity, opacity, pctCaption(QStringLiteral("Opacity"), opacity),
-              [](MapLayerSource& l, double v) { l.style.opacity = v; });
+    addSlider(page, QStringLiteral("Opacity"), sliders::opacity, opacity,
+              pctCaption(QStringLiteral("Opacity"), opacity), [](MapLayerSource& l, double v) { l.style.opacity = v; });
     layout->addStretch(1);
     return page;
 }
@@ -263,11 +278,13 @@ QWidget* LayerPropertiesDialog::buildLabels(const MapLayerSource& layer)
                                                [this](const MapLayerSource&) { return labelField_; }, {});
     fieldDropDown->setOnPicked([this](const QString& value) { labelField_ = value; });
     const auto fontSize = [](const MapLayerSource& l) { return l.labels.fontSize; };
-    addSlider(labelBlock_, QStringLiteral("Font size"), sliders::fontSize, fontSize,
-              [fontSize](const MapLayerSource& l) { return pixelsCaption(QStringLiteral("Font size"), fontSize(l), 0); },
-              [](MapLayerSource& l, double v) { l.labels.fontSize = v; });
-    addColorDropDown(labelBlock_, QStringLiteral("Font colour"), [](const MapLayerSource& l) { return l.labels.textColor; },
-                     [](MapLayerSource& l, const QString& c) { l.labels.textColor = c; });
+    addSlider(
+        labelBlock_, QStringLiteral("Font size"), sliders::fontSize, fontSize,
+        [fontSize](const MapLayerSource& l) { return pixelsCaption(QStringLiteral("Font size"), fontSize(l), 0); },
+        [](MapLayerSource& l, double v) { l.labels.fontSize = v; });
+    addColorDropDown(
+        labelBlock_, QStringLiteral("Font colour"), [](const MapLayerSource& l) { return l.labels.textColor; },
+        [](MapLayerSource& l, const QString& c) { l.labels.textColor = c; });
     haloBox_ = new CheckBoxRow(QStringLiteral("Use halo"), labelBlock_);
     haloBox_->setSubtitle(QStringLiteral("Turn off for plain label text with no outline."));
     haloBox_->setOnToggled([this](bool on) { changed([on](MapLayerSource& l) { l.labels.haloEnabled = on; }); });
@@ -276,16 +293,19 @@ QWidget* LayerPropertiesDialog::buildLabels(const MapLayerSource& layer)
     auto* haloLayout = new QVBoxLayout(haloColorRow_);
     haloLayout->setContentsMargins(0, 0, 0, 0);
     block->addWidget(haloColorRow_);
-    addColorDropDown(haloColorRow_, QStringLiteral("Halo colour"), [](const MapLayerSource& l) { return l.labels.haloColor; },
-                     [](MapLayerSource& l, const QString& c) { l.labels.haloColor = c; });
-    addSlider(labelBlock_, QStringLiteral("Halo width"), sliders::haloWidth,
-              [](const MapLayerSource& l) { return l.labels.haloWidth; },
-              [](const MapLayerSource& l) { return haloWidthCaption(l.labels); },
-              [](MapLayerSource& l, double v) { l.labels.haloWidth = v; });
-    addSlider(labelBlock_, QStringLiteral("Minimum zoom"), sliders::minimumZoom,
-              [](const MapLayerSource& l) { return l.labels.minimumZoom; },
-              [](const MapLayerSource& l) { return zoomCaption(l.labels.minimumZoom); },
-              [](MapLayerSource& l, double v) { l.labels.minimumZoom = v; });
+    addColorDropDown(
+        haloColorRow_, QStringLiteral("Halo colour"), [](const MapLayerSource& l) { return l.labels.haloColor; },
+        [](MapLayerSource& l, const QString& c) { l.labels.haloColor = c; });
+    addSlider(
+        labelBlock_, QStringLiteral("Halo width"), sliders::haloWidth,
+        [](const MapLayerSource& l) { return l.labels.haloWidth; },
+        [](const MapLayerSource& l) { return haloWidthCaption(l.labels); },
+        [](MapLayerSource& l, double v) { l.labels.haloWidth = v; });
+    addSlider(
+        labelBlock_, QStringLiteral("Minimum zoom"), sliders::minimumZoom,
+        [](const MapLayerSource& l) { return l.labels.minimumZoom; },
+        [](const MapLayerSource& l) { return zoomCaption(l.labels.minimumZoom); },
+        [](MapLayerSource& l, double v) { l.labels.minimumZoom = v; });
     layout->addStretch(1);
     return page;
 }
@@ -321,9 +341,8 @@ ValueDropDown* LayerPropertiesDialog::addDropDown(QWidget* page, const QString& 
     page->layout()->addWidget(label);
     page->layout()->addWidget(dropDown);
     if (write) {
-        dropDown->setOnPicked([this, write](const QString& value) {
-            changed([&](MapLayerSource& layer) { write(layer, value); });
-        });
+        dropDown->setOnPicked(
+            [this, write](const QString& value) { changed([&](MapLayerSource& layer) { write(layer, value); }); });
     }
     dropDowns_.push_back({title, dropDown, std::move(shown)});
     return dropDown;
@@ -333,10 +352,10 @@ void LayerPropertiesDialog::addColorDropDown(QWidget* page, const QString& title
                                              std::function<QString(const MapLayerSource&)> shown,
                                              std::function<void(MapLayerSource&, const QString&)> write)
 {
-    ValueDropDown* dropDown =
-        addDropDown(page, title, paletteEntries(),
-                    [shown](const MapLayerSource& l) -> std::optional<QString> { return shownPaletteColor(shown(l)); },
-                    std::move(write));
+    ValueDropDown* dropDown = addDropDown(
+        page, title, paletteEntries(),
+        [shown](const MapLayerSource& l) -> std::optional<QString> { return shownPaletteColor(shown(l)); },
+        std::move(write));
     for (int i = 0; i < int(layerPalette().size()); ++i)
         dropDown->setItemIcon(i, swatch(layerPalette()[std::size_t(i)].color));
 }
