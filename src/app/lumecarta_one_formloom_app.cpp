@@ -6,6 +6,8 @@
 #include "platform/windows/multi_window_client.h"
 #include "screens/app_shell_screen.h"
 #include "screens/data_viewer/data_viewer_screen.h"
+#include "screens/data_viewer/online_basemap_tiles.h"
+#include "screens/data_viewer/tile_image_loader.h"
 #include "services/native_map_renderer_service.h"
 #include "widgets/desktop_services.h"
 
@@ -145,6 +147,8 @@ void LumecartaOneFormloomApp::buildHome()
         // The engine is known once the window shows this root: the map view asks then.
         home_ = new DataViewerScreen(initialPath_.value_or(QString()), desktopServices_, this, [this] {
             DataMapPreview::Services services;
+            services.tiles = onlineBasemapTilesFactory(std::make_shared<TileImageLoader>(),
+                                                       OnlineTileServers::fromSettings(*settings_));
             if (platform::Engine* engine = platform::Engine::of(this)) {
                 services.renderer = nativeMapRenderer();
                 services.textures = &engine->textureRegistrar();
