@@ -1,6 +1,6 @@
 #include "native_map/native_map_plugin.h"
 
-#include "core/run_on_worker_for_owner.h"
+#include "core/background_worker.h"
 #include "native_map/native_map_arguments.h"
 #include "platform/codec/standard_method_codec.h"
 #include "platform/engine/engine.h"

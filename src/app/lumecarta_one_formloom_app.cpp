@@ -5,7 +5,9 @@
 #include "platform/settings/settings_store.h"
 #include "platform/windows/multi_window_client.h"
 #include "screens/app_shell_screen.h"
-#include "screens/placeholder_screen.h"
+#include "screens/data_viewer/data_viewer_screen.h"
+#include "screens/data_viewer/online_basemap_tiles.h"
+#include "screens/data_viewer/tile_image_loader.h"
 #include "services/native_map_renderer_service.h"
 #include "widgets/desktop_services.h"
 
@@ -141,12 +143,18 @@ void LumecartaOneFormloomApp::applyTheme(bool animate)
 
 void LumecartaOneFormloomApp::buildHome()
 {
-    // The Data Viewer screen takes its place as it lands.
     if (isDataViewer_) {
-        const bool package = initialPath_ && !initialPath_->isEmpty();
-        home_ = new PlaceholderScreen(
-            QStringLiteral("Data Viewer"),
-            package ? QStringLiteral("Package: %1").arg(*initialPath_) : QStringLiteral("No package"), this);
+        // The engine is known once the window shows this root: the map view asks then.
+        home_ = new DataViewerScreen(initialPath_.value_or(QString()), desktopServices_, this, [this] {
+            DataMapPreview::Services services;
+            services.tiles = onlineBasemapTilesFactory(std::make_shared<TileImageLoader>(),
+                                                       OnlineTileServers::fromSettings(*settings_));
+            if (platform::Engine* engine = platform::Engine::of(this)) {
+                services.renderer = nativeMapRenderer();
+                services.textures = &engine->textureRegistrar();
+            }
+            return services;
+        });
     } else {
         auto* shell = new AppShellScreen(
             settings_, preference_, [this](AppThemePreference p) { setTheme(p); }, desktopServices_, this);

@@ -44,26 +44,23 @@ void runScreenJob(QWidget* screen, std::function<bool()> stillShown, Work work,
     using Result = std::invoke_result_t<Work&, Feedback&>;
     auto feedback = std::make_shared<Feedback>();
     QObject* watch = watchScreenForJob(screen, feedback);
-    QFuture<Result> job;
-    try {
-        job = runOnWorker([work = std::move(work), feedback]() mutable { return work(*feedback); }, {}, executor);
-    } catch (...) {
-        job = QtFuture::makeExceptionalFuture<Result>(std::current_exception());
-    }
-    job.then(watch, [watch, stillShown = std::move(stillShown), steps = std::move(steps)](QFuture<Result> done) {
-        watch->deleteLater();
-        steps.ended();
-        if (!stillShown())
-            return;
-        std::optional<Result> result;
-        try {
-            result.emplace(done.takeResult());
-        } catch (const std::exception& failure) {
-            steps.failed(failure);
-            return;
-        }
-        steps.succeeded(std::move(*result));
-    });
+    runOnWorkerForOwner(
+        lifetimeTokenOf(watch), [work = std::move(work), feedback]() mutable { return work(*feedback); }, {},
+        [watch, stillShown = std::move(stillShown), steps = std::move(steps)](WorkerOutcome<Result>& outcome) {
+            watch->deleteLater();
+            steps.ended();
+            if (!stillShown())
+                return;
+            std::optional<Result> result;
+            try {
+                result.emplace(outcome.take());
+            } catch (const std::exception& failure) {
+                steps.failed(failure);
+                return;
+            }
+            steps.succeeded(std::move(*result));
+        },
+        executor);
 }
 
 } // namespace formloom

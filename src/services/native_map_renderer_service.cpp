@@ -1,8 +1,8 @@
 #include "services/native_map_renderer_service.h"
 
+#include "core/background_worker.h"
 #include "core/failure_text.h"
 #include "core/progress_range.h"
-#include "core/run_on_worker_for_owner.h"
 #include "platform/codec/standard_method_codec.h"
 #include "services/native_map_stream_writer.h"
 

@@ -2,6 +2,7 @@
 #include "platform/desktop/desktop_color_scheme.h"
 #include "platform/settings/settings_store.h"
 #include "screens/app_shell_screen.h"
+#include "screens/data_viewer/data_viewer_screen.h"
 #include "support/fake_desktop.h"
 
 #include <QApplication>
@@ -81,7 +82,7 @@ TEST(LumecartaOneFormloomApp, TitleAndHomeFollowTheMode)
     EXPECT_EQ(viewer->title(), QStringLiteral("Lumecarta One - Data Viewer"));
     EXPECT_EQ(viewer->initialPath(), QStringLiteral("/maps/a.kvx"));
     ASSERT_NE(viewer->home(), nullptr);
-    EXPECT_EQ(viewer->home()->findChild<QLabel*>(QStringLiteral("mode"))->text(), QStringLiteral("Data Viewer"));
+    EXPECT_NE(dynamic_cast<const formloom::DataViewerScreen*>(viewer->home()), nullptr);
     // The main window's home is the home shell, which starts at home.
     const auto* shell = dynamic_cast<const formloom::AppShellScreen*>(main->home());
     ASSERT_NE(shell, nullptr);
@@ -211,7 +212,7 @@ TEST(LumecartaOneFormloomApp, ThemeChangeAnimatesAndLeaksIntoNoOtherWindow)
     EXPECT_EQ(QApplication::palette(), applicationPalette);
 }
 
-TEST(LumecartaOneFormloomApp, PlaceholdersInBothThemes)
+TEST(LumecartaOneFormloomApp, HomeScreensInBothThemes)
 {
     QDir().mkpath(QStringLiteral(FORMLOOM_TEST_OUTPUT));
     for (const bool viewer : {false, true}) {
@@ -225,17 +226,15 @@ TEST(LumecartaOneFormloomApp, PlaceholdersInBothThemes)
             const QString name =
                 QStringLiteral("placeholder_%1_%2.png").arg(viewer ? "data_viewer" : "main", preference);
             ASSERT_TRUE(image.save(QStringLiteral(FORMLOOM_TEST_OUTPUT "/") + name));
-            const QColor page = preference == QLatin1String("light") ? QColor(0xFFF4F6F8) : QColor(0xFF111513);
             if (!viewer) {
                 // The main window opens on the home shell, its sidebar on the surface colour.
                 EXPECT_EQ(image.pixelColor(5, 5), app->theme().scheme.surface) << name.toStdString();
                 continue;
             }
-            EXPECT_EQ(image.pixelColor(5, 5), page) << name.toStdString();
-            // The mode's name stands in the middle in the theme's text colour.
-            const QLabel* mode = app->home()->findChild<QLabel*>(QStringLiteral("mode"));
-            EXPECT_EQ(mode->palette().color(QPalette::WindowText), app->theme().scheme.onSurface);
-            EXPECT_TRUE(mode->geometry().contains(app->rect().center() - QPoint(0, 10)));
+            // The Data Viewer keeps its own dark scheme; only its top bar differs by theme.
+            const QColor topBar = preference == QLatin1String("light") ? QColor(0xFF12171B) : QColor(0xFF111513);
+            EXPECT_EQ(image.pixelColor(5, 5), topBar) << name.toStdString();
+            EXPECT_EQ(image.pixelColor(5, 200), QColor(0xFF111513)) << name.toStdString();
         }
     }
 }

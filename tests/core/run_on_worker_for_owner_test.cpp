@@ -1,4 +1,4 @@
-#include "core/run_on_worker_for_owner.h"
+#include "core/background_worker.h"
 
 #include "support/core_event_loop_test.h"
 #include "support/process_events.h"
@@ -63,4 +63,13 @@ TEST_F(RunOnWorkerForOwner, DropsTheResultOfAnOwnerThatHasGone)
     owner.reset();
     ASSERT_TRUE(processEventsUntil([&] { return token.use_count() == 1; }));
     EXPECT_FALSE(done);
+}
+
+TEST_F(RunOnWorkerForOwner, ARetryFutureIsCancelledWhenItsContextGoesFirst)
+{
+    auto context = std::make_unique<QObject>();
+    QFuture<int> future = runOnWorkerWithRetry([] { return 1; }, QString(), context.get(), [] { return 2; });
+    context.reset();
+    ASSERT_TRUE(processEventsUntil([&] { return future.isFinished(); }));
+    EXPECT_TRUE(future.isCanceled());
 }

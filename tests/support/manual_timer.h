@@ -66,6 +66,8 @@ public:
             count += timer->isPending() ? 1 : 0;
         return count;
     }
+    // Every live timer, pending or not.
+    const std::vector<Timer*>& all() const { return live_; }
 
 private:
     std::vector<Timer*> live_;

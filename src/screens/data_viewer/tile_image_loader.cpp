@@ -1,6 +1,6 @@
 #include "screens/data_viewer/tile_image_loader.h"
 
-#include "core/run_on_worker_for_owner.h"
+#include "core/background_worker.h"
 
 #include <QBuffer>
 #include <QDir>
