@@ -187,13 +187,19 @@ TEST(NativeMapRendererPixels, PointsLandOnTheirPixelAtTheLargestZoomOfALargeExte
     expectNear(at(image, 406, 300), kWhiteColor, 3, "beyond the dot");
 }
 
-TEST(NativeMapRendererFrames, QuickWhileTheViewChangesAndFullOnceStillFor55Milliseconds)
+// Loads one line across the extent and draws the full frame that the load asks for.
+void loadDiagonalAndDrawOnce(ClockedRenderer& r)
 {
-    ClockedRenderer r;
     Lcn1Bytes bytes = oneLayer(2, 1, 8, 1);
     bytes.feature(1, 2, 1).part({{0, 0}, {760, 560}});
     r.load(bytes);
     r.frame(320, 240);
+}
+
+TEST(NativeMapRendererFrames, QuickWhileTheViewChangesAndFullOnceStillFor55Milliseconds)
+{
+    ClockedRenderer r;
+    loadDiagonalAndDrawOnce(r);
     ASSERT_EQ(r.renderer->lastFrameKind(), Kind::Full);
 
     r.time->store(1000 * kMs);
@@ -216,10 +222,7 @@ TEST(NativeMapRendererFrames, QuickWhileTheViewChangesAndFullOnceStillFor55Milli
 TEST(NativeMapRendererFrames, SelectionLoadOrNewSizeDuringPanningForcesAFullFrame)
 {
     ClockedRenderer r;
-    Lcn1Bytes bytes = oneLayer(2, 1, 8, 1);
-    bytes.feature(1, 2, 1).part({{0, 0}, {760, 560}});
-    r.load(bytes);
-    r.frame(320, 240);
+    loadDiagonalAndDrawOnce(r);
     std::int64_t time = 0;
     const auto pan = [&] {
         time += 5 * kMs;
