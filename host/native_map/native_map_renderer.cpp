@@ -16,9 +16,6 @@ namespace {
 const QColor kWhite(255, 255, 255, 255);
 const platform::Draw2DSolidBrush kGold{QColor::fromRgbF(1.0F, 215.0F / 255.0F, 0.0F, 1.0F)};
 
-// Rows per band below which splitting a frame costs more than it saves.
-constexpr int kMinimumBandRows = 32;
-
 QPointF pointOf(const NativeMapPoint& point)
 {
     return {point.x, point.y};
@@ -303,10 +300,12 @@ const platform::PixelBuffer* NativeMapRenderer::acquireSurface(std::size_t width
 bool NativeMapRenderer::renderFull(const FrameInput& input)
 {
     const Geometry g = geometryOf(input, rendered_);
+    // Bands start on the rows the 2D layer keeps its output identical across.
+    constexpr int kRowMultiple = platform::Draw2DDeviceContext::kBandRowMultiple;
     const int bandCount =
         std::clamp<int>(static_cast<int>(options_.bands ? options_.bands : processorCount()), 1,
-                        std::max(1, g.height / kMinimumBandRows));
-    const int rowsEach = (g.height + bandCount - 1) / bandCount;
+                        std::max(1, g.height / kRowMultiple));
+    const int rowsEach = ((g.height + bandCount - 1) / bandCount + kRowMultiple - 1) / kRowMultiple * kRowMultiple;
 
     if (input.basemap && basemap_) {
         const double s = g.scale(rendered_.zoom);

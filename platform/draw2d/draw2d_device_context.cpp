@@ -77,7 +77,11 @@ void Draw2DDeviceContext::fillGeometry(const Draw2DPathGeometry& geometry, const
 
 void Draw2DDeviceContext::strokeBandPath(const QPainterPath& path, const QColor& color, double width)
 {
-    if (width > 1.0) {
+    const QRectF bounds = path.controlPointRect();
+    const double firstRow = bounds.top() + top_ - width - 2.0;
+    const double lastRow = bounds.bottom() + top_ + width + 2.0;
+    const bool withinOneStrip = std::floor(firstRow / kBandRowMultiple) == std::floor(lastRow / kBandRowMultiple);
+    if (width > 1.0 || withinOneStrip) {
         painter_->strokePath(path, strokePen(color, width));
         return;
     }

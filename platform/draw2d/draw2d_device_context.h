@@ -22,6 +22,9 @@ enum class Draw2DEndResult { Ok, RecreateTarget };
 
 class Draw2DDeviceContext {
 public:
+    // Bands of a frame start at frame rows that are multiples of this.
+    static constexpr int kBandRowMultiple = 64;
+
     explicit Draw2DDeviceContext(Draw2DDevice& device) : device_(device) {}
 
     // Draws into `target` (which must outlive the drawing), whose row 0 is frame row `top`.
@@ -53,9 +56,9 @@ private:
     double scaleOf(double userLength) const;
     // The figures of `geometry` in band pixels, in the reused path.
     const QPainterPath& bandPath(const Draw2DPathGeometry& geometry);
-    // Strokes a path of band pixels the same way in every band: pens wider than a pixel go
-    // through Qt's stroker, thinner ones are outlined and filled, because Qt's one-pixel
-    // line stepper starts from where a line enters the target and so depends on the band.
+    // Strokes a path of band pixels the same way however the frame is split. Qt steps lines
+    // of a pixel or less from where they enter the target, so a thin stroke that may cross a
+    // band edge (any multiple of kBandRowMultiple rows) is outlined and filled instead.
     void strokeBandPath(const QPainterPath& path, const QColor& color, double width);
 
     Draw2DDevice& device_;
