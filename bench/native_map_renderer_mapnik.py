@@ -16,26 +16,21 @@ def main():
     m = mapnik.Map(spec["width"], spec["height"])
     m.background = mapnik.Color("white")
 
-    polygon_style = mapnik.Style()
-    rule = mapnik.Rule()
+    def stroke():
+        line = mapnik.LineSymbolizer()
+        line.stroke = mapnik.Color(spec["stroke"])
+        line.stroke_width = spec["strokeWidth"]
+        return line
+
     fill = mapnik.PolygonSymbolizer()
     fill.fill = mapnik.Color(spec["fill"])
-    rule.symbols.append(fill)
-    outline = mapnik.LineSymbolizer()
-    outline.stroke = mapnik.Color(spec["stroke"])
-    outline.stroke_width = spec["strokeWidth"]
-    rule.symbols.append(outline)
-    polygon_style.rules.append(rule)
-    m.append_style("polygons", polygon_style)
-
-    line_style = mapnik.Style()
-    rule = mapnik.Rule()
-    line = mapnik.LineSymbolizer()
-    line.stroke = mapnik.Color(spec["stroke"])
-    line.stroke_width = spec["strokeWidth"]
-    rule.symbols.append(line)
-    line_style.rules.append(rule)
-    m.append_style("lines", line_style)
+    for name, symbols in (("polygons", [fill, stroke()]), ("lines", [stroke()])):
+        style = mapnik.Style()
+        rule = mapnik.Rule()
+        for symbol in symbols:
+            rule.symbols.append(symbol)
+        style.rules.append(rule)
+        m.append_style(name, style)
 
     for name in ("polygons", "lines"):
         layer = mapnik.Layer(name)
