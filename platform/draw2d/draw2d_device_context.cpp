@@ -30,6 +30,7 @@ void Draw2DDeviceContext::beginDraw()
     painter_.emplace(target_);
     painter_->setRenderHint(QPainter::Antialiasing, true);
     painter_->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    pathGeometry_ = nullptr;
     transform_ = QTransform();
 }
 
@@ -55,6 +56,10 @@ double Draw2DDeviceContext::scaleOf(double userLength) const
 
 const QPainterPath& Draw2DDeviceContext::bandPath(const Draw2DPathGeometry& geometry)
 {
+    // A polygon is filled and then stroked, maybe twice: map its points once.
+    if (pathGeometry_ == &geometry)
+        return path_;
+    pathGeometry_ = &geometry;
     path_.clear();
     path_.setFillRule(geometry.fillMode() == Draw2DFillMode::Alternate ? Qt::OddEvenFill : Qt::WindingFill);
     for (const Draw2DPathGeometry::Figure& figure : geometry.figures()) {
@@ -108,6 +113,7 @@ void Draw2DDeviceContext::fillCircle(QPointF center, double radius, const Draw2D
 void Draw2DDeviceContext::drawCircle(QPointF center, double radius, const Draw2DSolidBrush& brush, double width)
 {
     const double r = scaleOf(radius);
+    pathGeometry_ = nullptr;
     path_.clear();
     path_.setFillRule(Qt::WindingFill);
     path_.addEllipse(toBand(center), r, r);

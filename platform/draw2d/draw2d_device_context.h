@@ -32,7 +32,11 @@ public:
     // Starts drawing on the target: antialiased, identity transform.
     void beginDraw();
     // The transform from user units to frame pixels; the identity draws in frame pixels.
-    void setTransform(const QTransform& userToFrame) { transform_ = userToFrame; }
+    void setTransform(const QTransform& userToFrame)
+    {
+        transform_ = userToFrame;
+        pathGeometry_ = nullptr;
+    }
     // Fills the whole target with `color`.
     void clear(const QColor& color);
     // Fills a geometry with its own fill mode.
@@ -67,6 +71,7 @@ private:
     std::optional<QPainter> painter_;
     QTransform transform_;
     QPainterPath path_;
+    const Draw2DPathGeometry* pathGeometry_ = nullptr; // what path_ holds, under transform_
     std::vector<QPointF> polygon_;
 };
 
