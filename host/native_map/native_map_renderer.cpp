@@ -199,7 +199,7 @@ bool NativeMapRenderer::loadData(std::span<const std::uint8_t> bytes)
 
 QImage NativeMapRenderer::lastFrame() const
 {
-    std::lock_guard frame(const_cast<std::mutex&>(frameMutex_));
+    std::lock_guard frame(frameMutex_);
     return s_.copy();
 }
 
@@ -231,7 +231,7 @@ void NativeMapRenderer::dropTargets()
     surface_ = {};
 }
 
-NativeMapRenderer::Geometry NativeMapRenderer::geometryOf(const FrameInput& input, const View&) const
+NativeMapRenderer::Geometry NativeMapRenderer::geometryOf(const FrameInput& input) const
 {
     Geometry g;
     g.width = a_.width();
@@ -299,7 +299,7 @@ const platform::PixelBuffer* NativeMapRenderer::acquireSurface(std::size_t width
 
 bool NativeMapRenderer::renderFull(const FrameInput& input)
 {
-    const Geometry g = geometryOf(input, rendered_);
+    const Geometry g = geometryOf(input);
     // Bands start on the rows the 2D layer keeps its output identical across.
     constexpr int kRowMultiple = platform::Draw2DDeviceContext::kBandRowMultiple;
     const int bandCount =
@@ -430,7 +430,7 @@ void NativeMapRenderer::drawBand(const FrameInput& input, const Geometry& g, int
 
 bool NativeMapRenderer::renderQuick(const FrameInput& input)
 {
-    const Geometry g = geometryOf(input, input.requested);
+    const Geometry g = geometryOf(input);
     const double sNew = g.scale(input.requested.zoom);
     const double sOld = g.scale(rendered_.zoom);
     const double k = (sNew * g.t) / (sOld * g.t);

@@ -68,7 +68,8 @@ public:
     bool loadData(std::span<const std::uint8_t> bytes);
 
     // The frame callback: draws a frame of about `width` by `height` pixels and returns it
-    // (valid until the next call), or nullptr when the targets cannot be made.
+    // (valid until the next call), or nullptr when the targets cannot be made. Works without
+    // a registered texture too, so the probe and the benchmarks draw frames directly.
     const platform::PixelBuffer* acquireSurface(std::size_t width, std::size_t height);
 
     // Where the imagery basemap comes from (not owned; null for none). Set before frames run.
@@ -117,7 +118,7 @@ private:
     std::int64_t now() const;
     bool ensureTargets(int width, int height);
     void dropTargets();
-    Geometry geometryOf(const FrameInput& input, const View& view) const;
+    Geometry geometryOf(const FrameInput& input) const;
     bool renderFull(const FrameInput& input);
     bool renderQuick(const FrameInput& input);
     void drawBand(const FrameInput& input, const Geometry& geometry, int top, int rows, bool& lost);
@@ -141,7 +142,7 @@ private:
     std::int64_t lastViewportChange_ = 0;
 
     // Frame state: touched only by the frame in progress, which holds frameMutex_.
-    std::mutex frameMutex_;
+    mutable std::mutex frameMutex_;
     QImage a_; // drawing target
     QImage b_; // last full frame
     QImage s_; // what the engine reads
