@@ -6,10 +6,11 @@
 
 namespace formloom {
 
-// One vertex, relative to the stream's minimum corner.
+// One vertex, relative to the stream's minimum corner, in double precision: at the largest
+// zooms a 32-bit float of a large extent would miss its pixel by far.
 struct NativeMapPoint {
-    float x = 0.0F;
-    float y = 0.0F;
+    double x = 0.0;
+    double y = 0.0;
 };
 
 // An axis-aligned box, minimum then maximum corner, in relative coordinates.

@@ -201,10 +201,13 @@ NativeMapReadResult NativeMapStreamReader::read(std::span<const std::uint8_t> by
                 cursor.readU32(pointCount);
                 const std::uint8_t* in = cursor.take(pointCount * kPointSize);
                 for (std::uint32_t i = 0; i < pointCount; ++i, in += kPointSize) {
-                    // Subtract in double so that large coordinates keep their detail.
-                    const float x = static_cast<float>(ByteCursor::loadF64(in) - originX);
-                    const float y = static_cast<float>(ByteCursor::loadF64(in + 8) - originY);
-                    out[pointIndex + i] = {x, y};
+                    // Subtract in double so that large coordinates keep their detail; the
+                    // boxes and the grid work in 32-bit floats, rounded the same way.
+                    const double relativeX = ByteCursor::loadF64(in) - originX;
+                    const double relativeY = ByteCursor::loadF64(in + 8) - originY;
+                    out[pointIndex + i] = {relativeX, relativeY};
+                    const float x = static_cast<float>(relativeX);
+                    const float y = static_cast<float>(relativeY);
                     if (x < boxMinX)
                         boxMinX = x;
                     if (x > boxMaxX)

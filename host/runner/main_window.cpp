@@ -2,6 +2,7 @@
 
 #include "host/runner/screen_geometry.h"
 #include "host/runner/window_bounds.h"
+#include "native_map/native_map_renderer.h"
 
 namespace formloom::host {
 
@@ -11,6 +12,7 @@ std::unique_ptr<EngineWindow> OpenMainWindow(const platform::EngineProject& proj
 {
     const PixelPoint origin = CenteredOrigin(PrimaryWorkArea(), kMainWindowSize);
     auto window = std::make_unique<EngineWindow>(project, windows, registry, colorScheme);
+    window->SetNativeMapRendererFactory(NativeMapRenderer::factory());
     if (!window->Create(kMainWindowTitle, origin, kMainWindowSize))
         return nullptr;
     window->SetQuitWhenDestroyed(true);

@@ -15,10 +15,11 @@ extern const ProbeCommand kReadLcn1Command;
 extern const ProbeCommand kTransformCommand;
 extern const ProbeCommand kQueryCommand;
 extern const ProbeCommand kHitCommand;
+extern const ProbeCommand kRenderCommand;
 
 const ProbeCommand* const kCommands[] = {
     &kKvfRoundtripCommand, &kEvaluateCommand,  &kCompileCommand, &kReadKvxCommand, &kPackCommand,
-    &kReadLcn1Command,     &kTransformCommand, &kQueryCommand,   &kHitCommand,
+    &kReadLcn1Command,     &kTransformCommand, &kQueryCommand,   &kHitCommand, &kRenderCommand,
 };
 const size_t kCommandCount = std::size(kCommands);
 

@@ -108,8 +108,8 @@ void expectSameLayers(const std::vector<MapLayerSource>& layers, const NativeMap
             ASSERT_EQ(points.size(), xy.size() / 2);
             for (std::size_t i = 0; i < points.size(); ++i) {
                 const ProjectedPoint p = project(source, xy[2 * i], xy[2 * i + 1]);
-                EXPECT_EQ(points[i].x, static_cast<float>(p.x - data.extent.originX));
-                EXPECT_EQ(points[i].y, static_cast<float>(p.y - data.extent.originY));
+                EXPECT_EQ(points[i].x, p.x - data.extent.originX);
+                EXPECT_EQ(points[i].y, p.y - data.extent.originY);
             }
             std::size_t first = 0;
             for (std::size_t k = 0; !dots && k < parts.size(); ++k) {

@@ -1,0 +1,78 @@
+#pragma once
+// A device context of the host's 2D drawing layer, on QPainter over a premultiplied BGRA
+// image. It draws into a band of a frame: a target image whose first row is row `top` of
+// the frame, so that several contexts paint the bands of one frame side by side. Points
+// are mapped to frame pixels in double precision and shifted to the band by whole rows,
+// so every band rasterises exactly what one context over the whole frame would.
+#include "platform/draw2d/draw2d_bitmap.h"
+#include "platform/draw2d/draw2d_device.h"
+#include "platform/draw2d/draw2d_path_geometry.h"
+#include "platform/draw2d/draw2d_solid_brush.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
+
+#include <optional>
+#include <vector>
+
+namespace formloom::platform {
+
+enum class Draw2DEndResult { Ok, RecreateTarget };
+
+class Draw2DDeviceContext {
+public:
+    // Bands of a frame start at frame rows that are multiples of this.
+    static constexpr int kBandRowMultiple = 64;
+
+    explicit Draw2DDeviceContext(Draw2DDevice& device) : device_(device) {}
+
+    // Draws into `target` (which must outlive the drawing), whose row 0 is frame row `top`.
+    void setTarget(QImage* target, int top = 0);
+    // Starts drawing on the target: antialiased, identity transform.
+    void beginDraw();
+    // The transform from user units to frame pixels; the identity draws in frame pixels.
+    void setTransform(const QTransform& userToFrame)
+    {
+        transform_ = userToFrame;
+        pathGeometry_ = nullptr;
+    }
+    // Fills the whole target with `color`.
+    void clear(const QColor& color);
+    // Fills a geometry with its own fill mode.
+    void fillGeometry(const Draw2DPathGeometry& geometry, const Draw2DSolidBrush& brush);
+    // Strokes every figure of a geometry at `width` user units (flat caps, mitred joins).
+    void drawGeometry(const Draw2DPathGeometry& geometry, const Draw2DSolidBrush& brush, double width);
+    // A filled circle and a circle outline of `radius` user units around `center`.
+    void fillCircle(QPointF center, double radius, const Draw2DSolidBrush& brush);
+    void drawCircle(QPointF center, double radius, const Draw2DSolidBrush& brush, double width);
+    // Draws a bitmap at its own size under the transform, with linear interpolation.
+    void drawBitmap(const Draw2DBitmap& bitmap, double opacity);
+    // The painter, in band pixels (translate by -top() for frame pixels), valid while drawing.
+    QPainter& painter() { return *painter_; }
+    // The frame row of the target's first row.
+    int top() const { return top_; }
+    // Ends drawing; reports a lost target when the device says so.
+    Draw2DEndResult endDraw();
+
+private:
+    QPointF toBand(QPointF user) const;
+    double scaleOf(double userLength) const;
+    // The figures of `geometry` in band pixels, in the reused path.
+    const QPainterPath& bandPath(const Draw2DPathGeometry& geometry);
+    // Strokes a path of band pixels the same way however the frame is split. Qt steps lines
+    // of a pixel or less from where they enter the target, so a thin stroke that may cross a
+    // band edge (any multiple of kBandRowMultiple rows) is outlined and filled instead.
+    void strokeBandPath(const QPainterPath& path, const QColor& color, double width);
+
+    Draw2DDevice& device_;
+    QImage* target_ = nullptr;
+    int top_ = 0;
+    std::optional<QPainter> painter_;
+    QTransform transform_;
+    QPainterPath path_;
+    const Draw2DPathGeometry* pathGeometry_ = nullptr; // what path_ holds, under transform_
+    std::vector<QPointF> polygon_;
+};
+
+} // namespace formloom::platform
