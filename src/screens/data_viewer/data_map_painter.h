@@ -11,6 +11,7 @@
 // selection is always drawn live over it.
 #include "map_view/layer_view_caches.h"
 #include "map_view/prepared_geometry_cache.h"
+#include "screens/data_viewer/data_map_label_pass.h"
 #include "screens/data_viewer/map_canvas.h"
 #include "screens/data_viewer/map_frame_content.h"
 #include "screens/data_viewer/map_label_pass.h"
@@ -50,8 +51,8 @@ public:
         PreparedGeometryCache& preparedGeometry;
         // Renders settled frames off the UI thread; without it they are rendered in paint().
         SettledFrameRenderer* renderer = nullptr;
-        // Label passes; without it no labels are drawn.
-        MapLabelPassFactory labels;
+        // Label passes: the Data Viewer's own unless given (an empty factory draws no labels).
+        MapLabelPassFactory labels = makeMapLabelPassFactory();
     };
 
     DataMapPainter(Inputs inputs, Context context);

@@ -1,5 +1,7 @@
 #include "screens/data_viewer/painter_map_canvas.h"
 
+#include "screens/data_viewer/map_label_text.h"
+
 namespace formloom {
 
 void PainterMapCanvas::usePen(const MapStroke& stroke)
@@ -81,6 +83,28 @@ void PainterMapCanvas::drawImage(const QImage& image, const QRectF& target, bool
     painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     painter_.drawImage(target, image);
+}
+
+void PainterMapCanvas::drawLabel(const MapLabelText& label, QPointF centre, double angleRadians,
+                                 const QColor& textColor, const QColor& haloColor)
+{
+    const QSizeF size = label.size();
+    painter_.save();
+    QTransform placement = painter_.transform();
+    placement.translate(centre.x(), centre.y());
+    // An unturned label keeps a plain translation, which draws glyphs from the glyph cache.
+    if (angleRadians != 0.0)
+        placement.rotateRadians(angleRadians);
+    placement.translate(-size.width() / 2.0, -size.height() / 2.0);
+    painter_.setTransform(placement);
+    painter_.setRenderHint(QPainter::Antialiasing, true);
+    const QPainterPath& halo = label.haloOutline();
+    if (!halo.isEmpty())
+        painter_.fillPath(halo, haloColor);
+    painter_.setPen(textColor);
+    for (const QGlyphRun& run : label.glyphs())
+        painter_.drawGlyphRun(QPointF(0.0, 0.0), run);
+    painter_.restore();
 }
 
 } // namespace formloom

@@ -22,6 +22,8 @@ public:
     void fillCircle(QPointF centre, double radius, const QColor& color) override;
     void strokeCircle(QPointF centre, double radius, const MapStroke& stroke) override;
     void drawImage(const QImage& image, const QRectF& target, bool smooth) override;
+    void drawLabel(const MapLabelText& label, QPointF centre, double angleRadians, const QColor& textColor,
+                   const QColor& haloColor) override;
 
 private:
     void usePen(const MapStroke& stroke);

@@ -1,0 +1,191 @@
+#include "screens/data_viewer/data_map_label_pass.h"
+
+#include "core/text_util.h"
+#include "map_view/feature_draw_order.h"
+#include "map_view/geometry_at_zoom.h"
+#include "map_view/label_range.h"
+#include "map_view/label_text.h"
+#include "screens/data_viewer/map_color.h"
+#include "screens/data_viewer/map_vector_pass.h"
+
+#include <QGuiApplication>
+
+namespace formloom {
+
+namespace {
+
+using Type = MapGeometry::Type;
+using Mode = LabelPlacement::Mode;
+
+// The halo's share of a label's collision margins: its width when it is on, else 0.
+double haloMargin(const MapLayerLabels& labels)
+{
+    return labels.haloEnabled ? labels.haloWidth : 0.0;
+}
+
+std::optional<QString> labelTextFor(const LayerDrawSource& layer, std::size_t feature)
+{
+    const std::optional<QString>& field = layer.layer.labels.field;
+    if (!field)
+        return std::nullopt;
+    return labelTextOf(layer.layer.features[feature]->attributes(), *field);
+}
+
+// The screen point of a position in the layer's own coordinates, as the layer's geometry is
+// drawn: through the layer's converter when it has Web Mercator points, else as display
+// coordinates.
+QPointF screenOfLayerPosition(const LayerDrawSource& layer, const DataMapTransform& transform, double x, double y)
+{
+    return layer.points ? transform.point(x, y) : transform.projectedPoint(x, y);
+}
+
+QPointF centreOf(QPointF origin, const MapLabelText& text)
+{
+    return QPointF(origin.x() + text.size().width() / 2.0, origin.y() + text.size().height() / 2.0);
+}
+
+} // namespace
+
+DataMapLabelPass::DataMapLabelPass(QString fontFamily) : texts_(std::move(fontFamily)) {}
+
+void DataMapLabelPass::beginPass(QSizeF size)
+{
+    placer_.beginPass(size);
+}
+
+const MapLabelText& DataMapLabelPass::layOut(const MapLayerLabels& labels, const QString& text)
+{
+    const bool halo = labels.haloEnabled && labels.haloWidth > 0.0;
+    return texts_.text(text, labels.fontSize, halo ? 2.0 * labels.haloWidth : 0.0);
+}
+
+void DataMapLabelPass::draw(MapCanvas& canvas, const MapLayerLabels& labels, const MapLabelText& text,
+                            QPointF centre, double angle)
+{
+    canvas.drawLabel(text, centre, angle, parseColor(labels.textColor), parseColor(labels.haloColor));
+}
+
+void DataMapLabelPass::drawPointFeatureLabelAt(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
+                                               QPointF point)
+{
+    const MapLayerLabels& labels = layer.layer.labels;
+    const double halo = haloMargin(labels);
+    const double radius = pointRadius(layer.layer.style);
+    // A place already taken for the smallest text is taken for this one: no text to lay out.
+    if (!placer_.besideSymbolMayFit(point, radius, halo))
+        return;
+    const std::optional<QString> text = labelTextFor(layer, feature);
+    if (!text)
+        return;
+    const MapLabelText& laidOut = layOut(labels, trimWhiteSpace(*text));
+    if (const std::optional<QPointF> origin = placer_.placeBesideSymbol(point, radius, laidOut.size(), halo))
+        draw(canvas, labels, laidOut, centreOf(*origin, laidOut), 0.0);
+}
+
+void DataMapLabelPass::drawFeatureLabel(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
+                                        const DataMapTransform& transform)
+{
+    const MapLayerLabels& labels = layer.layer.labels;
+    const std::optional<QString> text = labelTextFor(layer, feature);
+    if (!text)
+        return;
+    const std::optional<LabelPlacement> placement = layer.layer.features[feature]->labelPlacement(labels);
+    if (!placement)
+        return;
+    if (placement->mode == Mode::AlongLine) {
+        drawLineLabel(canvas, layer, feature, transform, *text);
+        return;
+    }
+    if (placer_.budgetSpent())
+        return;
+    const QPointF p = screenOfLayerPosition(layer, transform, placement->x, placement->y);
+    const double halo = haloMargin(labels);
+    std::optional<QPointF> origin;
+    if (placement->mode == Mode::PointBeside) {
+        if (!placer_.besidePointMayFit(p, placement->offsetPixels, halo))
+            return;
+        const MapLabelText& laidOut = layOut(labels, *text);
+        if ((origin = placer_.placeBesidePoint(p, placement->offsetPixels, laidOut.size(), halo)))
+            draw(canvas, labels, laidOut, centreOf(*origin, laidOut), 0.0);
+        return;
+    }
+    if (!placer_.centredMayFit(p, halo))
+        return;
+    const MapLabelText& laidOut = layOut(labels, *text);
+    if ((origin = placer_.placeCentred(p, laidOut.size(), halo)))
+        draw(canvas, labels, laidOut, centreOf(*origin, laidOut), 0.0);
+}
+
+bool DataMapLabelPass::lineParts(const LayerDrawSource& layer, std::size_t feature,
+                                 const DataMapTransform& transform)
+{
+    const MapGeometry& geometry = layer.layer.features[feature]->geometry();
+    if (geometry.type() != Type::LineString && geometry.type() != Type::MultiLineString)
+        return false;
+    const std::span<const double> display = layer.display(feature);
+    points_.clear();
+    partEnds_.clear();
+    for (std::size_t part = 0; part < geometry.partCount(); ++part) {
+        const std::size_t end = geometry.partEnd(part);
+        for (std::size_t i = geometry.partBegin(part); i < end; ++i)
+            points_.push_back(transform.projectedPoint(display[2 * i], display[2 * i + 1]));
+        partEnds_.push_back(static_cast<std::uint32_t>(points_.size()));
+    }
+    return true;
+}
+
+void DataMapLabelPass::drawLineLabel(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
+                                     const DataMapTransform& transform, const QString& text)
+{
+    const MapLayerLabels& labels = layer.layer.labels;
+    const double halo = haloMargin(labels);
+    if (!lineParts(layer, feature, transform) || !MapLabelPlacer::lineMayHold(points_, partEnds_, halo))
+        return;
+    const MapLabelText& laidOut = layOut(labels, text);
+    if (const std::optional<LineLabelPlace> place = placer_.placeAlongLine(points_, partEnds_, laidOut.size(), halo))
+        draw(canvas, labels, laidOut, place->centre, place->angleRadians);
+}
+
+void DataMapLabelPass::paintLabelsOnly(MapCanvas& canvas, const MapFrameContent& content)
+{
+    placer_.beginPass(content.size);
+    if (content.extent.size() < 4)
+        return;
+    canvas.save();
+    canvas.clipRect(QRectF(0.0, 0.0, content.size.width(), content.size.height()));
+    for (const LayerDrawSource& layer : content.layers) {
+        if (!labelRangeHolds(layer.layer.labels, content.zoom))
+            continue;
+        const DataMapTransform transform(content.size, content.extent, content.pan, content.useWebMercator,
+                                         content.zoom, layer.converter);
+        candidates_.clear();
+        layer.index->query(visibleProjectedRect(transform, content.size), candidates_);
+        sortIntoFeatureOrder(candidates_, layer.layer.features.size());
+        for (const std::uint32_t index : candidates_) {
+            const MapGeometry& geometry = layer.layer.features[index]->geometry();
+            if (geometry.type() != Type::Point && geometry.type() != Type::MultiPoint) {
+                drawFeatureLabel(canvas, layer, index, transform);
+                continue;
+            }
+            // Each position the zoom's band keeps, so at low zoom only those of a thinned
+            // multi-point get labels.
+            const GeometryAtZoom atZoom = geometryForZoom(geometry, content.zoom);
+            if (atZoom.partCount() == 0)
+                continue;
+            const std::span<const double> display = layer.display(index);
+            const DecimatedPart part = atZoom.part(0);
+            for (std::size_t j = 0; j < part.size(); ++j)
+                drawPointFeatureLabelAt(canvas, layer, index,
+                                        transform.projectedPoint(display[2 * part[j]], display[2 * part[j] + 1]));
+        }
+    }
+    canvas.restore();
+}
+
+MapLabelPassFactory makeMapLabelPassFactory()
+{
+    const QString family = QGuiApplication::font().family();
+    return [family] { return std::make_unique<DataMapLabelPass>(family); };
+}
+
+} // namespace formloom
