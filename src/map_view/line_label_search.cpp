@@ -23,11 +23,6 @@ constexpr double kReservedGrowth = 2.0;
 constexpr int kFewestCandidates = 6;
 constexpr int kMostCandidates = 36;
 
-double distanceBetween(QPointF a, QPointF b)
-{
-    return std::hypot(b.x() - a.x(), b.y() - a.y());
-}
-
 // Turns an angle into [-pi/2, pi/2], so the text never reads upside down.
 double upright(double angle)
 {
@@ -77,7 +72,7 @@ QPointF LineLabelSearch::pointByHalving(std::span<const QPointF> part, double s)
     }
     const QPointF a = part[lo];
     const QPointF b = part[hi];
-    const double segment = distanceBetween(a, b);
+    const double segment = screenDistance(a, b);
     if (segment <= kTiny)
         return a;
     const double f = std::clamp((s - lengths_[lo]) / segment, 0.0, 1.0);
@@ -92,7 +87,7 @@ QPointF pointAlongByWalking(std::span<const QPointF> part, double length, double
         return part.back();
     double start = 0.0;
     for (std::size_t i = 1; i < part.size(); ++i) {
-        const double segment = distanceBetween(part[i - 1], part[i]);
+        const double segment = screenDistance(part[i - 1], part[i]);
         if (segment <= kTiny)
             continue;
         const double end = start + segment;
@@ -132,7 +127,7 @@ std::optional<LineLabelPlace> LineLabelSearch::find(std::span<const QPointF> poi
         lengths_.resize(part.size());
         lengths_[0] = 0.0;
         for (std::size_t j = 1; j < part.size(); ++j)
-            lengths_[j] = lengths_[j - 1] + distanceBetween(part[j - 1], part[j]);
+            lengths_[j] = lengths_[j - 1] + screenDistance(part[j - 1], part[j]);
         const double length = lengths_.back();
         // Screen points that are not finite give no sensible stretch.
         if (!(length >= need) || !std::isfinite(length))
@@ -151,12 +146,12 @@ std::optional<LineLabelPlace> LineLabelSearch::find(std::span<const QPointF> poi
             const QPointF a = pointByHalving(part, std::max(o - reach, 0.0));
             const QPointF b = pointByHalving(part, std::min(o + reach, length));
             const QPointF d = b - a;
-            const double dLength = std::hypot(d.x(), d.y());
+            const double dLength = screenDistance(QPointF(), d);
             if (dLength <= kTiny)
                 continue;
             const double angle = upright(std::atan2(d.y(), d.x()));
             const double straightness =
-                distanceBetween(pointByHalving(part, t), pointByHalving(part, u)) / std::max(span, kTiny);
+                screenDistance(pointByHalving(part, t), pointByHalving(part, u)) / std::max(span, kTiny);
             if (straightness < kLeastStraightness)
                 continue;
             const QPointF centre = pointByHalving(part, o) + upwardNormal(d, dLength) * lift;
@@ -178,7 +173,7 @@ std::optional<LineLabelPlace> LineLabelSearch::find(std::span<const QPointF> poi
     const QPointF a = pointAlongByWalking(part, best->length, std::max(o - reach, 0.0));
     const QPointF b = pointAlongByWalking(part, best->length, std::min(o + reach, best->length));
     const QPointF d = b - a;
-    const double dLength = std::hypot(d.x(), d.y());
+    const double dLength = screenDistance(QPointF(), d);
     if (dLength <= kTiny)
         return std::nullopt;
     const QPointF centre = pointAlongByWalking(part, best->length, o) + upwardNormal(d, dLength) * lift;

@@ -9,12 +9,22 @@
 #include <QPointF>
 #include <QSizeF>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
 namespace formloom {
+
+// The distance between two screen points (as a square root: hypot's care for overflow is
+// not needed for screen distances, and it is several times slower).
+inline double screenDistance(QPointF a, QPointF b)
+{
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    return std::sqrt(dx * dx + dy * dy);
+}
 
 // A line label's place: its text box centred on `centre`, turned by `angleRadians`
 // (clockwise on the screen, within [-pi/2, pi/2]), and the rectangle it reserves.

@@ -26,17 +26,19 @@ MapRect boxAt(QPointF origin, QSizeF text, double margin)
                    origin.y() + text.height() + margin};
 }
 
-// The smallest rectangle any text box tested with its origin at `origin` (for a text that
-// starts there) contains: the tested rectangle of an empty text centred vertically on `y`.
-// When even this collides, a text of any size collides.
-MapRect leastBox(double x, double y, double margin)
-{
-    return MapRect{x - margin, y - margin, x + margin, y + margin};
-}
-
 double pointGap(double offsetPixels)
 {
     return std::isnan(offsetPixels) ? kLeastPointGap : std::max(offsetPixels, kLeastPointGap);
+}
+
+QPointF symbolOrigin(QPointF p, double radius, QSizeF text)
+{
+    return QPointF(p.x() + radius + kSymbolGap, p.y() - text.height() / 2.0);
+}
+
+QPointF centredOrigin(QPointF p, QSizeF text)
+{
+    return QPointF(p.x() - text.width() / 2.0, p.y() - text.height() / 2.0);
 }
 
 } // namespace
@@ -54,34 +56,55 @@ void MapLabelPlacer::reserve(const MapRect& tested, double growth)
     ++labelCount_;
 }
 
-std::optional<QPointF> MapLabelPlacer::placeBesideSymbol(QPointF p, double radius, QSizeF text, double halo)
+// A text of a given size at any of these places reaches at least as far as a smaller text
+// there would: each rectangle of a larger text contains that of a smaller one. So a place
+// where the rectangle of the least size collides is taken for every text.
+
+MapRect MapLabelPlacer::symbolRect(QPointF p, double radius, QSizeF text, double halo)
 {
-    const QPointF origin(p.x() + radius + kSymbolGap, p.y() - text.height() / 2.0);
-    const MapRect tested = boxAt(origin, text, 2.0 * halo + kBesideMargin);
-    if (placed_.collides(tested))
-        return std::nullopt;
-    reserve(tested, kSymbolGrowth);
-    return origin;
+    return boxAt(symbolOrigin(p, radius, text), text, 2.0 * halo + kBesideMargin);
 }
 
-bool MapLabelPlacer::besideSymbolMayFit(QPointF p, double radius, double halo) const
-{
-    return !placed_.collides(leastBox(p.x() + radius + kSymbolGap, p.y(), 2.0 * halo + kBesideMargin));
-}
-
-std::optional<QPointF> MapLabelPlacer::placeBesidePoint(QPointF p, double offsetPixels, QSizeF text, double halo)
+std::array<std::pair<QPointF, MapRect>, 4> MapLabelPlacer::slotRects(QPointF p, double offsetPixels, QSizeF text,
+                                                                     double halo)
 {
     const double gap = pointGap(offsetPixels);
     const double w = text.width();
     const double h = text.height();
-    const QPointF slots[] = {
+    const QPointF origins[] = {
         {p.x() + gap, p.y() - h / 2.0},     // right
         {p.x() - gap - w, p.y() - h / 2.0}, // left
         {p.x() - w / 2.0, p.y() - gap - h}, // above
         {p.x() - w / 2.0, p.y() + gap},     // below
     };
-    for (const QPointF origin : slots) {
-        const MapRect tested = boxAt(origin, text, 2.0 * halo + kBesideMargin);
+    std::array<std::pair<QPointF, MapRect>, 4> slots;
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        slots[i] = {origins[i], boxAt(origins[i], text, 2.0 * halo + kBesideMargin)};
+    return slots;
+}
+
+MapRect MapLabelPlacer::centredRect(QPointF p, QSizeF text, double halo)
+{
+    return boxAt(centredOrigin(p, text), text, 2.0 * halo + kCentredMargin);
+}
+
+std::optional<QPointF> MapLabelPlacer::placeBesideSymbol(QPointF p, double radius, QSizeF text, double halo)
+{
+    const MapRect tested = symbolRect(p, radius, text, halo);
+    if (placed_.collides(tested))
+        return std::nullopt;
+    reserve(tested, kSymbolGrowth);
+    return symbolOrigin(p, radius, text);
+}
+
+bool MapLabelPlacer::besideSymbolMayFit(QPointF p, double radius, QSizeF least, double halo) const
+{
+    return !placed_.collides(symbolRect(p, radius, least, halo));
+}
+
+std::optional<QPointF> MapLabelPlacer::placeBesidePoint(QPointF p, double offsetPixels, QSizeF text, double halo)
+{
+    for (const auto& [origin, tested] : slotRects(p, offsetPixels, text, halo)) {
         if (!placed_.collides(tested)) {
             reserve(tested, kBesidePointGrowth);
             return origin;
@@ -90,48 +113,56 @@ std::optional<QPointF> MapLabelPlacer::placeBesidePoint(QPointF p, double offset
     return std::nullopt;
 }
 
-bool MapLabelPlacer::besidePointMayFit(QPointF p, double offsetPixels, double halo) const
+bool MapLabelPlacer::besidePointMayFit(QPointF p, double offsetPixels, QSizeF least, double halo) const
 {
-    const double gap = pointGap(offsetPixels);
-    const double margin = 2.0 * halo + kBesideMargin;
-    // The edge of each slot's box nearest the point, where every text in that slot reaches.
-    return !placed_.collides(leastBox(p.x() + gap, p.y(), margin)) ||
-           !placed_.collides(leastBox(p.x() - gap, p.y(), margin)) ||
-           !placed_.collides(leastBox(p.x(), p.y() - gap, margin)) ||
-           !placed_.collides(leastBox(p.x(), p.y() + gap, margin));
+    for (const auto& slot : slotRects(p, offsetPixels, least, halo)) {
+        if (!placed_.collides(slot.second))
+            return true;
+    }
+    return false;
 }
 
 std::optional<QPointF> MapLabelPlacer::placeCentred(QPointF p, QSizeF text, double halo)
 {
-    const QPointF origin(p.x() - text.width() / 2.0, p.y() - text.height() / 2.0);
-    const MapRect tested = boxAt(origin, text, 2.0 * halo + kCentredMargin);
+    const MapRect tested = centredRect(p, text, halo);
     if (placed_.collides(tested))
         return std::nullopt;
     reserve(tested, kCentredGrowth);
-    return origin;
+    return centredOrigin(p, text);
 }
 
-bool MapLabelPlacer::centredMayFit(QPointF p, double halo) const
+bool MapLabelPlacer::centredMayFit(QPointF p, QSizeF least, double halo) const
 {
-    return !placed_.collides(leastBox(p.x(), p.y(), 2.0 * halo + kCentredMargin));
+    return !placed_.collides(centredRect(p, least, halo));
+}
+
+std::optional<LineLabelPlace> MapLabelPlacer::findAlongLine(std::span<const QPointF> points,
+                                                            std::span<const std::uint32_t> partEnds, QSizeF text,
+                                                            double halo)
+{
+    return lineSearch_.find(points, partEnds, text, halo, placed_);
+}
+
+void MapLabelPlacer::reserveAlongLine(const LineLabelPlace& place)
+{
+    placed_.add(place.reserved);
+    ++labelCount_;
 }
 
 std::optional<LineLabelPlace> MapLabelPlacer::placeAlongLine(std::span<const QPointF> points,
                                                              std::span<const std::uint32_t> partEnds, QSizeF text,
                                                              double halo)
 {
-    std::optional<LineLabelPlace> place = lineSearch_.find(points, partEnds, text, halo, placed_);
-    if (!place)
-        return std::nullopt;
-    placed_.add(place->reserved);
-    ++labelCount_;
+    std::optional<LineLabelPlace> place = findAlongLine(points, partEnds, text, halo);
+    if (place)
+        reserveAlongLine(*place);
     return place;
 }
 
 bool MapLabelPlacer::lineMayHold(std::span<const QPointF> points, std::span<const std::uint32_t> partEnds,
-                                 double halo)
+                                 double leastWidth, double halo)
 {
-    const double least = LineLabelSearch::leastStretch(halo);
+    const double least = leastWidth + LineLabelSearch::leastStretch(halo);
     // With a halo width that is not a number, the search itself decides (and finds nothing).
     if (std::isnan(least))
         return true;
@@ -139,7 +170,7 @@ bool MapLabelPlacer::lineMayHold(std::span<const QPointF> points, std::span<cons
     for (const std::uint32_t end : partEnds) {
         double length = 0.0;
         for (std::size_t i = begin + 1; i < end; ++i)
-            length += std::hypot(points[i].x() - points[i - 1].x(), points[i].y() - points[i - 1].y());
+            length += screenDistance(points[i - 1], points[i]);
         begin = end;
         if (!(length < least))
             return true;

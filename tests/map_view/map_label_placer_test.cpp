@@ -112,7 +112,7 @@ TEST(MapLabelPlacer, PointBesideSlots)
             ASSERT_TRUE(placer.placeCentred(slots[i] + QPointF(20, 8), QSizeF(0, 0), -1.5));
         const int before = placer.labelCount();
         if (c.origin)
-            EXPECT_TRUE(placer.besidePointMayFit(p, c.offsetPixels, 0));
+            EXPECT_TRUE(placer.besidePointMayFit(p, c.offsetPixels, QSizeF(), 0));
         EXPECT_EQ(placer.placeBesidePoint(p, c.offsetPixels, text, 0), c.origin);
         EXPECT_EQ(placer.labelCount(), before + (c.origin ? 1 : 0));
     }
@@ -138,8 +138,9 @@ TEST(MapLabelPlacer, CentredLabel)
     // A label whose tested rectangle's left edge is the reserved right edge is placed.
     EXPECT_TRUE(placer.placeCentred(QPointF(327 + 5 + 20, 200), QSizeF(40, 16), 1));
     EXPECT_FALSE(placer.placeCentred(QPointF(327 + 5 + 19.9, 200), QSizeF(40, 16), 1));
-    EXPECT_FALSE(placer.centredMayFit(QPointF(300, 200), 1));
-    EXPECT_TRUE(placer.centredMayFit(QPointF(300, 240), 1));
+    EXPECT_FALSE(placer.centredMayFit(QPointF(300, 200), QSizeF(), 1));
+    EXPECT_TRUE(placer.centredMayFit(QPointF(300, 240), QSizeF(), 1));
+    EXPECT_FALSE(placer.centredMayFit(QPointF(300, 240), QSizeF(20, 42), 1));
 }
 
 TEST(MapLabelPlacer, BudgetByViewArea)
@@ -254,29 +255,37 @@ TEST(MapLabelPlacer, LineMayHoldOnlyWithAPartLongEnoughForAnEmptyText)
     };
     for (const auto& c : cases) {
         const Line line = lineOf(c.parts);
-        EXPECT_EQ(MapLabelPlacer::lineMayHold(line.points, line.ends, 2), c.mayHold) << line.points.size();
+        EXPECT_EQ(MapLabelPlacer::lineMayHold(line.points, line.ends, 0, 2), c.mayHold) << line.points.size();
     }
 }
 
 TEST(MapLabelPlacer, MayFitAgreesWithPlacingWhereItSaysNo)
 {
-    // Wherever the quick test says no, placing a text of any size fails too.
+    // Wherever the quick test says no for a least size, placing a text of that size or
+    // larger fails too; and it says no somewhere.
     MapLabelPlacer placer = passOver();
     for (int i = 0; i < 40; ++i)
         placer.placeCentred(QPointF(25.0 * i, 20.0 * (i % 7)), QSizeF(30, 12), 0);
-    const QSizeF sizes[] = {{0, 0}, {5, 5}, {80, 20}, {300, 40}};
+    const QSizeF least(0, 14);
+    const QSizeF sizes[] = {{0, 14}, {5, 14}, {80, 20}, {300, 40}};
+    int refused = 0;
     for (int x = 0; x < 1000; x += 7) {
         for (int y = 0; y < 160; y += 5) {
             const QPointF p(x, y);
+            const bool symbol = placer.besideSymbolMayFit(p, 4, least, 1);
+            const bool beside = placer.besidePointMayFit(p, 8, least, 1);
+            const bool centred = placer.centredMayFit(p, least, 1);
+            refused += !symbol + !beside + !centred;
             for (const QSizeF size : sizes) {
                 MapLabelPlacer a = placer;
-                if (!placer.besideSymbolMayFit(p, 4, 1))
+                if (!symbol)
                     EXPECT_FALSE(a.placeBesideSymbol(p, 4, size, 1));
-                if (!placer.besidePointMayFit(p, 8, 1))
+                if (!beside)
                     EXPECT_FALSE(a.placeBesidePoint(p, 8, size, 1));
-                if (!placer.centredMayFit(p, 1))
+                if (!centred)
                     EXPECT_FALSE(a.placeCentred(p, size, 1));
             }
         }
     }
+    EXPECT_GT(refused, 1000);
 }

@@ -53,16 +53,35 @@ void DataMapLabelPass::beginPass(QSizeF size)
     placer_.beginPass(size);
 }
 
+namespace {
+
+// The width of the halo's stroke: twice the halo width when the halo is on.
+double haloStroke(const MapLayerLabels& labels)
+{
+    return labels.haloEnabled && labels.haloWidth > 0.0 ? 2.0 * labels.haloWidth : 0.0;
+}
+
+} // namespace
+
+QSizeF DataMapLabelPass::measure(const MapLayerLabels& labels, const QString& text)
+{
+    return texts_.size(text, labels.fontSize, haloStroke(labels));
+}
+
 const MapLabelText& DataMapLabelPass::layOut(const MapLayerLabels& labels, const QString& text)
 {
-    const bool halo = labels.haloEnabled && labels.haloWidth > 0.0;
-    return texts_.text(text, labels.fontSize, halo ? 2.0 * labels.haloWidth : 0.0);
+    return texts_.text(text, labels.fontSize, haloStroke(labels));
 }
 
 void DataMapLabelPass::draw(MapCanvas& canvas, const MapLayerLabels& labels, const MapLabelText& text,
                             QPointF centre, double angle)
 {
     canvas.drawLabel(text, centre, angle, parseColor(labels.textColor), parseColor(labels.haloColor));
+}
+
+QSizeF DataMapLabelPass::leastTextSize(const MapLayerLabels& labels)
+{
+    return QSizeF(0.0, texts_.leastHeight(labels.fontSize));
 }
 
 void DataMapLabelPass::drawPointFeatureLabelAt(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
@@ -72,19 +91,30 @@ void DataMapLabelPass::drawPointFeatureLabelAt(MapCanvas& canvas, const LayerDra
     const double halo = haloMargin(labels);
     const double radius = pointRadius(layer.layer.style);
     // A place already taken for the smallest text is taken for this one: no text to lay out.
-    if (!placer_.besideSymbolMayFit(point, radius, halo))
+    if (!placer_.besideSymbolMayFit(point, radius, leastTextSize(labels), halo))
         return;
     const std::optional<QString> text = labelTextFor(layer, feature);
     if (!text)
         return;
-    const MapLabelText& laidOut = layOut(labels, trimWhiteSpace(*text));
-    if (const std::optional<QPointF> origin = placer_.placeBesideSymbol(point, radius, laidOut.size(), halo))
+    const QString trimmed = trimWhiteSpace(*text);
+    if (const std::optional<QPointF> origin = placer_.placeBesideSymbol(point, radius, measure(labels, trimmed), halo)) {
+        const MapLabelText& laidOut = layOut(labels, trimmed);
         draw(canvas, labels, laidOut, centreOf(*origin, laidOut), 0.0);
+    }
 }
 
 void DataMapLabelPass::drawFeatureLabel(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
                                         const DataMapTransform& transform)
 {
+    const Type type = layer.layer.features[feature]->geometry().type();
+    if (type == Type::LineString || type == Type::MultiLineString) {
+        drawLineLabel(canvas, layer, feature, transform);
+        return;
+    }
+    // Every label other than a line's stops at the budget; the test needs neither the text
+    // nor the placement.
+    if (placer_.budgetSpent())
+        return;
     const MapLayerLabels& labels = layer.layer.labels;
     const std::optional<QString> text = labelTextFor(layer, feature);
     if (!text)
@@ -92,28 +122,24 @@ void DataMapLabelPass::drawFeatureLabel(MapCanvas& canvas, const LayerDrawSource
     const std::optional<LabelPlacement> placement = layer.layer.features[feature]->labelPlacement(labels);
     if (!placement)
         return;
-    if (placement->mode == Mode::AlongLine) {
-        drawLineLabel(canvas, layer, feature, transform, *text);
-        return;
-    }
-    if (placer_.budgetSpent())
-        return;
     const QPointF p = screenOfLayerPosition(layer, transform, placement->x, placement->y);
     const double halo = haloMargin(labels);
     std::optional<QPointF> origin;
     if (placement->mode == Mode::PointBeside) {
-        if (!placer_.besidePointMayFit(p, placement->offsetPixels, halo))
+        if (!placer_.besidePointMayFit(p, placement->offsetPixels, leastTextSize(labels), halo))
             return;
-        const MapLabelText& laidOut = layOut(labels, *text);
-        if ((origin = placer_.placeBesidePoint(p, placement->offsetPixels, laidOut.size(), halo)))
+        if ((origin = placer_.placeBesidePoint(p, placement->offsetPixels, measure(labels, *text), halo))) {
+            const MapLabelText& laidOut = layOut(labels, *text);
             draw(canvas, labels, laidOut, centreOf(*origin, laidOut), 0.0);
+        }
         return;
     }
-    if (!placer_.centredMayFit(p, halo))
+    if (!placer_.centredMayFit(p, leastTextSize(labels), halo))
         return;
-    const MapLabelText& laidOut = layOut(labels, *text);
-    if ((origin = placer_.placeCentred(p, laidOut.size(), halo)))
+    if ((origin = placer_.placeCentred(p, measure(labels, *text), halo))) {
+        const MapLabelText& laidOut = layOut(labels, *text);
         draw(canvas, labels, laidOut, centreOf(*origin, laidOut), 0.0);
+    }
 }
 
 bool DataMapLabelPass::lineParts(const LayerDrawSource& layer, std::size_t feature,
@@ -135,15 +161,24 @@ bool DataMapLabelPass::lineParts(const LayerDrawSource& layer, std::size_t featu
 }
 
 void DataMapLabelPass::drawLineLabel(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
-                                     const DataMapTransform& transform, const QString& text)
+                                     const DataMapTransform& transform)
 {
     const MapLayerLabels& labels = layer.layer.labels;
     const double halo = haloMargin(labels);
-    if (!lineParts(layer, feature, transform) || !MapLabelPlacer::lineMayHold(points_, partEnds_, halo))
+    // The cheap tests first: a line too short for any text needs neither its text nor a layout.
+    if (!lineParts(layer, feature, transform) || !MapLabelPlacer::lineMayHold(points_, partEnds_, 0.0, halo))
         return;
-    const MapLabelText& laidOut = layOut(labels, text);
-    if (const std::optional<LineLabelPlace> place = placer_.placeAlongLine(points_, partEnds_, laidOut.size(), halo))
-        draw(canvas, labels, laidOut, place->centre, place->angleRadians);
+    const std::optional<QString> text = labelTextFor(layer, feature);
+    if (!text)
+        return;
+    const std::optional<LineLabelPlace> place =
+        placer_.findAlongLine(points_, partEnds_, measure(labels, *text), halo);
+    // A line label's anchor only tells that the line has one; it is asked for last, as it
+    // costs a walk along the line in layer units.
+    if (!place || !layer.layer.features[feature]->labelPlacement(labels))
+        return;
+    placer_.reserveAlongLine(*place);
+    draw(canvas, labels, layOut(labels, *text), place->centre, place->angleRadians);
 }
 
 void DataMapLabelPass::paintLabelsOnly(MapCanvas& canvas, const MapFrameContent& content)

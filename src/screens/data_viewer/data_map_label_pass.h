@@ -30,14 +30,18 @@ public:
 
     // The labels placed so far in this pass.
     int labelCount() const { return placer_.labelCount(); }
-    // The texts laid out so far in this pass.
+    // The texts laid out for drawing, or with the full text layout, so far in this pass.
     std::size_t textsLaidOut() const { return texts_.size(); }
 
 private:
     void drawLineLabel(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
-                       const DataMapTransform& transform, const QString& text);
+                       const DataMapTransform& transform);
+    // The size no text of the layer's labels is smaller than.
+    QSizeF leastTextSize(const MapLayerLabels& labels);
     // The screen parts of a line feature's own geometry, into points_ and partEnds_.
     bool lineParts(const LayerDrawSource& layer, std::size_t feature, const DataMapTransform& transform);
+    // A label text's size, and the text laid out for drawing.
+    QSizeF measure(const MapLayerLabels& labels, const QString& text);
     const MapLabelText& layOut(const MapLayerLabels& labels, const QString& text);
     void draw(MapCanvas& canvas, const MapLayerLabels& labels, const MapLabelText& text, QPointF centre,
               double angle);

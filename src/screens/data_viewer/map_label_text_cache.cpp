@@ -44,7 +44,7 @@ MapLabelTextCache::MapLabelTextCache(QString fontFamily)
 
 MapLabelTextCache::~MapLabelTextCache() = default;
 
-const QFont& MapLabelTextCache::fontOfSize(double fontSize)
+const MapLabelTextCache::Font& MapLabelTextCache::fontOfSize(double fontSize)
 {
     auto found = fonts_.find(fontSize);
     if (found != fonts_.end())
@@ -52,7 +52,25 @@ const QFont& MapLabelTextCache::fontOfSize(double fontSize)
     QFont font(family_);
     font.setPointSizeF(fontSize * kPointsPerPixel);
     font.setWeight(QFont::Weight(kLabelWeight));
-    return fonts_.emplace(fontSize, font).first->second;
+    const QFont resolved(font, &device_);
+    return fonts_.emplace(fontSize, Font{resolved, QRawFont::fromFont(resolved)}).first->second;
+}
+
+double MapLabelTextCache::leastHeight(double fontSize)
+{
+    return MapLabelText::lineHeight(fontOfSize(heldFontSize(fontSize)).glyphs);
+}
+
+QSizeF MapLabelTextCache::size(const QString& text, double fontSize, double haloWidth)
+{
+    const double held = heldFontSize(fontSize);
+    auto found = texts_.find(Key{text, held, heldHalo(haloWidth)});
+    if (found != texts_.end())
+        return found->second.size();
+    // Most texts measured are never drawn: a simply set one is measured on the spot.
+    if (const std::optional<QSizeF> simple = MapLabelText::simpleSize(text, fontOfSize(held).glyphs))
+        return *simple;
+    return this->text(text, fontSize, haloWidth).size();
 }
 
 const MapLabelText& MapLabelTextCache::text(const QString& text, double fontSize, double haloWidth)
@@ -60,9 +78,13 @@ const MapLabelText& MapLabelTextCache::text(const QString& text, double fontSize
     Key key{text, heldFontSize(fontSize), heldHalo(haloWidth)};
     auto found = texts_.find(key);
     if (found != texts_.end())
-        return *found->second;
-    auto laidOut = std::make_unique<MapLabelText>(text, fontOfSize(key.fontSize), key.haloWidth, &device_);
-    return *texts_.emplace(std::move(key), std::move(laidOut)).first->second;
+        return found->second;
+    const Font& font = fontOfSize(key.fontSize);
+    const double halo = key.haloWidth;
+    return texts_
+        .emplace(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+                 std::forward_as_tuple(text, font.font, font.glyphs, halo, &outlines_, &halos_))
+        .first->second;
 }
 
 } // namespace formloom

@@ -24,7 +24,11 @@ public:
     // gives 12; sizes are held within [1, 1000]) with a halo stroke of `haloWidth` (none
     // when it is not a positive number). The reference stays valid as long as the cache.
     const MapLabelText& text(const QString& text, double fontSize, double haloWidth);
-    // The number of texts laid out.
+    // The size text(text, fontSize, haloWidth) has, without making it when that is cheap.
+    QSizeF size(const QString& text, double fontSize, double haloWidth);
+    // The height of every text laid out at `fontSize`, at least (the label font's line).
+    double leastHeight(double fontSize);
+    // The number of texts made (those only measured not counted).
     std::size_t size() const { return texts_.size(); }
 
 private:
@@ -38,13 +42,21 @@ private:
         std::size_t operator()(const Key& key) const;
     };
 
-    const QFont& fontOfSize(double fontSize);
+    // The label font of one size, resolved for the frames' resolution, and its own glyphs.
+    struct Font {
+        QFont font;
+        QRawFont glyphs;
+    };
+    const Font& fontOfSize(double fontSize);
 
     QString family_;
     // Sets the resolution texts are laid out for.
     QImage device_;
-    std::unordered_map<double, QFont> fonts_;
-    std::unordered_map<Key, std::unique_ptr<MapLabelText>, KeyHash> texts_;
+    std::unordered_map<double, Font> fonts_;
+    MapGlyphPaths outlines_;
+    MapGlyphHalos halos_{outlines_};
+    // Nodes keep their place, so references to the texts stay valid as the map grows.
+    std::unordered_map<Key, MapLabelText, KeyHash> texts_;
 };
 
 } // namespace formloom

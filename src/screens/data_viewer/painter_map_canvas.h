@@ -28,6 +28,8 @@ public:
 private:
     void usePen(const MapStroke& stroke);
     void useBrush(const QColor& color);
+    // The opaque halo of a label, glyph by glyph, under the label's `placement`.
+    void drawGlyphHalos(const MapLabelText& label, const QTransform& placement, const QColor& color);
     // The contours as one path.
     QPainterPath pathOf(std::span<const QPointF> points, std::span<const std::uint32_t> contourEnds, bool closed) const;
 

@@ -300,34 +300,67 @@ TEST(DataMapLabelPass, EachTextIsLaidOutOncePerPass)
     EXPECT_EQ(labelsOf(rig.settledPass(next.get())).size(), 5u);
 }
 
-TEST(MapLabelText, ShowsLatinCyrillicAndCjkWithTheMachinesFonts)
+namespace {
+
+// The default label font at 12 logical pixels, resolved for the frames' 96 dots per inch.
+QFont labelFont()
 {
-    const QString family = QGuiApplication::font().family();
     QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
-    QFont font(family);
+    QFont font(QGuiApplication::font().family());
     font.setPointSizeF(9);
     font.setWeight(QFont::DemiBold);
+    return QFont(font, &device);
+}
+
+} // namespace
+
+TEST(MapLabelText, ShowsLatinCyrillicAndCjkWithTheMachinesFonts)
+{
+    const QFont font = labelFont();
+    const QRawFont glyphs = QRawFont::fromFont(font);
     const QString texts[] = {QStringLiteral("Río Grande"), QStringLiteral("Москва"), QStringLiteral("北京市"),
-                             QStringLiteral("東京都"), QStringLiteral("서울"), QStringLiteral("Line\nbreak")};
+                             QStringLiteral("東京都"), QStringLiteral("서울"), QStringLiteral("Line\nbreak"),
+                             QStringLiteral("Ελλάδα, Zürich & Łódź")};
     for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());
-        const MapLabelText label(text, font, 4, &device);
+        const MapLabelText label(text, font, glyphs, 4);
         EXPECT_EQ(label.text(), text);
         EXPECT_GT(label.size().width(), 10);
-        EXPECT_GT(label.size().height(), 10);
+        // All on one line, never lower than the label font's own line.
+        EXPECT_GE(label.size().height(), MapLabelText::lineHeight(glyphs));
+        EXPECT_LT(label.size().height(), 2 * MapLabelText::lineHeight(glyphs));
         ASSERT_FALSE(label.glyphs().isEmpty());
         // Every character has a glyph of some font: none is the missing-glyph box.
         for (const QGlyphRun& run : label.glyphs()) {
             for (const quint32 glyph : run.glyphIndexes())
                 EXPECT_NE(glyph, 0u) << run.rawFont().familyName().toStdString();
         }
-        EXPECT_FALSE(label.haloOutline().isEmpty());
         // The halo covers the glyphs and reaches past the text box by about its half width.
         const QRectF halo = label.haloOutline().boundingRect();
         EXPECT_GT(halo.width(), label.size().width() * 0.8);
         EXPECT_LT(halo.left(), 2.0);
-        // All on one line.
-        EXPECT_LT(label.size().height(), 2.5 * QFontMetricsF(font, &device).height());
+        EXPECT_GT(halo.bottom(), label.size().height() / 2);
+    }
+}
+
+TEST(MapLabelText, SimplySetTextsMeasureAsTheTextLayoutDoes)
+{
+    // Latin, Greek and Cyrillic in the label font's own glyphs are set glyph by glyph; the
+    // full text layout (asked for with no glyphs of the font) gives the same line, up to
+    // kerning.
+    const QFont font = labelFont();
+    const QRawFont glyphs = QRawFont::fromFont(font);
+    const QString texts[] = {QStringLiteral("Main Street 12"), QStringLiteral("Москва"),
+                             QStringLiteral("Ελλάδα"), QStringLiteral("Łódź, Zürich"), QStringLiteral("  padded  ")};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const MapLabelText simple(text, font, glyphs, 0);
+        const MapLabelText laidOut(text, font, QRawFont(), 0);
+        EXPECT_EQ(simple.size().height(), laidOut.size().height());
+        EXPECT_NEAR(simple.size().width(), laidOut.size().width(), 0.05 * laidOut.size().width() + 1);
+        ASSERT_EQ(simple.glyphs().size(), 1);
+        EXPECT_EQ(simple.glyphs()[0].glyphIndexes().size(), text.size());
+        EXPECT_TRUE(simple.haloOutline().isEmpty());
     }
 }
 
