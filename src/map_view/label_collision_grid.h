@@ -24,9 +24,9 @@ inline bool labelRectsCollide(const MapRect& a, const MapRect& b)
 class LabelCollisionGrid {
 public:
     // Side of a cell in logical pixels: about the height of a few labels.
-    static constexpr double kCellSide = 64.0;
+    static constexpr double kCellSide = 32.0;
     // The most cells along either side; a larger view gets larger cells.
-    static constexpr int kMostCellsPerSide = 128;
+    static constexpr int kMostCellsPerSide = 256;
 
     // An empty grid over a view of 1 by 1.
     LabelCollisionGrid() { reset(QSizeF(1.0, 1.0)); }

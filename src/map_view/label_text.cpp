@@ -20,15 +20,18 @@ std::optional<QString> attributeTextForm(const MapAttributeValue& value)
     return std::visit(Text{}, value);
 }
 
-std::optional<QString> labelTextOf(const MapAttributes& attributes, QStringView field)
+std::optional<QString> labelTextOfValue(const MapAttributeValue& value)
 {
-    const MapAttributeValue* value = attributes.find(field);
-    if (!value)
-        return std::nullopt;
-    std::optional<QString> text = attributeTextForm(*value);
+    std::optional<QString> text = attributeTextForm(value);
     if (!text || trimWhiteSpaceView(*text).isEmpty())
         return std::nullopt;
     return text;
+}
+
+std::optional<QString> labelTextOf(const MapAttributes& attributes, QStringView field)
+{
+    const MapAttributeValue* value = attributes.find(field);
+    return value ? labelTextOfValue(*value) : std::nullopt;
 }
 
 } // namespace formloom

@@ -14,6 +14,10 @@ namespace formloom {
 // nothing for a null.
 std::optional<QString> attributeTextForm(const MapAttributeValue& value);
 
+// The label text of an attribute value: its text form, nothing when it has none or the
+// text is blank once trimmed.
+std::optional<QString> labelTextOfValue(const MapAttributeValue& value);
+
 // The label text of a feature: the text form of its value under `field`, surrounding blanks
 // kept; nothing when it has no such value or the text is blank once trimmed.
 std::optional<QString> labelTextOf(const MapAttributes& attributes, QStringView field);

@@ -4,7 +4,6 @@
 #include "map_view/feature_draw_order.h"
 #include "map_view/geometry_at_zoom.h"
 #include "map_view/label_range.h"
-#include "map_view/label_text.h"
 #include "screens/data_viewer/map_color.h"
 #include "screens/data_viewer/map_vector_pass.h"
 
@@ -21,14 +20,6 @@ using Mode = LabelPlacement::Mode;
 double haloMargin(const MapLayerLabels& labels)
 {
     return labels.haloEnabled ? labels.haloWidth : 0.0;
-}
-
-std::optional<QString> labelTextFor(const LayerDrawSource& layer, std::size_t feature)
-{
-    const std::optional<QString>& field = layer.layer.labels.field;
-    if (!field)
-        return std::nullopt;
-    return labelTextOf(layer.layer.features[feature]->attributes(), *field);
 }
 
 // The screen point of a position in the layer's own coordinates, as the layer's geometry is
@@ -79,9 +70,22 @@ void DataMapLabelPass::draw(MapCanvas& canvas, const MapLayerLabels& labels, con
     canvas.drawLabel(text, centre, angle, parseColor(labels.textColor), parseColor(labels.haloColor));
 }
 
+std::optional<QString> DataMapLabelPass::labelTextFor(const LayerDrawSource& layer, std::size_t feature)
+{
+    const std::optional<QString>& field = layer.layer.labels.field;
+    if (!field)
+        return std::nullopt;
+    return fieldLookup_.textOf(layer.layer.features[feature]->attributes(), *field);
+}
+
 QSizeF DataMapLabelPass::leastTextSize(const MapLayerLabels& labels)
 {
-    return QSizeF(0.0, texts_.leastHeight(labels.fontSize));
+    // Asked for every candidate; the layers of a pass rarely change the size.
+    if (labels.fontSize != leastHeightSize_) {
+        leastHeightSize_ = labels.fontSize;
+        leastHeight_ = texts_.leastHeight(labels.fontSize);
+    }
+    return QSizeF(0.0, leastHeight_);
 }
 
 void DataMapLabelPass::drawPointFeatureLabelAt(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,

@@ -5,6 +5,7 @@
 // beside their anchor (right, left, above or below); polygons centred on their anchor;
 // lines along the best straight stretch near their middle. The labels beside points and on
 // polygons stop at the pass's budget; those of point symbols and lines do not, but count.
+#include "map_view/label_field_lookup.h"
 #include "map_view/map_label_placer.h"
 #include "screens/data_viewer/map_label_pass.h"
 #include "screens/data_viewer/map_label_text_cache.h"
@@ -12,6 +13,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace formloom {
@@ -38,6 +41,7 @@ private:
                        const DataMapTransform& transform);
     // The size no text of the layer's labels is smaller than.
     QSizeF leastTextSize(const MapLayerLabels& labels);
+    std::optional<QString> labelTextFor(const LayerDrawSource& layer, std::size_t feature);
     // The screen parts of a line feature's own geometry, into points_ and partEnds_.
     bool lineParts(const LayerDrawSource& layer, std::size_t feature, const DataMapTransform& transform);
     // A label text's size, and the text laid out for drawing.
@@ -48,6 +52,10 @@ private:
 
     MapLabelPlacer placer_;
     MapLabelTextCache texts_;
+    LabelFieldLookup fieldLookup_;
+    // The least text height of the last font size asked for (NaN: none yet).
+    double leastHeightSize_ = std::numeric_limits<double>::quiet_NaN();
+    double leastHeight_ = 0.0;
     std::vector<QPointF> points_;
     std::vector<std::uint32_t> partEnds_;
     std::vector<std::uint32_t> candidates_;
