@@ -208,8 +208,8 @@ public:
             in.selectedFeature = inputs_.selectedFeature;
             in.interacting = interacting_ || inputs_.panelResizing;
         }
-        DataMapPainter::Context context{frameCache_, layerCaches_, preparedGeometry_, labelsOnly ? nullptr : &renderer_,
-                                        services_.labels};
+        DataMapPainter::Context context{frameCache_, layerCaches_, preparedGeometry_, labelsOnly ? nullptr : &renderer_};
+        context.labels = services_.labels;
         context.quickDrawing = preparation_.vertexCount(inputs_.layers) <= kQuickDrawingVertexLimit;
         return DataMapPainter(std::move(in), std::move(context));
     }

@@ -13,6 +13,7 @@
 #include "map_view/viewer_basemap.h"
 #include "models/map_compiler_models.h"
 #include "screens/data_viewer/basemap_tile_layer.h"
+#include "screens/data_viewer/data_map_label_pass.h"
 #include "screens/data_viewer/map_label_pass.h"
 
 #include <QPointF>
@@ -73,8 +74,8 @@ public:
         platform::TextureRegistrar* textures = nullptr;
         // Makes the online tile layer; without it no tiles are shown.
         BasemapTileLayerFactory tiles;
-        // Makes label passes; without it no labels are drawn.
-        MapLabelPassFactory labels;
+        // Makes label passes: the Data Viewer's own unless given (an empty factory draws no labels).
+        MapLabelPassFactory labels = makeMapLabelPassFactory();
         // Where the refusal of a basemap is shown; without it the view shows it over itself.
         SnackBarHost* snackBar = nullptr;
         // The view's timers (the end of an interaction, the basemap change); QTimer by default.

@@ -12,6 +12,8 @@
 
 namespace formloom {
 
+class MapLabelText;
+
 // How a line is stroked.
 struct MapStroke {
     QColor color;
@@ -47,6 +49,10 @@ public:
     // Draws the whole image stretched into `target`, without anti-aliasing; `smooth`
     // filters it when it is scaled.
     virtual void drawImage(const QImage& image, const QRectF& target, bool smooth) = 0;
+    // A label: its halo (when it has one) in `haloColor`, then its text in `textColor`, the
+    // text box centred on `centre` and turned by `angleRadians` (clockwise on the screen).
+    virtual void drawLabel(const MapLabelText& label, QPointF centre, double angleRadians, const QColor& textColor,
+                           const QColor& haloColor) = 0;
 };
 
 } // namespace formloom

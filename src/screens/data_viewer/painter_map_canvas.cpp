@@ -1,6 +1,9 @@
 #include "screens/data_viewer/painter_map_canvas.h"
 
+#include "screens/data_viewer/map_label_text.h"
 #include "screens/data_viewer/nearest_scaled_image.h"
+
+#include <cmath>
 
 namespace formloom {
 
@@ -97,6 +100,78 @@ void PainterMapCanvas::drawImage(const QImage& image, const QRectF& target, bool
         return;
     }
     painter_.drawImage(target, image);
+}
+
+void PainterMapCanvas::drawLabel(const MapLabelText& label, QPointF centre, double angleRadians,
+                                 const QColor& textColor, const QColor& haloColor)
+{
+    const QSizeF size = label.size();
+    const double halo = label.haloWidth();
+    QTransform local;
+    local.translate(centre.x(), centre.y());
+    // An unturned label keeps a plain translation, which draws glyphs from the glyph cache.
+    if (angleRadians != 0.0)
+        local.rotateRadians(angleRadians);
+    local.translate(-size.width() / 2.0, -size.height() / 2.0);
+    // Labels outside the clip (the other strips of a frame) cost nothing.
+    if (painter_.hasClipping() &&
+        !local.mapRect(QRectF(-halo, -halo, size.width() + 2 * halo, size.height() + 2 * halo))
+             .intersects(painter_.clipBoundingRect()))
+        return;
+    painter_.save();
+    const QTransform placement = local * painter_.transform();
+    painter_.setTransform(placement);
+    painter_.setRenderHint(QPainter::Antialiasing, true);
+    if (halo > 0.0) {
+        // An opaque halo is the union of its glyphs' halos; a translucent one must be filled
+        // once as a whole.
+        if (haloColor.alpha() == 255 && label.glyphHalos())
+            drawGlyphHalos(label, placement, haloColor);
+        else
+            painter_.fillPath(label.haloOutline(), haloColor);
+    }
+    painter_.setPen(textColor);
+    for (const QGlyphRun& run : label.glyphs())
+        painter_.drawGlyphRun(QPointF(0.0, 0.0), run);
+    painter_.restore();
+}
+
+void PainterMapCanvas::drawGlyphHalos(const MapLabelText& label, const QTransform& placement, const QColor& color)
+{
+    constexpr int kPhases = MapGlyphHalos::kPhases;
+    // Glyphs that far off the device are not drawn (and their pixel numbers stay in range).
+    constexpr double kFarthest = 1e6;
+    MapGlyphHalos& halos = *label.glyphHalos();
+    const bool shifted = placement.type() <= QTransform::TxTranslate;
+    if (shifted)
+        painter_.setTransform(QTransform());
+    else
+        painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    for (const QGlyphRun& run : label.glyphs()) {
+        const QRawFont font = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+            if (!shifted) {
+                const MapGlyphHalos::Halo& h = halos.halo(font, glyphs[i], label.haloWidth(), color.rgba(), 0, 0);
+                painter_.drawImage(positions[i] + QPointF(h.offset), h.image);
+                continue;
+            }
+            // On the device: the whole pixel and the nearest phase of the glyph's origin.
+            const QPointF device = placement.map(positions[i]);
+            if (!(std::abs(device.x()) < kFarthest && std::abs(device.y()) < kFarthest))
+                continue;
+            const double qx = std::round(device.x() * kPhases);
+            const double qy = std::round(device.y() * kPhases);
+            const int px = static_cast<int>(std::floor(qx / kPhases));
+            const int py = static_cast<int>(std::floor(qy / kPhases));
+            const MapGlyphHalos::Halo& h = halos.halo(font, glyphs[i], label.haloWidth(), color.rgba(),
+                                                      static_cast<int>(qx) - px * kPhases,
+                                                      static_cast<int>(qy) - py * kPhases);
+            painter_.drawImage(QPoint(px, py) + h.offset, h.image);
+        }
+    }
+    painter_.setTransform(placement);
 }
 
 } // namespace formloom

@@ -22,10 +22,14 @@ public:
     void fillCircle(QPointF centre, double radius, const QColor& color) override;
     void strokeCircle(QPointF centre, double radius, const MapStroke& stroke) override;
     void drawImage(const QImage& image, const QRectF& target, bool smooth) override;
+    void drawLabel(const MapLabelText& label, QPointF centre, double angleRadians, const QColor& textColor,
+                   const QColor& haloColor) override;
 
 private:
     void usePen(const MapStroke& stroke);
     void useBrush(const QColor& color);
+    // The opaque halo of a label, glyph by glyph, under the label's `placement`.
+    void drawGlyphHalos(const MapLabelText& label, const QTransform& placement, const QColor& color);
     // The contours as one path.
     QPainterPath pathOf(std::span<const QPointF> points, std::span<const std::uint32_t> contourEnds, bool closed) const;
 

@@ -2,6 +2,7 @@
 // A map canvas that draws nothing and records every call with its arguments, for the
 // tests of what the map's painters draw.
 #include "screens/data_viewer/map_canvas.h"
+#include "screens/data_viewer/map_label_text.h"
 
 #include <QSize>
 
@@ -10,7 +11,7 @@
 namespace formloom::test {
 
 struct CanvasCall {
-    enum Kind { Save, Restore, Clip, StrokePath, FillPath, FillCircle, StrokeCircle, DrawImage };
+    enum Kind { Save, Restore, Clip, StrokePath, FillPath, FillCircle, StrokeCircle, DrawImage, DrawLabel };
     Kind kind = Save;
     // Paths: their contours, each a list of points; whether they are closed.
     std::vector<std::vector<QPointF>> contours;
@@ -24,6 +25,13 @@ struct CanvasCall {
     QRectF rect;
     QSize imageSize;
     bool smooth = false;
+    // Labels: the text, its box, its halo stroke, centre (in `centre`), angle and colours
+    // (`color` the text's).
+    QString text;
+    QSizeF textSize;
+    double haloWidth = 0.0;
+    double angle = 0.0;
+    QColor haloColor;
 };
 
 class RecordingMapCanvas final : public MapCanvas {
@@ -70,6 +78,20 @@ public:
         call.rect = target;
         call.imageSize = image.size();
         call.smooth = smooth;
+        calls.push_back(call);
+    }
+
+    void drawLabel(const MapLabelText& label, QPointF centre, double angleRadians, const QColor& textColor,
+                   const QColor& haloColor) override
+    {
+        CanvasCall call{CanvasCall::DrawLabel};
+        call.text = label.text();
+        call.textSize = label.size();
+        call.haloWidth = label.haloWidth();
+        call.centre = centre;
+        call.angle = angleRadians;
+        call.color = textColor;
+        call.haloColor = haloColor;
         calls.push_back(call);
     }
 

@@ -1,0 +1,58 @@
+#pragma once
+// The rectangles of the labels placed so far in one pass, bucketed in a grid of cells over
+// the view so that a new label is tested only against the labels near it.
+//
+// Rectangles beyond the view fall into the edge cells, so the grid answers exactly as a
+// scan of every rectangle would, wherever the rectangles lie.
+#include "map_view/map_rect.h"
+
+#include <QSizeF>
+
+#include <cstddef>
+#include <vector>
+
+namespace formloom {
+
+// Whether two label rectangles collide: each one's right edge lies beyond the other's left
+// edge and each one's bottom edge beyond the other's top edge. Rectangles that only touch
+// do not collide; a NaN side never collides.
+inline bool labelRectsCollide(const MapRect& a, const MapRect& b)
+{
+    return a.right > b.left && b.right > a.left && a.bottom > b.top && b.bottom > a.top;
+}
+
+class LabelCollisionGrid {
+public:
+    // Side of a cell in logical pixels: about the height of a few labels.
+    static constexpr double kCellSide = 32.0;
+    // The most cells along either side; a larger view gets larger cells.
+    static constexpr int kMostCellsPerSide = 256;
+
+    // An empty grid over a view of 1 by 1.
+    LabelCollisionGrid() { reset(QSizeF(1.0, 1.0)); }
+
+    // Forgets every rectangle and covers a view of `view` logical pixels.
+    void reset(QSizeF view);
+    // Whether `rect` collides with a rectangle added so far.
+    bool collides(const MapRect& rect) const;
+    // Adds `rect` (one with a NaN side collides with nothing and is not kept).
+    void add(const MapRect& rect);
+    // The number of rectangles added and kept.
+    std::size_t size() const { return count_; }
+
+private:
+    struct CellRange {
+        int firstColumn, lastColumn, firstRow, lastRow;
+    };
+    CellRange cellsOf(const MapRect& rect) const;
+    static int cellIndex(double coordinate, double cellSide, int cells);
+
+    int columns_ = 1;
+    int rows_ = 1;
+    double cellWidth_ = kCellSide;
+    double cellHeight_ = kCellSide;
+    std::size_t count_ = 0;
+    std::vector<std::vector<MapRect>> cells_;
+};
+
+} // namespace formloom

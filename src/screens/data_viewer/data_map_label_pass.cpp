@@ -1,0 +1,230 @@
+#include "screens/data_viewer/data_map_label_pass.h"
+
+#include "core/text_util.h"
+#include "map_view/feature_draw_order.h"
+#include "map_view/geometry_at_zoom.h"
+#include "map_view/label_range.h"
+#include "screens/data_viewer/map_color.h"
+#include "screens/data_viewer/map_vector_pass.h"
+
+#include <QGuiApplication>
+
+namespace formloom {
+
+namespace {
+
+using Type = MapGeometry::Type;
+using Mode = LabelPlacement::Mode;
+
+// The halo's share of a label's collision margins: its width when it is on, else 0.
+double haloMargin(const MapLayerLabels& labels)
+{
+    return labels.haloEnabled ? labels.haloWidth : 0.0;
+}
+
+// The screen point of a position in the layer's own coordinates, as the layer's geometry is
+// drawn: through the layer's converter when it has Web Mercator points, else as display
+// coordinates.
+QPointF screenOfLayerPosition(const LayerDrawSource& layer, const DataMapTransform& transform, double x, double y)
+{
+    return layer.points ? transform.point(x, y) : transform.projectedPoint(x, y);
+}
+
+QPointF centreOf(QPointF origin, const MapLabelText& text)
+{
+    return QPointF(origin.x() + text.size().width() / 2.0, origin.y() + text.size().height() / 2.0);
+}
+
+} // namespace
+
+DataMapLabelPass::DataMapLabelPass(QString fontFamily) : texts_(std::move(fontFamily)) {}
+
+void DataMapLabelPass::beginPass(QSizeF size)
+{
+    placer_.beginPass(size);
+}
+
+namespace {
+
+// The width of the halo's stroke: twice the halo width when the halo is on.
+double haloStroke(const MapLayerLabels& labels)
+{
+    return labels.haloEnabled && labels.haloWidth > 0.0 ? 2.0 * labels.haloWidth : 0.0;
+}
+
+} // namespace
+
+QSizeF DataMapLabelPass::measure(const MapLayerLabels& labels, const QString& text)
+{
+    return texts_.size(text, labels.fontSize, haloStroke(labels));
+}
+
+const MapLabelText& DataMapLabelPass::layOut(const MapLayerLabels& labels, const QString& text)
+{
+    return texts_.text(text, labels.fontSize, haloStroke(labels));
+}
+
+void DataMapLabelPass::draw(MapCanvas& canvas, const MapLayerLabels& labels, const MapLabelText& text,
+                            QPointF centre, double angle)
+{
+    canvas.drawLabel(text, centre, angle, parseColor(labels.textColor), parseColor(labels.haloColor));
+}
+
+std::optional<QString> DataMapLabelPass::labelTextFor(const LayerDrawSource& layer, std::size_t feature)
+{
+    const std::optional<QString>& field = layer.layer.labels.field;
+    if (!field)
+        return std::nullopt;
+    return fieldLookup_.textOf(layer.layer.features[feature]->attributes(), *field);
+}
+
+QSizeF DataMapLabelPass::leastTextSize(const MapLayerLabels& labels)
+{
+    // Asked for every candidate; the layers of a pass rarely change the size.
+    if (labels.fontSize != leastHeightSize_) {
+        leastHeightSize_ = labels.fontSize;
+        leastHeight_ = texts_.leastHeight(labels.fontSize);
+    }
+    return QSizeF(0.0, leastHeight_);
+}
+
+void DataMapLabelPass::drawPointFeatureLabelAt(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
+                                               QPointF point)
+{
+    const MapLayerLabels& labels = layer.layer.labels;
+    const double halo = haloMargin(labels);
+    const double radius = pointRadius(layer.layer.style);
+    // A place already taken for the smallest text is taken for this one: no text to lay out.
+    if (!placer_.besideSymbolMayFit(point, radius, leastTextSize(labels), halo))
+        return;
+    const std::optional<QString> text = labelTextFor(layer, feature);
+    if (!text)
+        return;
+    const QString trimmed = trimWhiteSpace(*text);
+    if (const std::optional<QPointF> origin = placer_.placeBesideSymbol(point, radius, measure(labels, trimmed), halo)) {
+        const MapLabelText& laidOut = layOut(labels, trimmed);
+        draw(canvas, labels, laidOut, centreOf(*origin, laidOut), 0.0);
+    }
+}
+
+void DataMapLabelPass::drawFeatureLabel(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
+                                        const DataMapTransform& transform)
+{
+    const Type type = layer.layer.features[feature]->geometry().type();
+    if (type == Type::LineString || type == Type::MultiLineString) {
+        drawLineLabel(canvas, layer, feature, transform);
+        return;
+    }
+    // Every label other than a line's stops at the budget; the test needs neither the text
+    // nor the placement.
+    if (placer_.budgetSpent())
+        return;
+    const MapLayerLabels& labels = layer.layer.labels;
+    const std::optional<QString> text = labelTextFor(layer, feature);
+    if (!text)
+        return;
+    const std::optional<LabelPlacement> placement = layer.layer.features[feature]->labelPlacement(labels);
+    if (!placement)
+        return;
+    const QPointF p = screenOfLayerPosition(layer, transform, placement->x, placement->y);
+    const double halo = haloMargin(labels);
+    std::optional<QPointF> origin;
+    if (placement->mode == Mode::PointBeside) {
+        if (!placer_.besidePointMayFit(p, placement->offsetPixels, leastTextSize(labels), halo))
+            return;
+        if ((origin = placer_.placeBesidePoint(p, placement->offsetPixels, measure(labels, *text), halo))) {
+            const MapLabelText& laidOut = layOut(labels, *text);
+            draw(canvas, labels, laidOut, centreOf(*origin, laidOut), 0.0);
+        }
+        return;
+    }
+    if (!placer_.centredMayFit(p, leastTextSize(labels), halo))
+        return;
+    if ((origin = placer_.placeCentred(p, measure(labels, *text), halo))) {
+        const MapLabelText& laidOut = layOut(labels, *text);
+        draw(canvas, labels, laidOut, centreOf(*origin, laidOut), 0.0);
+    }
+}
+
+bool DataMapLabelPass::lineParts(const LayerDrawSource& layer, std::size_t feature,
+                                 const DataMapTransform& transform)
+{
+    const MapGeometry& geometry = layer.layer.features[feature]->geometry();
+    if (geometry.type() != Type::LineString && geometry.type() != Type::MultiLineString)
+        return false;
+    const std::span<const double> display = layer.display(feature);
+    points_.clear();
+    partEnds_.clear();
+    for (std::size_t part = 0; part < geometry.partCount(); ++part) {
+        const std::size_t end = geometry.partEnd(part);
+        for (std::size_t i = geometry.partBegin(part); i < end; ++i)
+            points_.push_back(transform.projectedPoint(display[2 * i], display[2 * i + 1]));
+        partEnds_.push_back(static_cast<std::uint32_t>(points_.size()));
+    }
+    return true;
+}
+
+void DataMapLabelPass::drawLineLabel(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
+                                     const DataMapTransform& transform)
+{
+    const MapLayerLabels& labels = layer.layer.labels;
+    const double halo = haloMargin(labels);
+    // The cheap tests first: a line too short for any text needs neither its text nor a layout.
+    if (!lineParts(layer, feature, transform) || !MapLabelPlacer::lineMayHold(points_, partEnds_, 0.0, halo))
+        return;
+    const std::optional<QString> text = labelTextFor(layer, feature);
+    if (!text)
+        return;
+    const std::optional<LineLabelPlace> place =
+        placer_.findAlongLine(points_, partEnds_, measure(labels, *text), halo);
+    // A line label's anchor only tells that the line has one; it is asked for last, as it
+    // costs a walk along the line in layer units.
+    if (!place || !layer.layer.features[feature]->labelPlacement(labels))
+        return;
+    placer_.reserveAlongLine(*place);
+    draw(canvas, labels, layOut(labels, *text), place->centre, place->angleRadians);
+}
+
+void DataMapLabelPass::paintLabelsOnly(MapCanvas& canvas, const MapFrameContent& content)
+{
+    placer_.beginPass(content.size);
+    if (content.extent.size() < 4)
+        return;
+    canvas.save();
+    canvas.clipRect(QRectF(0.0, 0.0, content.size.width(), content.size.height()));
+    for (const LayerDrawSource& layer : content.layers) {
+        if (!labelRangeHolds(layer.layer.labels, content.zoom))
+            continue;
+        const DataMapTransform transform(content.size, content.extent, content.pan, content.useWebMercator,
+                                         content.zoom, layer.converter);
+        candidates_.clear();
+        layer.index->query(visibleProjectedRect(transform, content.size), candidates_);
+        sortIntoFeatureOrder(candidates_, layer.layer.features.size());
+        for (const std::uint32_t index : candidates_) {
+            const MapGeometry& geometry = layer.layer.features[index]->geometry();
+            if (geometry.type() != Type::Point && geometry.type() != Type::MultiPoint) {
+                drawFeatureLabel(canvas, layer, index, transform);
+                continue;
+            }
+            // Each position the zoom's band keeps, so at low zoom only those of a thinned
+            // multi-point get labels.
+            const GeometryAtZoom atZoom = geometryForZoom(geometry, content.zoom);
+            if (atZoom.partCount() == 0)
+                continue;
+            const std::span<const double> display = layer.display(index);
+            const DecimatedPart part = atZoom.part(0);
+            for (std::size_t j = 0; j < part.size(); ++j)
+                drawPointFeatureLabelAt(canvas, layer, index,
+                                        transform.projectedPoint(display[2 * part[j]], display[2 * part[j] + 1]));
+        }
+    }
+    canvas.restore();
+}
+
+MapLabelPassFactory makeMapLabelPassFactory()
+{
+    const QString family = QGuiApplication::font().family();
+    return [family] { return std::make_unique<DataMapLabelPass>(family); };
+}
+
+} // namespace formloom

@@ -1,0 +1,68 @@
+#pragma once
+// The labels of the Data Viewer's map: next to each feature of a layer whose labels show,
+// the text of its label field, in the layer's label font, colour and halo, placed so that
+// no two labels of a pass overlap. Point symbols get their label to the right; other points
+// beside their anchor (right, left, above or below); polygons centred on their anchor;
+// lines along the best straight stretch near their middle. The labels beside points and on
+// polygons stop at the pass's budget; those of point symbols and lines do not, but count.
+#include "map_view/label_field_lookup.h"
+#include "map_view/map_label_placer.h"
+#include "screens/data_viewer/map_label_pass.h"
+#include "screens/data_viewer/map_label_text_cache.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace formloom {
+
+class DataMapLabelPass final : public MapLabelPass {
+public:
+    // Labels in `fontFamily` (the family of the UI's default font).
+    explicit DataMapLabelPass(QString fontFamily);
+
+    void beginPass(QSizeF size) override;
+    void drawFeatureLabel(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
+                          const DataMapTransform& transform) override;
+    void drawPointFeatureLabelAt(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
+                                 QPointF point) override;
+    void paintLabelsOnly(MapCanvas& canvas, const MapFrameContent& content) override;
+
+    // The labels placed so far in this pass.
+    int labelCount() const { return placer_.labelCount(); }
+    // The texts laid out for drawing, or with the full text layout, so far in this pass.
+    std::size_t textsLaidOut() const { return texts_.size(); }
+
+private:
+    void drawLineLabel(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
+                       const DataMapTransform& transform);
+    // The size no text of the layer's labels is smaller than.
+    QSizeF leastTextSize(const MapLayerLabels& labels);
+    std::optional<QString> labelTextFor(const LayerDrawSource& layer, std::size_t feature);
+    // The screen parts of a line feature's own geometry, into points_ and partEnds_.
+    bool lineParts(const LayerDrawSource& layer, std::size_t feature, const DataMapTransform& transform);
+    // A label text's size, and the text laid out for drawing.
+    QSizeF measure(const MapLayerLabels& labels, const QString& text);
+    const MapLabelText& layOut(const MapLayerLabels& labels, const QString& text);
+    void draw(MapCanvas& canvas, const MapLayerLabels& labels, const MapLabelText& text, QPointF centre,
+              double angle);
+
+    MapLabelPlacer placer_;
+    MapLabelTextCache texts_;
+    LabelFieldLookup fieldLookup_;
+    // The least text height of the last font size asked for (NaN: none yet).
+    double leastHeightSize_ = std::numeric_limits<double>::quiet_NaN();
+    double leastHeight_ = 0.0;
+    std::vector<QPointF> points_;
+    std::vector<std::uint32_t> partEnds_;
+    std::vector<std::uint32_t> candidates_;
+};
+
+// Label passes in the family of the UI's default font as it is now; each pass made is one
+// of its own, for the thread that draws with it.
+MapLabelPassFactory makeMapLabelPassFactory();
+
+} // namespace formloom

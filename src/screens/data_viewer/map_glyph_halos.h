@@ -1,0 +1,50 @@
+#pragma once
+// The halos of single glyphs as small images, each drawn once per font, glyph, halo width,
+// colour and half-pixel phase: labels share most of their glyphs, and stroking a glyph's
+// outline is what a halo costs. A label's opaque halo is then the union of its glyphs'
+// halos, set side by side. Belongs to one pass on one thread.
+#include "screens/data_viewer/map_glyph_paths.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPoint>
+#include <QRawFont>
+#include <QRgb>
+
+#include <vector>
+
+namespace formloom {
+
+class MapGlyphHalos {
+public:
+    // Phases per pixel along each axis at which glyph halos are drawn.
+    static constexpr int kPhases = 2;
+
+    struct Halo {
+        QImage image;
+        // Where the image's top-left pixel lies from the whole pixel of the glyph's origin.
+        QPoint offset;
+    };
+
+    explicit MapGlyphHalos(MapGlyphPaths& outlines) : outlines_(outlines) {}
+
+    // The halo of `glyph` of `font` stroked `width` wide (square caps, bevel joins) in
+    // `color`, for a glyph origin `phaseX` / kPhases and `phaseY` / kPhases of a pixel
+    // right of and below a whole pixel.
+    const Halo& halo(const QRawFont& font, quint32 glyph, double width, QRgb color, int phaseX, int phaseY);
+
+private:
+    struct Key {
+        quint32 glyph;
+        double width;
+        QRgb color;
+        int phase;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& key, size_t seed) { return qHashMulti(seed, key.glyph, key.width, key.color, key.phase); }
+
+    MapGlyphPaths& outlines_;
+    std::vector<std::pair<QRawFont, QHash<Key, Halo>>> fonts_;
+};
+
+} // namespace formloom

@@ -1,0 +1,76 @@
+#pragma once
+// One label text laid out for drawing: plain text on one line, left to right, in the label
+// font, with its glyphs and the outline of its halo made once, however often it is drawn.
+// Characters the font lacks come from the machine's other fonts.
+//
+// A text of simple scripts only (Latin, Greek, Cyrillic and common punctuation) whose every
+// character the label font itself holds is set glyph after glyph at the font's advances,
+// which needs no shaping; any other text goes through the toolkit's full text layout.
+//
+// A laid-out text is tied to the thread that made it (its glyphs hold fonts of that thread).
+#include <QFont>
+#include <QGlyphRun>
+#include <QList>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+
+#include "screens/data_viewer/map_glyph_halos.h"
+#include "screens/data_viewer/map_glyph_paths.h"
+
+namespace formloom {
+
+class MapLabelText {
+public:
+    // Lays out `text` in `font` (resolved for the resolution the text is drawn at), whose
+    // own glyphs `fontGlyphs` holds. Line and paragraph breaks show as spaces. `haloWidth`
+    // is the width of the halo's stroke round the glyphs; none when it is not a positive number.
+    // Glyph outlines for the halo come from `outlines`, and glyph halos from `halos`, which
+    // must outlive the text (none: outlines made here, no glyph halos).
+    MapLabelText(const QString& text, const QFont& font, const QRawFont& fontGlyphs, double haloWidth,
+                 MapGlyphPaths* outlines = nullptr, MapGlyphHalos* halos = nullptr);
+    MapLabelText(const MapLabelText&) = delete;
+    MapLabelText& operator=(const MapLabelText&) = delete;
+
+    // The text as it was given.
+    const QString& text() const { return text_; }
+    // The laid-out text's width and height (the halo has the same box).
+    QSizeF size() const { return size_; }
+    // The width of the halo's stroke; 0 without a halo.
+    double haloWidth() const { return haloWidth_; }
+    // The glyphs, positioned with the text box's top-left corner at the origin.
+    const QList<QGlyphRun>& glyphs() const;
+    // The area the halo covers (the glyph outlines stroked with square caps and bevel joins),
+    // with the box's top-left corner at the origin; empty without a halo.
+    const QPainterPath& haloOutline() const;
+    // The halos of single glyphs that an opaque halo may be drawn from instead; none when
+    // the outline has to serve.
+    MapGlyphHalos* glyphHalos() const { return glyphHalos_; }
+
+    // The height of a laid-out line of any text in `fontGlyphs`' font: no text is lower.
+    static double lineHeight(const QRawFont& fontGlyphs);
+    // The size of `text` when it is set simply in `fontGlyphs`, or nothing when it is not
+    // (the size a MapLabelText of it has, without making one).
+    static std::optional<QSizeF> simpleSize(const QString& text, const QRawFont& fontGlyphs);
+
+private:
+    void shapeGlyphs() const;
+
+    QString text_;
+    QFont font_;
+    QSizeF size_;
+    double haloWidth_ = 0.0;
+    MapGlyphPaths* outlines_ = nullptr;
+    MapGlyphHalos* glyphHalos_ = nullptr;
+    // The label font's own glyphs when the text is set simply.
+    QRawFont simpleFont_;
+    mutable bool shaped_ = false;
+    mutable bool outlined_ = false;
+    mutable QList<QGlyphRun> glyphs_;
+    mutable QPainterPath halo_;
+};
+
+} // namespace formloom

@@ -1,0 +1,90 @@
+#include "screens/data_viewer/map_label_text_cache.h"
+
+#include "core/hash_mix.h"
+
+#include <QHashFunctions>
+
+#include <algorithm>
+#include <cmath>
+
+namespace formloom {
+
+namespace {
+
+constexpr double kDefaultFontSize = 12.0;
+constexpr double kSmallestFontSize = 1.0;
+constexpr double kLargestFontSize = 1000.0;
+constexpr double kLargestHalo = 4096.0;
+constexpr int kLabelWeight = 600;
+// Points per logical pixel at 96 dots per inch.
+constexpr double kPointsPerPixel = 0.75;
+
+double heldFontSize(double fontSize)
+{
+    if (!(fontSize > 0.0))
+        return kDefaultFontSize;
+    return std::clamp(fontSize, kSmallestFontSize, kLargestFontSize);
+}
+
+double heldHalo(double haloWidth)
+{
+    return haloWidth > 0.0 ? std::min(haloWidth, kLargestHalo) : 0.0;
+}
+
+} // namespace
+
+std::size_t MapLabelTextCache::KeyHash::operator()(const Key& key) const
+{
+    return hashMix(hashMix(qHash(key.text), std::hash<double>()(key.fontSize)), std::hash<double>()(key.haloWidth));
+}
+
+MapLabelTextCache::MapLabelTextCache(QString fontFamily)
+    : family_(std::move(fontFamily)), device_(1, 1, QImage::Format_ARGB32_Premultiplied)
+{}
+
+MapLabelTextCache::~MapLabelTextCache() = default;
+
+const MapLabelTextCache::Font& MapLabelTextCache::fontOfSize(double fontSize)
+{
+    auto found = fonts_.find(fontSize);
+    if (found != fonts_.end())
+        return found->second;
+    QFont font(family_);
+    font.setPointSizeF(fontSize * kPointsPerPixel);
+    font.setWeight(QFont::Weight(kLabelWeight));
+    const QFont resolved(font, &device_);
+    return fonts_.emplace(fontSize, Font{resolved, QRawFont::fromFont(resolved)}).first->second;
+}
+
+double MapLabelTextCache::leastHeight(double fontSize)
+{
+    return MapLabelText::lineHeight(fontOfSize(heldFontSize(fontSize)).glyphs);
+}
+
+QSizeF MapLabelTextCache::size(const QString& text, double fontSize, double haloWidth)
+{
+    const double held = heldFontSize(fontSize);
+    auto found = texts_.find(Key{text, held, heldHalo(haloWidth)});
+    if (found != texts_.end())
+        return found->second.size();
+    // Most texts measured are never drawn: a simply set one is measured on the spot.
+    if (const std::optional<QSizeF> simple = MapLabelText::simpleSize(text, fontOfSize(held).glyphs))
+        return *simple;
+    return this->text(text, fontSize, haloWidth).size();
+}
+
+const MapLabelText& MapLabelTextCache::text(const QString& text, double fontSize, double haloWidth)
+{
+    Key key{text, heldFontSize(fontSize), heldHalo(haloWidth)};
+    auto found = texts_.find(key);
+    if (found != texts_.end())
+        return found->second;
+    const Font& font = fontOfSize(key.fontSize);
+    const double halo = key.haloWidth;
+    return texts_
+        .emplace(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+                 std::forward_as_tuple(text, font.font, font.glyphs, halo, &outlines_, &halos_))
+        .first->second;
+}
+
+} // namespace formloom

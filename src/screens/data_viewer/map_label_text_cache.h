@@ -1,0 +1,62 @@
+#pragma once
+// The label texts of one paint, each laid out once for its text, size and halo however
+// many features show it. The label font is the given family at weight 600, its size in
+// logical pixels at 96 dots per inch (the resolution the map's frames are drawn at).
+//
+// A cache belongs to one pass on one thread.
+#include "screens/data_viewer/map_label_text.h"
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+namespace formloom {
+
+class MapLabelTextCache {
+public:
+    explicit MapLabelTextCache(QString fontFamily);
+    ~MapLabelTextCache();
+
+    // `text` laid out at `fontSize` logical pixels (a size that is not a positive number
+    // gives 12; sizes are held within [1, 1000]) with a halo stroke of `haloWidth` (none
+    // when it is not a positive number). The reference stays valid as long as the cache.
+    const MapLabelText& text(const QString& text, double fontSize, double haloWidth);
+    // The size text(text, fontSize, haloWidth) has, without making it when that is cheap.
+    QSizeF size(const QString& text, double fontSize, double haloWidth);
+    // The height of every text laid out at `fontSize`, at least (the label font's line).
+    double leastHeight(double fontSize);
+    // The number of texts made (those only measured not counted).
+    std::size_t size() const { return texts_.size(); }
+
+private:
+    struct Key {
+        QString text;
+        double fontSize;
+        double haloWidth;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const;
+    };
+
+    // The label font of one size, resolved for the frames' resolution, and its own glyphs.
+    struct Font {
+        QFont font;
+        QRawFont glyphs;
+    };
+    const Font& fontOfSize(double fontSize);
+
+    QString family_;
+    // Sets the resolution texts are laid out for.
+    QImage device_;
+    std::unordered_map<double, Font> fonts_;
+    MapGlyphPaths outlines_;
+    MapGlyphHalos halos_{outlines_};
+    // Nodes keep their place, so references to the texts stay valid as the map grows.
+    std::unordered_map<Key, MapLabelText, KeyHash> texts_;
+};
+
+} // namespace formloom
