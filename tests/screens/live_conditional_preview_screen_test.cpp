@@ -7,6 +7,7 @@
 #include "screens/live_preview/live_section.h"
 #include "screens/live_preview/phone_frame.h"
 #include "screens/live_preview/rule_debug_panel.h"
+#include "widgets/app_button.h"
 #include "widgets/modal_dialog.h"
 
 #include <QApplication>
@@ -385,7 +386,7 @@ TEST(LiveConditionalPreviewScreen, DatePickerIsBoundedAndSendsYearMonthDay)
     calendar->setSelectedDate(QDate(2024, 3, 5));
     QApplication::processEvents();
     screen.grab().save(outputPath(QStringLiteral("live_preview_date_picker.png")));
-    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+    for (AppButton* button : dialog->findChildren<AppButton*>())
         if (button->text() == QStringLiteral("OK"))
             button->click();
     EXPECT_EQ(screen.session().value(QStringLiteral("visit_date")), QStringLiteral("2024-03-05"));
@@ -529,7 +530,7 @@ TEST(LiveConditionalPreviewScreen, DatePickerHighlightsTheDayItReturnsInTheWindo
         // Column 0 holds the week's first day.
         EXPECT_EQ(highlighted.column(), (selected.dayOfWeek() % 7)) << selected.toString(Qt::ISODate).toStdString();
         screen.grab().save(outputPath(QStringLiteral("live_preview_date_picker_") + theme + QStringLiteral(".png")));
-        for (QPushButton* button : screen.findChildren<QPushButton*>())
+        for (AppButton* button : screen.findChildren<AppButton*>())
             if (button->text() == QStringLiteral("OK"))
                 button->click();
         EXPECT_EQ(screen.session().value(QStringLiteral("visit_date")), LivePreviewSession::dateValue(selected));

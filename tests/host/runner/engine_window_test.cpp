@@ -12,11 +12,11 @@
 #include "platform/windows/window_attributes.h"
 #include "screens/app_shell_screen.h"
 #include "support/fake_desktop.h"
+#include "widgets/app_button.h"
 #include "widgets/modal_dialog.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -281,7 +281,7 @@ TEST(EngineWindow, ClosingWithUnsavedChangesAsksAndCancelKeepsTheWindow)
         return nullptr;
     };
     auto answer = [&](const QString& text) {
-        for (auto* button : question()->findChildren<QPushButton*>())
+        for (auto* button : question()->findChildren<AppButton*>())
             if (button->text() == text)
                 button->click();
     };

@@ -10,6 +10,7 @@
 #include "services/shapefile_compiler_service.h"
 #include "support/generated_shapefile_set.h"
 #include "support/test_support.h"
+#include "widgets/app_button.h"
 #include "widgets/desktop_services.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/outlined_field.h"
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -129,9 +129,9 @@ struct Shell {
         ModalDialog* d = dialog();
         return d && d->title() == title ? d : nullptr;
     }
-    static QPushButton* button(ModalDialog* dialog, const QString& text)
+    static AppButton* button(ModalDialog* dialog, const QString& text)
     {
-        for (auto* b : dialog->findChildren<QPushButton*>())
+        for (auto* b : dialog->findChildren<AppButton*>())
             if (b->text() == text)
                 return b;
         return nullptr;
@@ -208,7 +208,7 @@ TEST(AppShellCommands, CreateTemplateKeepsTheTickOrderAndNeedsOneType)
     ModalDialog* dialog = s.dialog();
     const auto boxes = typeBoxes(dialog);
     auto* error = dialog->findChild<QLabel*>(QStringLiteral("featureTypeError"));
-    QPushButton* create = Shell::button(dialog, QStringLiteral("Create Template"));
+    AppButton* create = Shell::button(dialog, QStringLiteral("Create Template"));
     EXPECT_TRUE(error->isHidden());
     boxes[0]->setChecked(false);
     boxes[1]->setChecked(false);
