@@ -14,13 +14,13 @@
 #include "widgets/fonts.h"
 #include "widgets/icon_view.h"
 #include "widgets/icons.h"
+#include "widgets/menu_panel.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/tap_area.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -243,15 +243,24 @@ protected:
 private:
     void showMenu()
     {
-        auto* menu = new QMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
+        // The menu floats over the window and is owned by it: removing the entry rebuilds
+        // the list, and this row with it, while the choice is handled.
+        QWidget* screen = window();
+        auto* menu = new MenuPanel(screen);
         menu->setObjectName(QStringLiteral("recentRowMenu"));
-        // The row may be rebuilt by what the action does, so the actions hold only copies.
+        menu->setAnchor(menuButton_);
         HomeCommands* commands = &commands_;
         const QString path = path_;
-        menu->addAction(QStringLiteral("Open"), menu, [commands, path] { commands->openTemplate(path); });
-        menu->addAction(QStringLiteral("Remove from recent"), menu, [commands, path] { commands->removeRecent(path); });
-        menu->popup(menuButton_->mapToGlobal(QPoint(0, menuButton_->height())));
+        MenuEntry* open = menu->addEntry(QStringLiteral("Open"));
+        MenuEntry* remove = menu->addEntry(QStringLiteral("Remove from recent"));
+        connect(menu, &MenuPanel::entryChosen, menu, [commands, path, open, remove](MenuEntry* chosen) {
+            if (chosen == open)
+                commands->openTemplate(path);
+            else if (chosen == remove)
+                commands->removeRecent(path);
+        });
+        connect(menu, &MenuPanel::closed, menu, &QObject::deleteLater);
+        menu->openAt(screen->mapFromGlobal(menuButton_->mapToGlobal(QPoint(0, menuButton_->height()))));
     }
 
     HomeCommands& commands_;
