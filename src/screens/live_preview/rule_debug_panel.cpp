@@ -2,6 +2,7 @@
 
 #include "app/app_theme.h"
 #include "screens/live_preview/preview_style.h"
+#include "widgets/themed_combo_box.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -82,7 +83,7 @@ RuleDebugPanel::RuleDebugPanel(std::function<void(const QString& fieldId)> selec
     auto* inspectLabel = new QLabel(QStringLiteral("Inspect field"), this);
     setPixelFont(inspectLabel, 12.5, QFont::Medium);
     inspectLabel->setForegroundRole(QPalette::PlaceholderText);
-    inspect_ = new QComboBox(this);
+    inspect_ = new ThemedComboBox(this);
     inspect_->setObjectName(QStringLiteral("inspectField"));
     setPixelFont(inspect_, 14);
     inspect_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
