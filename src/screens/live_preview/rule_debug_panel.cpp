@@ -2,6 +2,7 @@
 
 #include "app/app_theme.h"
 #include "screens/live_preview/preview_style.h"
+#include "widgets/desktop_scroll_behavior.h"
 #include "widgets/themed_combo_box.h"
 
 #include <QComboBox>
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScroller>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -111,10 +111,8 @@ RuleDebugPanel::RuleDebugPanel(std::function<void(const QString& fieldId)> selec
     auto* scroll = new QScrollArea(pages_);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
+    applyDesktopScrollBehavior(scroll, ScrollDragStart::besideInputs);
     auto* details = new QWidget(scroll);
     auto* detailsLayout = new QVBoxLayout(details);
     detailsLayout->setContentsMargins(0, 0, 0, 0);

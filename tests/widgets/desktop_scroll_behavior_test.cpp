@@ -1,0 +1,71 @@
+#include "screens/designer/designer_test_support.h"
+#include "widgets/desktop_scroll_behavior.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace formloom;
+
+namespace {
+
+// A scroll area of 300 x 200 over a column of 1,000: a text input, a button and selectable
+// text at the top, plain space below.
+struct TallColumn {
+    TallColumn() : root(test::themedRoot(Brightness::light))
+    {
+        area = new QScrollArea();
+        auto* column = new QWidget();
+        auto* layout = new QVBoxLayout(column);
+        input = new QLineEdit(QStringLiteral("Road survey notes"), column);
+        button = new QPushButton(QStringLiteral("Simulate"), column);
+        text = new QLabel(QStringLiteral("Visible because all conditions hold"), column);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(input);
+        layout->addWidget(button);
+        layout->addWidget(text);
+        layout->addStretch(1);
+        column->setFixedSize(280, 1000);
+        area->setWidget(column);
+        applyDesktopScrollBehavior(area, ScrollDragStart::besideInputs);
+        test::showIn(*root, area, QSize(300, 200));
+    }
+    int offset() const { return area->verticalScrollBar()->value(); }
+    // Drags upwards by 120 from `local` of `widget`.
+    void dragUp(QWidget* widget, QPoint local) const
+    {
+        const QPoint from = widget->mapTo(area->viewport(), local);
+        test::dragWithin(area->viewport(), from, from - QPoint(0, 120));
+    }
+
+    std::unique_ptr<LumecartaOneFormloomApp> root;
+    QScrollArea* area;
+    QLineEdit* input;
+    QPushButton* button;
+    QLabel* text;
+};
+
+} // namespace
+
+TEST(DesktopScrollBehavior, AMouseDragOnPlainContentScrollsButInputsAndControlsKeepTheirPresses)
+{
+    TallColumn column;
+    EXPECT_EQ(column.area->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    // In the text input the drag selects text; on the button and the selectable text nothing scrolls.
+    column.dragUp(column.input, QPoint(column.input->width() - 8, column.input->height() / 2));
+    EXPECT_EQ(column.offset(), 0);
+    EXPECT_TRUE(column.input->hasSelectedText());
+    column.dragUp(column.button, column.button->rect().center());
+    column.dragUp(column.text, QPoint(4, column.text->height() / 2));
+    QApplication::processEvents();
+    EXPECT_EQ(column.offset(), 0);
+
+    // On plain space the content follows the mouse.
+    column.dragUp(column.area->widget(), QPoint(140, 150));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column.offset() > 0; }, 2000));
+}
