@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -267,6 +269,48 @@ TEST(AppShellScreen, RemoveFromRecentForgetsTheEntryAndReloads)
     f.shell.calls.clear();
     QTest::mouseClick(f.rows().at(0), Qt::LeftButton, {}, QPoint(60, 20));
     EXPECT_EQ(f.shell.calls, QStringList{QStringLiteral("open C:\\Users\\ana\\Documents\\Road Inventory.kvf")});
+}
+
+TEST(AppShellScreen, AtTheSmallestWindowTextsAreCutWithAnEllipsisAndPanelsScroll)
+{
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        MainWindow window(storeWithEntries(4), theme, QSize(960, 600));
+        ASSERT_TRUE(window.loaded());
+        QApplication::processEvents();
+        grabTo(*window.app, QStringLiteral("home_%1_960x600.png").arg(theme));
+        // Every text of the view is either whole or cut with an ellipsis.
+        QList<const ElidedLabel*> headings;
+        for (const QWidget* widget : window.shell->findChildren<QWidget*>()) {
+            // The label has no meta-object of its own, so only a dynamic cast tells it.
+            const auto* label = dynamic_cast<const ElidedLabel*>(widget);
+            if (label == nullptr || !label->isVisible())
+                continue;
+            if (label->objectName() == QLatin1String("columnHeading"))
+                headings << label;
+            const QStringList whole = label->text().split(QLatin1Char('\n'));
+            const QStringList shown = label->shownText().split(QLatin1Char('\n'));
+            ASSERT_EQ(whole.size(), shown.size());
+            for (int i = 0; i < whole.size(); ++i)
+                EXPECT_TRUE(shown[i] == whole[i] || shown[i].endsWith(QStringLiteral("\u2026")))
+                    << label->objectName().toStdString() << ": " << shown[i].toStdString();
+        }
+        // The headings of the recent list too.
+        ASSERT_EQ(headings.size(), 3);
+        for (const ElidedLabel* heading : headings)
+            EXPECT_LE(heading->fontMetrics().horizontalAdvance(heading->shownText()), heading->width())
+                << heading->text().toStdString();
+        // The info panel scrolls down to its last block.
+        auto* info = window.shell->findChild<QWidget*>(QStringLiteral("infoContent"));
+        ASSERT_NE(info, nullptr);
+        auto* scroll = qobject_cast<QScrollArea*>(info->parentWidget()->parentWidget());
+        ASSERT_NE(scroll, nullptr);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QApplication::processEvents();
+        auto* mark = info->findChild<QWidget*>(QStringLiteral("infoMark"));
+        const QRect markInView(mark->mapTo(scroll->viewport(), QPoint(0, 0)), mark->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(markInView)) << theme.toStdString();
+        grabTo(*window.app, QStringLiteral("home_%1_960x600_scrolled.png").arg(theme));
+    }
 }
 
 TEST(AppShellScreen, TheRecentRowsMenuIsTheWindowsThemedMenu)
