@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace formloom;
@@ -35,11 +36,20 @@ struct TallColumn {
         test::showIn(*root, area, QSize(300, 200));
     }
     int offset() const { return area->verticalScrollBar()->value(); }
-    // Drags upwards by 120 from `local` of `widget`.
+    // Drags upwards by 120 from `local` of `widget`, a step at a time as a hand does (the
+    // scroller reads the pointer's speed from the times between events).
     void dragUp(QWidget* widget, QPoint local) const
     {
-        const QPoint from = widget->mapTo(area->viewport(), local);
-        test::dragWithin(area->viewport(), from, from - QPoint(0, 120));
+        QApplication::processEvents();
+        QWindow* window = root->windowHandle();
+        const QPoint from = widget->mapTo(root.get(), local);
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 12; ++step) {
+            QTest::qWait(5);
+            QTest::mouseMove(window, from - QPoint(0, 10 * step));
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, {}, from - QPoint(0, 120));
+        QApplication::processEvents();
     }
 
     std::unique_ptr<LumecartaOneFormloomApp> root;
@@ -66,6 +76,7 @@ TEST(DesktopScrollBehavior, AMouseDragOnPlainContentScrollsButInputsAndControlsK
     EXPECT_EQ(column.offset(), 0);
 
     // On plain space the content follows the mouse.
-    column.dragUp(column.area->widget(), QPoint(140, 150));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return column.offset() > 0; }, 2000));
+    TallColumn fresh;
+    fresh.dragUp(fresh.area->widget(), QPoint(140, 150));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fresh.offset() > 0; }, 2000));
 }
