@@ -18,10 +18,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -535,4 +537,24 @@ TEST(LiveConditionalPreviewScreen, DatePickerHighlightsTheDayItReturnsInTheWindo
                 button->click();
         EXPECT_EQ(screen.session().value(QStringLiteral("visit_date")), LivePreviewSession::dateValue(selected));
     }
+}
+
+TEST(LiveConditionalPreviewScreen, TheFormScrollsWithAMouseDragThatStartsBesideItsFields)
+{
+    Preview p;
+    p.screen->resize(1280, 560);
+    QApplication::processEvents();
+    auto* form = p.screen->findChild<QScrollArea*>(QStringLiteral("phoneForm"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_GT(form->verticalScrollBar()->maximum(), 0) << "the form is taller than the phone";
+    // In the form's left margin, where no field is.
+    QWindow* window = p.screen->windowHandle();
+    const QPoint from = form->viewport()->mapTo(p.screen.get(), QPoint(6, form->viewport()->height() - 20));
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 12; ++step) {
+        QTest::qWait(5);
+        QTest::mouseMove(window, from - QPoint(0, 12 * step));
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, from - QPoint(0, 144));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->verticalScrollBar()->value() > 0; }, 2000));
 }
