@@ -12,12 +12,11 @@
 #include "services/shapefile_conversion.h"
 #include "support/generated_shapefile_set.h"
 
+#include "largest_real_shapefile_set.h"
 #include "pool_comparison.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -88,24 +87,7 @@ const QString& generatedSet()
 // or nothing when the cache is empty.
 const std::optional<QString>& largestRealSet()
 {
-    static const std::optional<QString> found = []() -> std::optional<QString> {
-        QProcess fetch;
-        fetch.start(QStringLiteral(FORMLOOM_SCRIPTS_DIR "/fetch-shapefile-fixtures"),
-                    {QStringLiteral(FORMLOOM_FIXTURE_CACHE)});
-        fetch.waitForFinished(300000);
-        std::optional<QString> largest;
-        qint64 largestSize = -1;
-        QDirIterator it(QStringLiteral(FORMLOOM_FIXTURE_CACHE), {QStringLiteral("*.shp")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QFileInfo info(it.next());
-            if (info.size() > largestSize) {
-                largestSize = info.size();
-                largest = info.filePath();
-            }
-        }
-        return largest;
-    }();
+    static const std::optional<QString> found = bench::findLargestRealShapefileSet();
     return found;
 }
 

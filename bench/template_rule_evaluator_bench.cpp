@@ -1,6 +1,8 @@
 // Rule evaluation as the live preview runs it on every keystroke: a feature of 500 fields
-// with three rule groups each, and a text value for every field.
+// with three rule groups each, and a text value for every field; once per call through the
+// evaluator, and through a plan compiled once (the compile timed on its own).
 #include "services/template_rule_evaluator.h"
+#include "services/template_rule_plan.h"
 
 #include <benchmark/benchmark.h>
 
@@ -96,6 +98,30 @@ void BM_EvaluateFeature(benchmark::State& state)
     state.counters["fields"] = kFieldCount;
 }
 
+void BM_EvaluatePlan(benchmark::State& state)
+{
+    const TemplateModel model = buildTemplate();
+    const FieldTestValues values = buildValues();
+    const TemplateRulePlan plan(model);
+    for (auto _ : state) {
+        PreviewFieldStateMap states = plan.evaluate(values);
+        benchmark::DoNotOptimize(states);
+    }
+    state.counters["fields"] = kFieldCount;
+}
+
+void BM_CompilePlan(benchmark::State& state)
+{
+    const TemplateModel model = buildTemplate();
+    for (auto _ : state) {
+        TemplateRulePlan plan(model);
+        benchmark::DoNotOptimize(plan);
+    }
+    state.counters["fields"] = kFieldCount;
+}
+
 } // namespace
 
 BENCHMARK(BM_EvaluateFeature)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EvaluatePlan)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompilePlan)->Unit(benchmark::kMicrosecond);

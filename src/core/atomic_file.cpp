@@ -22,7 +22,8 @@ FileWriteError saveFailure(const QFileDevice& file, const QString& reason)
 
 } // namespace
 
-void writeFileAtomically(const QString& path, const QByteArray& bytes, ProgressRange progress)
+void writeFileAtomically(const QString& path, const std::function<void(QFileDevice& file)>& write,
+                         ProgressRange progress)
 {
     QSaveFile file(path);
     // Never fall back to writing the target in place: that is what loses old files.
@@ -32,11 +33,7 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, ProgressR
         throw saveFailure(file, writeFailureReason(errno, file.errorString()));
     // Leaving before the commit discards what was written beside the target.
     try {
-        for (qsizetype at = 0; at < bytes.size(); at += kWriteChunk) {
-            progress.checkpoint(std::size_t(at), std::size_t(bytes.size()));
-            const qsizetype length = std::min(kWriteChunk, bytes.size() - at);
-            writeAllBytes(file, QByteArray::fromRawData(bytes.constData() + at, length));
-        }
+        write(file);
         progress.throwIfCanceled();
     } catch (...) {
         file.cancelWriting();
@@ -46,6 +43,20 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, ProgressR
     if (!file.commit())
         throw saveFailure(file, writeFailureReason(errno, file.errorString()));
     progress.report(1.0);
+}
+
+void writeFileAtomically(const QString& path, const QByteArray& bytes, ProgressRange progress)
+{
+    writeFileAtomically(
+        path,
+        [&](QFileDevice& file) {
+            for (qsizetype at = 0; at < bytes.size(); at += kWriteChunk) {
+                progress.checkpoint(std::size_t(at), std::size_t(bytes.size()));
+                const qsizetype length = std::min(kWriteChunk, bytes.size() - at);
+                writeAllBytes(file, QByteArray::fromRawData(bytes.constData() + at, length));
+            }
+        },
+        progress);
 }
 
 void writeAllBytes(QFileDevice& file, const QByteArray& bytes)

@@ -7,6 +7,8 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <functional>
+
 namespace formloom {
 
 // Raised when a file cannot be written; the message names the file.
@@ -26,6 +28,10 @@ public:
 // before the rename it stays so too, nothing is left beside it, and
 // OperationCancelledError is thrown.
 void writeFileAtomically(const QString& path, const QByteArray& bytes, ProgressRange progress = {});
+// The same for a file whose bytes `write` writes into the file beside `path` (open for
+// writing, unbuffered, empty). An exception of `write` discards that file and passes on.
+void writeFileAtomically(const QString& path, const std::function<void(QFileDevice& file)>& write,
+                         ProgressRange progress = {});
 
 // Writes all of `bytes` to `file`, opened for writing without buffering so that a failure
 // is seen where it happens, with its cause. Throws FileWriteError naming the file.

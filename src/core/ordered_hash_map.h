@@ -38,6 +38,8 @@ public:
     bool contains(const QString& key) const { return index_.contains(key); }
     // The entry at `index` (0 <= index < size()).
     const Entry& entryAt(qsizetype index) const { return entries_[static_cast<size_t>(index)]; }
+    // The value of the entry at `index`, to change in place (0 <= index < size()).
+    Value& valueAt(qsizetype index) { return entries_[static_cast<size_t>(index)].second; }
 
     qsizetype size() const { return static_cast<qsizetype>(entries_.size()); }
     bool isEmpty() const { return entries_.empty(); }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -332,13 +333,15 @@ std::vector<MapLayerSource> decode(QByteArray bytes, const QString& sourcePath, 
         if (!member)
             continue;
         const bool wanted = !onlyLayer || *onlyLayer == accepted;
-        const QByteArray dataText = readMember(*zip, *member, share.part(0.0, 0.2));
+        QByteArray dataText = readMember(*zip, *member, share.part(0.0, 0.2));
         if (!wanted) {
             if (looksLikeObject(dataText) && extentNumbers(jsonMember(entry, "extent")).size() == 4)
                 ++accepted;
             continue;
         }
         const SplitJsonObject parsed = parseDataFile(dataText, *dataPath, share.part(0.2, 0.6), executor);
+        // The parsed values hold copies of their texts: the text goes before the features come.
+        dataText = QByteArray();
         const rapidjson::Value& data = parsed.root();
         if (!data.IsObject())
             continue;
@@ -383,9 +386,13 @@ QString KvxPackageService::packagePath(const QString& path)
     return path.endsWith(QLatin1String(".kvx"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".kvx");
 }
 
-QByteArray KvxPackageService::encodePackage(const std::vector<MapLayerSource>& layers, const QString& packageName,
-                                            const DateTime& createdAt, ProgressRange progress,
-                                            platform::Executor& executor) const
+namespace {
+
+// Builds the archive of a package of `layers` and hands it to `finish` to be encoded: the
+// members are deflated here, the archive is written by `finish` in one pass.
+void buildPackage(const std::vector<MapLayerSource>& layers, const QString& packageName, const DateTime& createdAt,
+                  const ProgressRange& progress, platform::Executor& executor,
+                  const std::function<void(ZipWriter&)>& finish)
 {
     progress.throwIfCanceled();
     if (layers.empty())
@@ -449,15 +456,26 @@ QByteArray KvxPackageService::encodePackage(const std::vector<MapLayerSource>& l
     const std::string_view manifestText = manifest.text();
     addMember(kManifestName, std::span<const std::string_view>(&manifestText, 1), {});
     progress.throwIfCanceled();
-
-    QByteArray bytes;
+    // Encoding what is deflated takes no time worth a share of its own; writing it to a file
+    // reports through a range of the caller's.
+    progress.report(1.0);
     try {
-        bytes = zip->finish();
+        finish(*zip);
     } catch (const ZipArchiveError&) {
+        throw KvxStateError(QStringLiteral("Unable to create the .kvx package."));
     }
+}
+
+} // namespace
+
+QByteArray KvxPackageService::encodePackage(const std::vector<MapLayerSource>& layers, const QString& packageName,
+                                            const DateTime& createdAt, ProgressRange progress,
+                                            platform::Executor& executor) const
+{
+    QByteArray bytes;
+    buildPackage(layers, packageName, createdAt, progress, executor, [&](ZipWriter& zip) { bytes = zip.finish(); });
     if (bytes.isEmpty())
         throw KvxStateError(QStringLiteral("Unable to create the .kvx package."));
-    progress.report(1.0);
     return bytes;
 }
 
@@ -465,9 +483,12 @@ QString KvxPackageService::writePackage(const std::vector<MapLayerSource>& layer
                                         const QString& packageName, const DateTime& createdAt, ProgressRange progress,
                                         platform::Executor& executor) const
 {
-    const QByteArray bytes = encodePackage(layers, packageName, createdAt, progress.part(0.0, 0.9), executor);
+    // The archive goes straight into the file beside the target, never whole into memory.
     const QString target = packagePath(path);
-    writeFileAtomically(target, bytes, progress.part(0.9, 1.0));
+    buildPackage(layers, packageName, createdAt, progress.part(0.0, 0.9), executor, [&](ZipWriter& zip) {
+        writeFileAtomically(
+            target, [&](QFileDevice& file) { zip.finish(file); }, progress.part(0.9, 1.0));
+    });
     return target;
 }
 

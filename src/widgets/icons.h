@@ -64,10 +64,18 @@ enum class Icon {
     arrowBack,     // an arrow pointing left
     blocked,       // a circle struck through
     desktop,       // a screen on a stand
+    eye,           // an open eye
+    fullscreen,    // four arrows pointing to the corners
+    tune,          // three slider tracks with their knobs
+    fileEdit,      // a sheet with a pen over its corner
+    share,         // three joined dots
+    search,        // a magnifying glass
+    chevronLeft,   // an arrow head pointing left
+    layers,        // a stack of three sheets
 };
 
 // The last icon, for going through all of them.
-inline constexpr Icon kLastIcon = Icon::desktop;
+inline constexpr Icon kLastIcon = Icon::layers;
 
 enum class IconStyle {
     regular, // outlines 2 units wide; details filled

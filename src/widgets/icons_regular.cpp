@@ -264,6 +264,47 @@ std::optional<IconDrawing> piecesOf(Icon icon)
         return d.stroke(roundedRectPath(QRectF(3, 4, 18, 12), 1.5))
             .line({{12, 16}, {12, 20}})
             .line({{8, 20}, {16, 20}});
+    case Icon::eye: {
+        QPainterPath lid;
+        lid.moveTo(2.5, 12);
+        lid.quadTo(12, 1.5, 21.5, 12);
+        lid.quadTo(12, 22.5, 2.5, 12);
+        return d.stroke(lid).stroke(ellipsePath({12, 12}, 3, 3));
+    }
+    case Icon::fullscreen:
+        return d.line({{4, 9}, {4, 4}, {9, 4}})
+            .line({{15, 4}, {20, 4}, {20, 9}})
+            .line({{20, 15}, {20, 20}, {15, 20}})
+            .line({{9, 20}, {4, 20}, {4, 15}})
+            .line({{4, 4}, {9.5, 9.5}})
+            .line({{20, 4}, {14.5, 9.5}})
+            .line({{20, 20}, {14.5, 14.5}})
+            .line({{4, 20}, {9.5, 14.5}});
+    case Icon::tune:
+        return d.line({{3.5, 6}, {20.5, 6}})
+            .line({{3.5, 12}, {20.5, 12}})
+            .line({{3.5, 18}, {20.5, 18}})
+            .fill(ellipsePath({8, 6}, 2.6, 2.6))
+            .fill(ellipsePath({16, 12}, 2.6, 2.6))
+            .fill(ellipsePath({10, 18}, 2.6, 2.6));
+    case Icon::fileEdit:
+        return d.line({{11, 21.5}, {4.5, 21.5}, {4.5, 2.5}, {13, 2.5}, {17.5, 7}, {17.5, 10}})
+            .line({{13, 2.5}, {13, 7}, {17.5, 7}})
+            .line({{13.5, 21}, {13.5, 18.5}, {19.5, 12.5}, {22, 15}, {16, 21}}, true);
+    case Icon::share:
+        return d.stroke(ellipsePath({18, 5.5}, 2.5, 2.5))
+            .stroke(ellipsePath({6, 12}, 2.5, 2.5))
+            .stroke(ellipsePath({18, 18.5}, 2.5, 2.5))
+            .line({{8.2, 10.8}, {15.8, 6.7}})
+            .line({{8.2, 13.2}, {15.8, 17.3}});
+    case Icon::search:
+        return d.stroke(ellipsePath({10.5, 10.5}, 6.5, 6.5)).line({{15.3, 15.3}, {20.5, 20.5}});
+    case Icon::chevronLeft:
+        return d.line({{15, 5.5}, {8.5, 12}, {15, 18.5}});
+    case Icon::layers:
+        return d.line({{12, 3}, {21.5, 8}, {12, 13}, {2.5, 8}}, true)
+            .line({{2.5, 12}, {12, 17}, {21.5, 12}})
+            .line({{2.5, 16}, {12, 21}, {21.5, 16}});
     default:
         return std::nullopt;
     }

@@ -1,5 +1,8 @@
 #include "services/template_rule_evaluator.h"
 
+#include "services/template_rule_plan.h"
+#include "support/preview_field_states.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -94,6 +97,14 @@ const char* const kEnableLine = "An Enable rule exists, so the field starts disa
 const char* const kRequiredLine = "A Make required rule exists, so the field starts optional until it matches.";
 const char* const kEditableLine = "A Make editable rule exists, so the field starts read-only until it matches.";
 const char* const kBase = "Base: visible, enabled, optional, editable";
+
+// The evaluator's states, checked against the compiled plan of the same template.
+PreviewFieldStateMap evaluated(const TemplateModel& model, const FieldTestValues& values)
+{
+    PreviewFieldStateMap states = TemplateRuleEvaluator().evaluate(model, values);
+    EXPECT_TRUE(testing_support::sameStates(TemplateRulePlan(model).evaluate(values), states));
+    return states;
+}
 
 } // namespace
 
@@ -262,12 +273,11 @@ TEST(TemplateRuleEvaluator, FieldStatesAndExplanations)
          {kBase, "Rule 1: AND Filter dropdown options \u2014 not matched."},
          {"cod"}},
     };
-    const TemplateRuleEvaluator evaluator;
     for (const Row& row : rows) {
         TemplateFieldPtr f = field("target");
         row.setup(*f);
         const TemplateModel model = templateWith({f});
-        const PreviewFieldStateMap states = evaluator.evaluate(model, valuesOf(row.values));
+        const PreviewFieldStateMap states = evaluated(model, valuesOf(row.values));
         ASSERT_EQ(states.size(), 1) << row.name;
         const PreviewFieldState* state = states.value(QStringLiteral("target"));
         ASSERT_NE(state, nullptr) << row.name;
@@ -370,7 +380,7 @@ TEST(TemplateRuleEvaluator, DuplicateIdsKeepTheFirstPlaceAndTheLastState)
     second->visible = false;
     second->options = {q("late")};
     const TemplateModel model = templateWith({first, middle, second});
-    const PreviewFieldStateMap states = TemplateRuleEvaluator().evaluate(model, {});
+    const PreviewFieldStateMap states = evaluated(model, {});
     ASSERT_EQ(states.size(), 2);
     EXPECT_EQ(states.entryAt(0).first, q("x"));
     EXPECT_EQ(states.entryAt(1).first, q("y"));
@@ -392,9 +402,8 @@ TEST(TemplateRuleEvaluator, CoversTheActiveFeatureInOrderAndChangesNothing)
     model.features.push_back(other);
 
     FieldTestValues values = valuesOf({{"b1", text("x")}});
-    const TemplateRuleEvaluator evaluator;
     model.activeFeatureIndex = 1;
-    PreviewFieldStateMap states = evaluator.evaluate(model, values);
+    PreviewFieldStateMap states = evaluated(model, values);
     std::vector<QString> ids;
     for (const auto& entry : states)
         ids.push_back(entry.first);
@@ -404,11 +413,11 @@ TEST(TemplateRuleEvaluator, CoversTheActiveFeatureInOrderAndChangesNothing)
     EXPECT_EQ(values.size(), 1);
 
     model.activeFeatureIndex = 7;
-    states = evaluator.evaluate(model, values);
+    states = evaluated(model, values);
     EXPECT_TRUE(states.contains(q("a1")));
     EXPECT_EQ(model.activeFeatureIndex, 7) << "an out-of-range index is left as it is";
 
-    EXPECT_TRUE(evaluator.evaluate(TemplateModel(), values).isEmpty());
+    EXPECT_TRUE(evaluated(TemplateModel(), values).isEmpty());
 }
 
 TEST(TemplateRuleEvaluator, ValueTextsAndNumbers)

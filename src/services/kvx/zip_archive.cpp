@@ -2,6 +2,10 @@
 
 #include "core/parallel_for.h"
 
+#include "core/atomic_file.h"
+#include "core/huge_pages.h"
+
+#include <libdeflate.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -11,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -137,7 +142,7 @@ DeflatedMember deflateMember(std::span<const std::string_view> pieces, const Pro
         [&](std::size_t i) {
             progress.checkpoint(deflated++, slices.size());
             deflateSlice(slices[i], i + 1 == slices.size(), member.slices[i]);
-            crcs[i] = crc32_z(0, reinterpret_cast<const Bytef*>(slices[i].bytes.data()), slices[i].bytes.size());
+            crcs[i] = libdeflate_crc32(0, slices[i].bytes.data(), slices[i].bytes.size());
         },
         processorCount(), executor);
     progress.report(1.0);
@@ -161,14 +166,96 @@ std::uint32_t checksum(QByteArrayView bytes, platform::Executor& executor)
         slices,
         [&](std::size_t i) {
             const std::size_t begin = i * kSliceSize;
-            crcs[i] =
-                crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data() + begin), std::min(kSliceSize, size - begin));
+            crcs[i] = libdeflate_crc32(0, bytes.data() + begin, std::min(kSliceSize, size - begin));
         },
         processorCount(), executor);
     uLong crc = crcs[0];
     for (std::size_t i = 1; i < slices; ++i)
         crc = crc32_combine64(crc, crcs[i], static_cast<z_off64_t>(std::min(kSliceSize, size - i * kSliceSize)));
     return static_cast<std::uint32_t>(crc);
+}
+
+// Inflates the raw deflate stream that `file` yields into `out` (at most `room` bytes) step by
+// step, saying how damaged data is damaged: the slow path, taken only once the one-call inflate
+// has refused the member.
+std::uint64_t inflateStreaming(zip_file_t* file, char* out, std::uint64_t room, const QString& name)
+{
+    auto damaged = [&name](const QString& reason) {
+        return ZipArchiveError(QStringLiteral("The archive member %1 is damaged: %2.").arg(name, reason));
+    };
+    z_stream stream{};
+    if (inflateInit2(&stream, -15) != Z_OK)
+        throw damaged(QStringLiteral("it cannot be inflated"));
+    struct Ender {
+        z_stream* stream;
+        ~Ender() { inflateEnd(stream); }
+    } ender{&stream};
+    std::vector<char> input(std::size_t(1) << 16);
+    std::uint64_t got = 0;
+    bool ended = false;
+    while (!ended) {
+        const zip_int64_t n = zip_fread(file, input.data(), input.size());
+        if (n < 0)
+            throw damaged(QString::fromUtf8(zip_file_strerror(file)));
+        if (n == 0)
+            break;
+        stream.next_in = reinterpret_cast<Bytef*>(input.data());
+        stream.avail_in = static_cast<uInt>(n);
+        while (stream.avail_in > 0 && !ended) {
+            const std::uint64_t space = std::min<std::uint64_t>(room - got, std::numeric_limits<uInt>::max());
+            if (space == 0)
+                break;
+            stream.next_out = reinterpret_cast<Bytef*>(out + got);
+            stream.avail_out = static_cast<uInt>(space);
+            const int result = inflate(&stream, Z_NO_FLUSH);
+            got += space - stream.avail_out;
+            if (result == Z_STREAM_END)
+                ended = true;
+            else if (result != Z_OK)
+                throw damaged(QStringLiteral("its deflate data is invalid"));
+        }
+        if (got == room)
+            break;
+    }
+    if (!ended && got < room)
+        throw damaged(QStringLiteral("its deflate data ends early"));
+    return got;
+}
+
+// Inflates the member `file` (opened raw) into `out` in one call, and returns the bytes it
+// inflated to (at most `room`). A refused stream is inflated again step by step, which says
+// how it is damaged; so is one whose stated deflated size is more than the archive holds
+// (`archiveSize`), before anything is reserved for it.
+std::uint64_t inflateWhole(zip_t* archive, zip_uint64_t index, zip_file_t* file, const zip_stat_t& stat,
+                           std::uint64_t archiveSize, char* out, std::uint64_t room, const QString& name)
+{
+    if ((stat.valid & ZIP_STAT_COMP_SIZE) == 0 || stat.comp_size > archiveSize)
+        return inflateStreaming(file, out, room, name);
+    std::unique_ptr<char[]> input(new char[std::max<std::uint64_t>(stat.comp_size, 1)]);
+    std::uint64_t read = 0;
+    while (read < stat.comp_size) {
+        const zip_int64_t n = zip_fread(file, input.get() + read, stat.comp_size - read);
+        if (n <= 0)
+            break;
+        read += static_cast<std::uint64_t>(n);
+    }
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
+        libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+    std::size_t got = 0;
+    if (read == stat.comp_size && decompressor != nullptr &&
+        libdeflate_deflate_decompress(decompressor.get(), input.get(), read, out, room, &got) == LIBDEFLATE_SUCCESS) {
+        return got;
+    }
+    input.reset();
+    zip_file_t* again = zip_fopen_index(archive, index, ZIP_FL_COMPRESSED);
+    if (again == nullptr)
+        throw ZipArchiveError(
+            QStringLiteral("The archive member %1 is damaged: its deflate data is invalid.").arg(name));
+    struct Closer {
+        zip_file_t* file;
+        ~Closer() { zip_fclose(file); }
+    } closer{again};
+    return inflateStreaming(again, out, room, name);
 }
 
 // A libzip source that hands over data deflated already, so libzip stores it as it is.
@@ -238,20 +325,118 @@ struct DeflatedSource {
 
 } // namespace
 
-ZipWriter::ZipWriter(platform::Executor& executor) : executor_(executor)
+// Where libzip writes the finished archive: a byte array or an open file (the temporary file
+// of an atomic save), at positions libzip chooses, since it goes back to complete each
+// member's header. A failure of the file is kept to be raised once libzip has given up.
+struct ArchiveSink {
+    QByteArray* bytes = nullptr;
+    QFileDevice* file = nullptr;
+    std::uint64_t position = 0;
+    std::uint64_t size = 0;
+    std::exception_ptr failure;
+    zip_error_t error;
+
+    ArchiveSink() { zip_error_init(&error); }
+    ~ArchiveSink() { zip_error_fini(&error); }
+
+    zip_int64_t write(const char* data, std::uint64_t length)
+    {
+        if (bytes != nullptr) {
+            const std::uint64_t end = position + length;
+            if (end > std::uint64_t(std::numeric_limits<qsizetype>::max())) {
+                zip_error_set(&error, ZIP_ER_MEMORY, 0);
+                return -1;
+            }
+            if (end > std::uint64_t(bytes->size())) {
+                // Grow by half at least, so header rewrites and appends stay amortized.
+                if (end > std::uint64_t(bytes->capacity()))
+                    bytes->reserve(std::max<qsizetype>(qsizetype(end), bytes->capacity() + bytes->capacity() / 2));
+                bytes->resize(qsizetype(end));
+            }
+            std::memcpy(bytes->data() + position, data, length);
+        } else {
+            try {
+                if (std::uint64_t(file->pos()) != position && !file->seek(qint64(position)))
+                    throw FileWriteError(file->errorString());
+                writeAllBytes(*file, QByteArray::fromRawData(data, qsizetype(length)));
+            } catch (...) {
+                failure = std::current_exception();
+                zip_error_set(&error, ZIP_ER_WRITE, 0);
+                return -1;
+            }
+        }
+        position += length;
+        size = std::max(size, position);
+        return zip_int64_t(length);
+    }
+
+    static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        auto* self = static_cast<ArchiveSink*>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_COMMIT_WRITE:
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+        case ZIP_SOURCE_REMOVE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_READ:
+        case ZIP_SOURCE_TELL:
+            return 0;
+        case ZIP_SOURCE_SEEK:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* stat = static_cast<zip_stat_t*>(data);
+            zip_stat_init(stat);
+            stat->valid = ZIP_STAT_SIZE;
+            stat->size = self->size;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_BEGIN_WRITE:
+            if (self->bytes == nullptr && self->file == nullptr) {
+                zip_error_set(&self->error, ZIP_ER_WRITE, 0);
+                return -1;
+            }
+            self->position = 0;
+            self->size = 0;
+            return 0;
+        case ZIP_SOURCE_WRITE:
+            return self->write(static_cast<const char*>(data), length);
+        case ZIP_SOURCE_SEEK_WRITE: {
+            const zip_int64_t at =
+                zip_source_seek_compute_offset(self->position, self->size, data, length, &self->error);
+            if (at < 0)
+                return -1;
+            self->position = std::uint64_t(at);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE:
+            return zip_int64_t(self->position);
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&self->error, data, length);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                                  ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                                                  ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
+                                                  ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+        default:
+            zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+};
+
+ZipWriter::ZipWriter(platform::Executor& executor) : executor_(executor), sink_(std::make_unique<ArchiveSink>())
 {
     zip_error_t error;
     zip_error_init(&error);
-    output_ = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (output_ != nullptr) {
-        archive_ = zip_open_from_source(output_, ZIP_TRUNCATE, &error);
-        if (archive_ == nullptr) {
-            zip_source_free(output_);
-            output_ = nullptr;
-        } else {
-            // The buffer outlives the archive: its bytes are read after closing.
-            zip_source_keep(output_);
-        }
+    zip_source_t* output = zip_source_function_create(&ArchiveSink::callback, sink_.get(), &error);
+    if (output != nullptr) {
+        archive_ = zip_open_from_source(output, ZIP_TRUNCATE, &error);
+        if (archive_ == nullptr)
+            zip_source_free(output);
     }
     if (archive_ == nullptr) {
         const QString message = libzipMessage(&error);
@@ -265,8 +450,6 @@ ZipWriter::~ZipWriter()
 {
     if (archive_ != nullptr)
         zip_discard(archive_);
-    if (output_ != nullptr)
-        zip_source_free(output_);
 }
 
 void ZipWriter::fail(const char* what)
@@ -291,6 +474,8 @@ void ZipWriter::add(const std::string& name, std::span<const std::string_view> p
         throw;
     }
     state->modified = modified;
+    // The member's data, its two headers and its name twice, for the archive's buffer.
+    expectedSize_ += state->member.deflatedSize + 2 * name.size() + 128;
     // From here on the source owns the state and frees it with itself.
     zip_source_t* source = zip_source_function(archive_, &DeflatedSource::callback, state);
     if (source == nullptr) {
@@ -309,25 +494,30 @@ void ZipWriter::add(const std::string& name, std::span<const std::string_view> p
     }
 }
 
+void ZipWriter::close()
+{
+    const int closed = zip_close(archive_);
+    if (closed < 0) {
+        if (sink_->failure)
+            std::rethrow_exception(sink_->failure);
+        fail("encoded");
+    }
+    archive_ = nullptr;
+}
+
 QByteArray ZipWriter::finish()
 {
-    if (zip_close(archive_) < 0)
-        fail("encoded");
-    archive_ = nullptr;
-
     QByteArray bytes;
-    if (zip_source_open(output_) < 0)
-        throw ZipArchiveError(QStringLiteral("The archive could not be encoded."));
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_source_stat(output_, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > 0) {
-        bytes.resize(static_cast<qsizetype>(stat.size));
-        const zip_int64_t read = zip_source_read(output_, bytes.data(), stat.size);
-        if (read != static_cast<zip_int64_t>(stat.size))
-            bytes.clear();
-    }
-    zip_source_close(output_);
+    bytes.reserve(qsizetype(std::min<std::uint64_t>(expectedSize_, std::uint64_t(std::numeric_limits<int>::max()))));
+    sink_->bytes = &bytes;
+    close();
     return bytes;
+}
+
+void ZipWriter::finish(QFileDevice& file)
+{
+    sink_->file = &file;
+    close();
 }
 
 ZipReader::ZipReader(QByteArray bytes, std::uint64_t inflateLimit, platform::Executor& executor)
@@ -411,6 +601,7 @@ QByteArray ZipReader::read(std::uint64_t index, ProgressRange progress)
 
     // One spare byte shows a member that inflates to more than its stated size.
     QByteArray bytes(static_cast<qsizetype>(stat.size) + 1, Qt::Uninitialized);
+    adviseHugePages(bytes.data(), static_cast<std::size_t>(bytes.size()));
     const std::uint64_t room = stat.size + 1;
     std::uint64_t got = 0;
     if (!deflated) {
@@ -423,42 +614,8 @@ QByteArray ZipReader::read(std::uint64_t index, ProgressRange progress)
             got += static_cast<std::uint64_t>(n);
         }
     } else {
-        z_stream stream{};
-        if (inflateInit2(&stream, -15) != Z_OK)
-            throw damaged(QStringLiteral("it cannot be inflated"));
-        struct Ender {
-            z_stream* stream;
-            ~Ender() { inflateEnd(stream); }
-        } ender{&stream};
-        char input[1 << 16];
-        bool ended = false;
-        while (!ended) {
-            progress.checkpoint(got, stat.size);
-            const zip_int64_t n = zip_fread(file, input, sizeof input);
-            if (n < 0)
-                throw damaged(QString::fromUtf8(zip_file_strerror(file)));
-            if (n == 0)
-                break;
-            stream.next_in = reinterpret_cast<Bytef*>(input);
-            stream.avail_in = static_cast<uInt>(n);
-            while (stream.avail_in > 0 && !ended) {
-                const std::uint64_t space = std::min<std::uint64_t>(room - got, std::numeric_limits<uInt>::max());
-                if (space == 0)
-                    break;
-                stream.next_out = reinterpret_cast<Bytef*>(bytes.data() + got);
-                stream.avail_out = static_cast<uInt>(space);
-                const int result = inflate(&stream, Z_NO_FLUSH);
-                got += space - stream.avail_out;
-                if (result == Z_STREAM_END)
-                    ended = true;
-                else if (result != Z_OK)
-                    throw damaged(QStringLiteral("its deflate data is invalid"));
-            }
-            if (got == room)
-                break;
-        }
-        if (!ended && got < room)
-            throw damaged(QStringLiteral("its deflate data ends early"));
+        progress.checkpoint(0, stat.size);
+        got = inflateWhole(archive_, index, file, stat, std::uint64_t(bytes_.size()), bytes.data(), room, name);
     }
     if (got != stat.size)
         throw damaged(QStringLiteral("its size does not match"));

@@ -1,6 +1,6 @@
 #pragma once
-// ZIP archives in memory (libzip): building one from members, and reading members of one
-// under a cap on the total bytes they inflate to.
+// ZIP archives (libzip): building one from members into memory or straight into a file, and
+// reading members of one held in memory under a cap on the total bytes they inflate to.
 #include "core/progress_range.h"
 #include "core/user_error.h"
 #include "platform/threads/thread_pool.h"
@@ -11,15 +11,19 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 struct zip;
-struct zip_source;
+
+class QFileDevice;
 
 namespace formloom {
+
+struct ArchiveSink;
 
 // A failure of encoding or decoding an archive; the message says what went wrong.
 class ZipArchiveError : public UserError {
@@ -50,13 +54,18 @@ public:
 
     // Encodes the archive and returns its bytes. Throws ZipArchiveError on failure.
     QByteArray finish();
+    // Encodes the archive straight into `file` (open for writing, empty). Throws
+    // ZipArchiveError, or the FileWriteError of a failed write.
+    void finish(QFileDevice& file);
 
 private:
     [[noreturn]] void fail(const char* what);
+    void close();
 
     platform::Executor& executor_;
-    zip_source* output_ = nullptr;
+    std::unique_ptr<ArchiveSink> sink_;
     zip* archive_ = nullptr;
+    std::uint64_t expectedSize_ = 0;
 };
 
 // Reads members of an archive held in memory.

@@ -1,6 +1,7 @@
 #include "services/shapefile/dbf_reader.h"
 
 #include "core/number_format.h"
+#include "core/parallel_for.h"
 #include "core/text_util.h"
 #include "services/shapefile/binary_read.h"
 #include "services/shapefile/shapefile_errors.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -24,6 +26,10 @@ constexpr std::uint8_t kDeletedFlag = '*';
 constexpr std::size_t kMaxFieldLength = 255;
 // Records read between two looks at the cancel request.
 constexpr std::size_t kRecordsPerCheckpoint = 1024;
+// Records are decoded in runs of at least this many, a few runs per thread so that threads
+// that finish early take more.
+constexpr std::size_t kMinRunRecords = 4096;
+constexpr std::size_t kRunsPerThread = 4;
 
 [[noreturn]] void failInvalid()
 {
@@ -189,25 +195,33 @@ DbfData readDbf(std::span<const std::uint8_t> bytes, DbfTextEncoding encoding, P
     const MapAttributeNames names(std::move(distinct));
 
     const std::size_t count = std::min(recordCount, (bytes.size() - headerLength) / recordLength);
-    data.rows.reserve(count);
-    FieldDecoder decoder(encoding);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i % kRecordsPerCheckpoint == 0)
-            progress.checkpoint(i, count);
-        const std::uint8_t* record = bytes.data() + headerLength + i * recordLength;
-        if (record[0] == kDeletedFlag) {
-            data.rows.emplace_back();
-            continue;
+    // Deleted records keep the empty row they start with; the others are read side by side
+    // in runs of records, each run with a decoder of its own.
+    data.rows.resize(count);
+    const std::size_t runs =
+        std::max<std::size_t>(1, std::min(count / kMinRunRecords, kRunsPerThread * processorCount()));
+    std::atomic<std::size_t> recordsRead{0};
+    parallelFor(runs, [&](std::size_t run) {
+        const std::size_t begin = count * run / runs;
+        const std::size_t end = count * (run + 1) / runs;
+        FieldDecoder decoder(encoding);
+        for (std::size_t i = begin; i < end; ++i) {
+            if (i % kRecordsPerCheckpoint == 0)
+                progress.checkpoint(recordsRead.load(std::memory_order_relaxed), count);
+            const std::uint8_t* record = bytes.data() + headerLength + i * recordLength;
+            if (record[0] == kDeletedFlag)
+                continue;
+            std::vector<MapAttributeValue> values(slots);
+            const std::uint8_t* value = record + 1;
+            for (std::size_t f = 0; f < fields.size(); ++f) {
+                const QStringView text = trimWhiteSpaceView(decoder.decode(value, std::size_t(fields[f].length)));
+                value += fields[f].length;
+                values[slotOfField[f]] = parseDbfValue(text, fields[f]);
+            }
+            data.rows[i] = MapAttributes(names, std::move(values));
         }
-        std::vector<MapAttributeValue> values(slots);
-        const std::uint8_t* value = record + 1;
-        for (std::size_t f = 0; f < fields.size(); ++f) {
-            const QStringView text = trimWhiteSpaceView(decoder.decode(value, std::size_t(fields[f].length)));
-            value += fields[f].length;
-            values[slotOfField[f]] = parseDbfValue(text, fields[f]);
-        }
-        data.rows.emplace_back(names, std::move(values));
-    }
+        recordsRead += end - begin;
+    });
     progress.report(1.0);
     return data;
 }

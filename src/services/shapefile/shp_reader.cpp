@@ -1,8 +1,11 @@
 #include "services/shapefile/shp_reader.h"
 
+#include "core/parallel_for.h"
 #include "services/shapefile/binary_read.h"
 #include "services/shapefile/shapefile_errors.h"
 
+#include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace formloom {
@@ -17,6 +20,10 @@ constexpr std::size_t kHeaderSize = 100;
 constexpr std::int32_t kFileCode = 9994;
 // Records read between two looks at the cancel request.
 constexpr std::size_t kRecordsPerCheckpoint = 1024;
+// Shapes are read in runs of at least this many bytes, a few runs per thread so that
+// threads that finish early take more.
+constexpr std::size_t kMinRunBytes = std::size_t(256) << 10;
+constexpr std::size_t kRunsPerThread = 4;
 
 enum class ShapeKind { None, Point, Line, Polygon, MultiPoint };
 
@@ -246,16 +253,38 @@ ShpContent readShp(std::span<const std::uint8_t> bytes, ProgressRange progress)
         return record;
     };
 
-    std::size_t recordCount = 0;
-    for (std::size_t offset = kHeaderSize; !nextRecord(offset).empty();)
-        ++recordCount;
-    content.records.reserve(recordCount);
-    std::size_t offset = kHeaderSize;
-    for (std::size_t number = 1; number <= recordCount; ++number) {
-        if (number % kRecordsPerCheckpoint == 0)
-            progress.checkpoint(number, recordCount);
-        content.records.push_back(readShapeGeometry(nextRecord(offset), number));
+    // One pass over the frames finds the records; their shapes are then read side by side
+    // in runs of about equal bytes (so of about equal vertices, whatever the feature count).
+    std::vector<std::span<const std::uint8_t>> frames;
+    for (std::size_t offset = kHeaderSize;;) {
+        const std::span<const std::uint8_t> record = nextRecord(offset);
+        if (record.empty())
+            break;
+        frames.push_back(record);
     }
+    const std::size_t recordCount = frames.size();
+    content.records.resize(recordCount);
+    const std::size_t runBytes = std::max(kMinRunBytes, (size - kHeaderSize) / (kRunsPerThread * processorCount()));
+    std::vector<std::size_t> runStarts;
+    std::size_t bytesInRun = runBytes;
+    for (std::size_t i = 0; i < recordCount; ++i) {
+        if (bytesInRun >= runBytes) {
+            runStarts.push_back(i);
+            bytesInRun = 0;
+        }
+        bytesInRun += frames[i].size() + 8;
+    }
+    runStarts.push_back(recordCount);
+    std::atomic<std::size_t> recordsRead{0};
+    parallelFor(runStarts.size() - 1, [&](std::size_t run) {
+        const std::size_t end = runStarts[run + 1];
+        for (std::size_t i = runStarts[run]; i < end; ++i) {
+            if (i % kRecordsPerCheckpoint == 0)
+                progress.checkpoint(recordsRead.load(std::memory_order_relaxed), recordCount);
+            content.records[i] = readShapeGeometry(frames[i], i + 1);
+        }
+        recordsRead += end - runStarts[run];
+    });
     progress.report(1.0);
     return content;
 }

@@ -171,3 +171,29 @@ TEST(DbfReader, CodePageFileNamesUtf8)
     for (const char* text : {"", "1252", "ISO-8859-1", "UTF-16"})
         EXPECT_EQ(dbfEncodingFromCpg(text), DbfTextEncoding::Latin1) << text;
 }
+
+TEST(DbfReader, ManyRecordsReadSideBySideKeepTheirOrderAndShareTheirNames)
+{
+    // Enough records for many runs, with deleted ones and UTF-8 texts among them.
+    DbfBytes dbf;
+    dbf.field("ID", 'N', 8).field("NAME", 'C', 12);
+    const std::size_t count = 50'000;
+    for (std::size_t i = 0; i < count; ++i)
+        dbf.record({std::to_string(i), i % 3 == 0 ? "R\xC3\xAD"
+                                                    "o"
+                                                  : std::to_string(i % 100).insert(0, 1, 'x')},
+                   i % 7 == 0);
+    const DbfData data = read(dbf, DbfTextEncoding::Utf8);
+    ASSERT_EQ(data.rows.size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i % 7 == 0) {
+            ASSERT_TRUE(data.rows[i].empty()) << i;
+            continue;
+        }
+        ASSERT_EQ(*data.rows[i].find(u"ID"), MapAttributeValue(std::int64_t(i))) << i;
+        ASSERT_EQ(*data.rows[i].find(u"NAME"),
+                  MapAttributeValue(i % 3 == 0 ? QStringLiteral("Río") : QStringLiteral("x%1").arg(i % 100)))
+            << i;
+        ASSERT_TRUE(data.rows[i].names().sharesWith(data.rows[1].names())) << i;
+    }
+}

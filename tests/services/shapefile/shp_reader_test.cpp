@@ -215,3 +215,27 @@ TEST(ShpReader, RefusesBadHeadersAndRecordsThatDoNotHoldTheirShape)
     // Exactly the header: a layer without records.
     EXPECT_TRUE(read(valid).records.empty());
 }
+
+TEST(ShpReader, ManyRecordsReadSideBySideKeepTheirOrderAndTheFirstDamagedRecord)
+{
+    // Records of very different sizes, enough bytes for many runs: each read alone and in
+    // the whole file gives the same shape, and of two damaged records the first is named.
+    ShpBytes shp(3);
+    std::vector<QByteArray> contents;
+    for (std::size_t i = 0; i < 6000; ++i) {
+        contents.push_back(i % 500 == 0 ? partsContent(3, {line(3000), line(5)}) : partsContent(3, {line(2 + i % 9)}));
+        shp.record(contents.back());
+    }
+    const ShpContent content = read(shp.bytes());
+    ASSERT_EQ(content.records.size(), contents.size());
+    for (std::size_t i = 0; i < contents.size(); ++i)
+        ASSERT_EQ(geometryText(*content.records[i]), geometryOf(contents[i])) << "record " << i + 1;
+
+    QByteArray damaged = partsContent(3, {{{0, 0}, {1, 1}}});
+    damaged[40] = 3;
+    ShpBytes twiceDamaged(3);
+    for (std::size_t i = 0; i < contents.size(); ++i)
+        twiceDamaged.record(i == 4000 || i == 5900 ? damaged : contents[i]);
+    EXPECT_EQ(failureOf(twiceDamaged.bytes()).toStdString(),
+              "The .shp file is damaged: record 4001 holds fewer parts or points than it states.");
+}

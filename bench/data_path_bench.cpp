@@ -1,0 +1,217 @@
+// The data path end to end, each step a process of its own so its wall time, CPU time and
+// peak memory are its own: compiling a shapefile set and writing the package
+// (`formloom-probe compile`), opening it as the Data Viewer does (`formloom-probe pack`:
+// read with display simplification, then packed for the renderer), and GDAL on the same
+// data as the peer (`ogr2ogr -f GPKG`, then `ogrinfo -q -al -geom=SUMMARY` on that GPKG).
+// Runs on a generated set of 1,000,000 line vertices, on one of 1,000,000 points and on the
+// largest real set of the fixture cache; prints one table with the medians of alternating
+// runs and the ratios to the peer. Cores are the process's CPU time over its wall time.
+#include "services/shapefile_compiler_service.h"
+#include "support/generated_shapefile_set.h"
+
+#include "largest_real_shapefile_set.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace formloom;
+
+namespace {
+
+constexpr int kRuns = 3;
+
+struct Run {
+    double wallSeconds = 0.0;
+    double cpuSeconds = 0.0;
+    double peakMiB = 0.0;
+    bool ok = false;
+};
+
+// The high-water mark of a running child's resident set once it runs `name` (before its
+// exec the mark is this process's).
+std::optional<double> childPeakMiB(pid_t child, const std::string& name)
+{
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    std::string line;
+    bool running = false;
+    while (std::getline(status, line)) {
+        if (line.rfind("Name:", 0) == 0)
+            running = name.rfind(line.substr(line.find_first_not_of(" \t", 5)), 0) == 0;
+        else if (running && line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return std::nullopt;
+}
+
+// Runs `program` with `arguments`, output thrown away, and measures it.
+Run measure(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const std::string name = program.substr(program.rfind('/') + 1);
+
+    Run run;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        dup2(devNull, 1);
+        dup2(devNull, 2);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        const pid_t done = wait4(child, &status, WNOHANG, &usage);
+        if (done == child)
+            break;
+        if (const std::optional<double> peak = childPeakMiB(child, name))
+            run.peakMiB = std::max(run.peakMiB, *peak);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+Run median(std::vector<Run> runs)
+{
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.wallSeconds < b.wallSeconds; });
+    Run middle = runs[runs.size() / 2];
+    for (const Run& run : runs)
+        middle.ok = middle.ok && run.ok;
+    return middle;
+}
+
+// 1,000,000 points with an id and a name each, in longitude and latitude (no .prj).
+QString writeGeneratedPointSet(const QString& folder)
+{
+    constexpr int kPoints = 1'000'000;
+    std::mt19937_64 random(20240502);
+    std::uniform_real_distribution<double> longitude(5.0, 15.0);
+    std::uniform_real_distribution<double> latitude(45.0, 55.0);
+    test::ShpBytes shp(1, {5.0, 45.0, 15.0, 55.0});
+    test::DbfBytes dbf;
+    dbf.field("ID", 'N', 10).field("NAME", 'C', 16);
+    for (int i = 0; i < kPoints; ++i) {
+        shp.record(test::pointContent(longitude(random), latitude(random)));
+        dbf.record({std::to_string(i + 1), "Point " + std::to_string(i + 1)});
+    }
+    const QString base = QDir(folder).filePath(QStringLiteral("generated_points"));
+    writeFileAtomically(base + QStringLiteral(".shp"), shp.bytes());
+    writeFileAtomically(base + QStringLiteral(".shx"), shp.indexBytes());
+    writeFileAtomically(base + QStringLiteral(".dbf"), dbf.bytes());
+    return base + QStringLiteral(".shp");
+}
+
+void printRow(const char* step, const Run& run, std::optional<double> peer, const char* versus)
+{
+    std::printf("  %-34s %8.3f s  %5.2f cores  %8.1f MiB", step, run.wallSeconds,
+                run.wallSeconds > 0 ? run.cpuSeconds / run.wallSeconds : 0.0, run.peakMiB);
+    if (peer)
+        std::printf("   %5.2fx %s", *peer, versus);
+    if (!run.ok)
+        std::printf("   (FAILED)");
+    std::printf("\n");
+}
+
+void benchSet(const QString& shp, const QString& scratch)
+{
+    const MapLayerSource layer = ShapefileCompilerService().compileInWorker(shp);
+    std::size_t vertices = 0;
+    for (const MapFeaturePointer& feature : layer.features)
+        vertices += feature->geometry().positionCount();
+    const std::size_t features = layer.features.size();
+    std::printf("\n%s: %zu features, %zu vertices, %.1f MiB of .shp\n", QFileInfo(shp).fileName().toUtf8().constData(),
+                features, vertices, double(QFileInfo(shp).size()) / (1 << 20));
+
+    const std::string probe = FORMLOOM_PROBE;
+    const std::string input = shp.toStdString();
+    const std::string package = (scratch + QStringLiteral("/bench.kvx")).toStdString();
+    const std::string stream = (scratch + QStringLiteral("/bench.lcn1")).toStdString();
+    const std::string gpkg = (scratch + QStringLiteral("/bench.gpkg")).toStdString();
+    const std::string ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr")).toStdString();
+    const std::string ogrinfo = QStandardPaths::findExecutable(QStringLiteral("ogrinfo")).toStdString();
+    const bool gdal = !ogr2ogr.empty() && !ogrinfo.empty();
+
+    std::vector<Run> compile, open, translate, read;
+    for (int i = 0; i < kRuns; ++i) {
+        compile.push_back(measure(probe, {"compile", input, package, "--created-at", "2024-05-01T10:20:30.000Z"}));
+        open.push_back(measure(probe, {"pack", package, stream}));
+        if (gdal) {
+            QFile::remove(QString::fromStdString(gpkg));
+            translate.push_back(measure(ogr2ogr, {"-f", "GPKG", gpkg, input}));
+            read.push_back(measure(ogrinfo, {"-q", "-al", "-geom=SUMMARY", gpkg}));
+        }
+    }
+    const Run compileRun = median(compile);
+    const Run openRun = median(open);
+    std::optional<Run> translateRun, readRun;
+    if (gdal) {
+        translateRun = median(translate);
+        readRun = median(read);
+    }
+    printRow("compile + write (probe compile)", compileRun,
+             translateRun ? std::optional<double>(translateRun->wallSeconds / compileRun.wallSeconds) : std::nullopt,
+             "faster than ogr2ogr GPKG (target >= 2x)");
+    printRow("open (probe pack)", openRun,
+             readRun ? std::optional<double>(openRun.wallSeconds / readRun->wallSeconds) : std::nullopt,
+             "of ogrinfo's GPKG read (target <= 1.5x)");
+    if (gdal) {
+        printRow("ogr2ogr -f GPKG", *translateRun, std::nullopt, "");
+        printRow("ogrinfo -q -al -geom=SUMMARY", *readRun, std::nullopt, "");
+    } else {
+        std::printf("  GDAL peers skipped: ogr2ogr/ogrinfo not installed (Debian package gdal-bin)\n");
+    }
+    const double peakBytes = openRun.peakMiB * double(1 << 20);
+    std::printf("  open peak: %.1f bytes per vertex (target < 40), %.1f bytes per feature\n",
+                vertices > 0 ? peakBytes / double(vertices) : 0.0, features > 0 ? peakBytes / double(features) : 0.0);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/formloom-data-path-XXXXXX"));
+    std::printf("data path on %u hardware threads; medians of %d alternating runs\n",
+                std::thread::hardware_concurrency(), kRuns);
+
+    const QString generatedFolder = scratch.path() + QStringLiteral("/generated");
+    QDir().mkpath(generatedFolder);
+    benchSet(test::writeGeneratedLineSet(generatedFolder, 100'000, 10), scratch.path());
+    benchSet(writeGeneratedPointSet(generatedFolder), scratch.path());
+
+    if (const std::optional<QString> real = bench::findLargestRealShapefileSet())
+        benchSet(*real, scratch.path());
+    else
+        std::printf("\nno real shapefile set in the fixture cache (offline?): skipped\n");
+    return 0;
+}

@@ -1,0 +1,120 @@
+#include "services/kvx/zip_archive.h"
+
+#include "core/atomic_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace formloom;
+
+namespace {
+
+// Text that deflates to several slices: 3 MiB of numbers, repetitive but not constant.
+std::string largeMember()
+{
+    std::mt19937 random(7);
+    std::string text;
+    while (text.size() < (std::size_t(3) << 20))
+        text += std::to_string(random() % 100000) + ',';
+    return text;
+}
+
+void addMembers(ZipWriter& zip, const std::string& large)
+{
+    zip.add("layers/a.json", large, 1'714'558'830);
+    zip.add("manifest.json", std::string_view("{\"signature\":\"KVX\"}"), 1'714'558'830);
+}
+
+QString readFailure(const QByteArray& archive)
+{
+    try {
+        ZipReader zip(archive, std::uint64_t(1) << 30);
+        (void)zip.read(0);
+    } catch (const UserError& error) {
+        return error.message();
+    }
+    return QStringLiteral("no failure");
+}
+
+// The archive with the bytes of its first member's deflate data changed by `change`, which
+// is given the data's offset and size.
+template <typename Change>
+QByteArray withDamagedData(QByteArray archive, Change change)
+{
+    const qsizetype local = archive.indexOf("PK\x03\x04");
+    const auto u16 = [&](qsizetype at) {
+        return qsizetype(quint8(archive[at])) | qsizetype(quint8(archive[at + 1])) << 8;
+    };
+    const qsizetype dataAt = local + 30 + u16(local + 26) + u16(local + 28);
+    const qsizetype size = u16(local + 18) | u16(local + 20) << 16;
+    change(archive, dataAt, size);
+    return archive;
+}
+
+} // namespace
+
+TEST(ZipWriter, WritesTheSameBytesIntoAFileAsIntoMemory)
+{
+    const std::string large = largeMember();
+    ZipWriter inMemory;
+    addMembers(inMemory, large);
+    const QByteArray bytes = inMemory.finish();
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("p.kvx"));
+    ZipWriter toFile;
+    addMembers(toFile, large);
+    writeFileAtomically(path, [&](QFileDevice& file) { toFile.finish(file); });
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), bytes);
+
+    ZipReader zip(bytes, std::uint64_t(1) << 30);
+    ASSERT_EQ(zip.memberCount(), 2u);
+    EXPECT_EQ(zip.read(0).toStdString(), large);
+    EXPECT_EQ(zip.read(1), QByteArray("{\"signature\":\"KVX\"}"));
+}
+
+TEST(ZipWriter, RaisesTheFilesOwnFailure)
+{
+    QFile full(QStringLiteral("/dev/full"));
+    if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        GTEST_SKIP() << "no /dev/full";
+    ZipWriter zip;
+    addMembers(zip, largeMember());
+    EXPECT_THROW(zip.finish(full), FileWriteError);
+}
+
+TEST(ZipReader, SaysHowDeflateDataIsDamaged)
+{
+    ZipWriter zip;
+    zip.add("a.json", largeMember(), 0);
+    const QByteArray good = zip.finish();
+    // A first block of the reserved type 3.
+    const QByteArray invalid =
+        withDamagedData(good, [](QByteArray& bytes, qsizetype at, qsizetype) { bytes[at] = char(0x07); });
+    // Both headers claim other sizes of deflate data than there is: 16 bytes less, so the
+    // stream stops short, or a gigabyte more than the whole archive.
+    const auto withStatedSize = [&good](qint64 change) {
+        QByteArray bytes = good;
+        for (const qsizetype at : {bytes.indexOf("PK\x03\x04") + 18, bytes.indexOf("PK\x01\x02") + 20}) {
+            const quint32 size = quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 |
+                                 quint32(quint8(bytes[at + 2])) << 16 | quint32(quint8(bytes[at + 3])) << 24;
+            for (int i = 0; i < 4; ++i)
+                bytes[at + i] = char(((quint32(qint64(size) + change)) >> (8 * i)) & 0xFF);
+        }
+        return bytes;
+    };
+    const QByteArray cut = withStatedSize(-16);
+    const QByteArray overlong = withStatedSize(qint64(1) << 30);
+    EXPECT_EQ(readFailure(good).toStdString(), "no failure");
+    EXPECT_EQ(readFailure(invalid).toStdString(), "The archive member a.json is damaged: its deflate data is invalid.");
+    EXPECT_EQ(readFailure(cut).toStdString(), "The archive member a.json is damaged: its deflate data ends early.");
+    EXPECT_EQ(readFailure(overlong).toStdString(), "The file is not a readable ZIP archive (Not a zip archive).");
+}
