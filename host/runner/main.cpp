@@ -18,6 +18,8 @@ int main(int argc, char** argv)
     // Taken before the toolkit removes the options it knows from argv.
     std::vector<std::string> arguments = host::CommandLineArgumentsAsUtf8(argc, argv);
     [[maybe_unused]] const host::ComScope comScope;
+    // Before the toolkit looks for it, so it neither warns nor falls back to a shared folder.
+    host::EnsurePrivateRuntimeFolder();
 
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Lumecarta One"));

@@ -2,8 +2,13 @@
 
 #include <QString>
 
+#include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <string_view>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace formloom::host {
 
@@ -126,6 +131,24 @@ std::vector<std::string> CommandLineArgumentsAsUtf8(int argc, char** argv)
     for (int i = 1; i < argc && argv[i]; ++i)
         arguments.push_back(WideToUtf8(argumentAsWide(argv[i]).c_str()));
     return arguments;
+}
+
+std::string EnsurePrivateRuntimeFolder(const std::string& base)
+{
+    if (const char* given = std::getenv("XDG_RUNTIME_DIR"); given != nullptr && *given != '\0')
+        return given;
+    const std::string folder = base + "/lumecarta-runtime-" + std::to_string(getuid());
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    // lstat: a link planted in a shared folder must not lead the program elsewhere.
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid())
+        return {};
+    if ((info.st_mode & 0777) != 0700 && chmod(folder.c_str(), 0700) != 0)
+        return {};
+    if (setenv("XDG_RUNTIME_DIR", folder.c_str(), 1) != 0)
+        return {};
+    return folder;
 }
 
 } // namespace formloom::host

@@ -10,6 +10,7 @@
 #include "screens/data_viewer/tile_image_loader.h"
 #include "services/native_map_renderer_service.h"
 #include "widgets/desktop_services.h"
+#include "widgets/tool_tip_presenter.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -28,7 +29,7 @@ LumecartaOneFormloomApp::LumecartaOneFormloomApp(bool isDataViewer, std::optiona
     : QWidget(parent), isDataViewer_(isDataViewer), initialPath_(std::move(initialPath)),
       settings_(std::move(settings)), desktop_(std::move(desktop)),
       desktopServices_(desktopServices ? std::move(desktopServices) : std::make_shared<SystemDesktopServices>()),
-      themePreferences_(*settings_)
+      themePreferences_(*settings_), toolTips_(new ToolTipPresenter(this))
 {
     setWindowTitle(title());
     // Set on this window's root only: the locale and the palette reach its widgets and no

@@ -26,6 +26,7 @@ class SettingsStore;
 
 class DesktopServices;
 class NativeMapRendererService;
+class ToolTipPresenter;
 
 class LumecartaOneFormloomApp : public QWidget, public AppThemeHost {
 public:
@@ -58,6 +59,8 @@ public:
     const AppTheme& shownTheme() const override { return shown_; }
     // The home screen of the window's mode.
     QWidget* home() const { return home_; }
+    // Shows the tooltips of this window's widgets.
+    ToolTipPresenter& toolTips() const { return *toolTips_; }
     // The window's settings store.
     const std::shared_ptr<platform::SettingsStore>& settingsStore() const { return settings_; }
     // The window's one client of the host's native map renderer, made on first use over the
@@ -93,6 +96,7 @@ private:
     QPalette animationTo_;
     QVariantAnimation* themeAnimation_ = nullptr;
     QPointer<QWidget> home_;
+    ToolTipPresenter* toolTips_;
     std::shared_ptr<NativeMapRendererService> nativeMapRenderer_;
 };
 

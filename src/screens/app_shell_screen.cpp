@@ -4,10 +4,12 @@
 #include "screens/designer/designer_dialogs.h"
 #include "screens/shell/app_shell_home_view.h"
 #include "widgets/desktop_services.h"
+#include "widgets/remembering_file_dialogs.h"
 #include "widgets/snack_bar.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QPointer>
 #include <QTimer>
 
@@ -17,8 +19,11 @@ namespace formloom {
 
 AppShellScreen::AppShellScreen(std::shared_ptr<platform::SettingsStore> settings, AppThemePreference themePreference,
                                ThemeCallback onThemeChanged, std::shared_ptr<DesktopServices> desktop, QWidget* parent)
-    : QWidget(parent), settings_(std::move(settings)), desktop_(std::move(desktop)), library_(*settings_),
-      themePreference_(themePreference), onThemeChanged_(std::move(onThemeChanged))
+    : QWidget(parent), settings_(std::move(settings)),
+      desktop_(std::make_shared<RememberingFileDialogs>(std::move(desktop),
+                                                        FileDialogFolders(settings_, QDir::homePath()),
+                                                        [this] { return controller_.currentPath(); })),
+      library_(*settings_), themePreference_(themePreference), onThemeChanged_(std::move(onThemeChanged))
 {
     setObjectName(QStringLiteral("appShell"));
     home_ = new HomeView(*this, this);

@@ -42,7 +42,8 @@ public:
         QStringLiteral("The multi-window service is not available in this window.");
 
     // A shell over `settings` (which keeps the recent list), showing `themePreference` and
-    // changing it through `onThemeChanged`; files and web pages go through `desktop`.
+    // changing it through `onThemeChanged`; files and web pages go through `desktop`, whose
+    // file dialogs start in the folders the settings remember for each kind of file.
     // The recent list starts loading at once and is shown once loaded.
     AppShellScreen(std::shared_ptr<platform::SettingsStore> settings, AppThemePreference themePreference,
                    ThemeCallback onThemeChanged, std::shared_ptr<DesktopServices> desktop, QWidget* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "screens/geometry_type_choice.h"
 
 #include "app/app_theme.h"
+#include "widgets/themed_check_box.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -14,7 +15,7 @@ GeometryTypeChoice::GeometryTypeChoice(const GeometryTypeSet& initial, QWidget* 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     for (const TemplateGeometryType type : kTemplateGeometryTypes) {
-        auto* box = new QCheckBox(label(type), this);
+        auto* box = new ThemedCheckBox(label(type), this);
         QFont f = box->font();
         f.setPixelSize(14);
         box->setFont(f);
@@ -38,6 +39,11 @@ GeometryTypeChoice::GeometryTypeChoice(const GeometryTypeSet& initial, QWidget* 
     error_->setFont(f);
     error_->setWordWrap(true);
     error_->setForegroundRole(text_role::error);
+    // The line keeps its room while hidden, so the dialog around it does not move under
+    // the pointer as it comes and goes.
+    QSizePolicy policy = error_->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    error_->setSizePolicy(policy);
     error_->setVisible(chosen_.isEmpty());
     layout->addWidget(error_);
 }

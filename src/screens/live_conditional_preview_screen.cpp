@@ -5,6 +5,7 @@
 #include "screens/live_preview/phone_frame.h"
 #include "screens/live_preview/preview_style.h"
 #include "screens/live_preview/rule_debug_panel.h"
+#include "widgets/desktop_scroll_behavior.h"
 #include "widgets/modal_dialog.h"
 
 #include <QCalendarWidget>
@@ -15,7 +16,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScroller>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -193,9 +193,7 @@ QWidget* LiveConditionalPreviewScreen::buildPreview()
     formScroll_->setObjectName(QStringLiteral("phoneForm"));
     formScroll_->setFrameShape(QFrame::NoFrame);
     formScroll_->setWidgetResizable(true);
-    formScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    formScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QScroller::grabGesture(formScroll_->viewport(), QScroller::TouchGesture);
+    applyDesktopScrollBehavior(formScroll_, ScrollDragStart::besideInputs);
     form_ = new QWidget(formScroll_);
     auto* formLayout = new QVBoxLayout(form_);
     formLayout->setContentsMargins(16, 16, 16, 16);

@@ -1,11 +1,17 @@
 #include "widgets/desktop_services.h"
 
+#include "app/app_theme.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 
 namespace formloom {
 
 namespace {
+
+constexpr QSize kDialogSize(880, 540);
 
 QString filterFor(const QStringList& extensions)
 {
@@ -15,34 +21,60 @@ QString filterFor(const QStringList& extensions)
     return patterns.join(QLatin1Char(' '));
 }
 
+// Shows `dialog` in the theme of `parent`'s window, wide enough for every column of its
+// detail view, and returns what was chosen (nothing when cancelled).
+QStringList runFileDialog(QFileDialog& dialog, QWidget* parent)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (parent != nullptr)
+        dialog.setPalette(AppTheme::shown(parent).palette());
+    dialog.resize(kDialogSize);
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        // The name takes what the other columns leave; they keep room for their whole texts.
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
 } // namespace
 
 std::optional<QString> SystemDesktopServices::openFile(QWidget* parent, const QString& title,
-                                                       const QStringList& extensions)
+                                                       const QStringList& extensions, const QString& startFolder)
 {
-    const QString path = QFileDialog::getOpenFileName(parent, title, QString(), filterFor(extensions));
-    if (path.isEmpty())
+    QFileDialog dialog(parent, title, startFolder, filterFor(extensions));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    const QStringList chosen = runFileDialog(dialog, parent);
+    if (chosen.isEmpty())
         return std::nullopt;
-    return path;
+    return chosen.constFirst();
 }
 
-QStringList SystemDesktopServices::openFiles(QWidget* parent, const QString& title, const QStringList& extensions)
+QStringList SystemDesktopServices::openFiles(QWidget* parent, const QString& title, const QStringList& extensions,
+                                             const QString& startFolder)
 {
-    return QFileDialog::getOpenFileNames(parent, title, QString(), filterFor(extensions));
+    QFileDialog dialog(parent, title, startFolder, filterFor(extensions));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    return runFileDialog(dialog, parent);
 }
 
 std::optional<QString> SystemDesktopServices::saveFile(QWidget* parent, const QString& title,
                                                        const QStringList& extensions, const QString& suggestedName,
-                                                       const QString& defaultSuffix)
+                                                       const QString& defaultSuffix, const QString& startFolder)
 {
-    QFileDialog dialog(parent, title, QString(), filterFor(extensions));
+    QFileDialog dialog(parent, title, startFolder, filterFor(extensions));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(defaultSuffix);
     dialog.selectFile(suggestedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QStringList chosen = runFileDialog(dialog, parent);
+    if (chosen.isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return chosen.constFirst();
 }
 
 bool SystemDesktopServices::openUrl(const QUrl& url)
@@ -53,22 +85,25 @@ bool SystemDesktopServices::openUrl(const QUrl& url)
     return QDesktopServices::openUrl(url);
 }
 
-std::optional<QString> ScriptedDesktopServices::openFile(QWidget*, const QString& title, const QStringList& extensions)
+std::optional<QString> ScriptedDesktopServices::openFile(QWidget*, const QString& title, const QStringList& extensions,
+                                                         const QString& startFolder)
 {
-    calls.append({QStringLiteral("openFile"), title, extensions, QString()});
+    calls.append({QStringLiteral("openFile"), title, extensions, QString(), startFolder});
     return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.takeFirst();
 }
 
-QStringList ScriptedDesktopServices::openFiles(QWidget*, const QString& title, const QStringList& extensions)
+QStringList ScriptedDesktopServices::openFiles(QWidget*, const QString& title, const QStringList& extensions,
+                                               const QString& startFolder)
 {
-    calls.append({QStringLiteral("openFiles"), title, extensions, QString()});
+    calls.append({QStringLiteral("openFiles"), title, extensions, QString(), startFolder});
     return filesAnswers.isEmpty() ? QStringList() : filesAnswers.takeFirst();
 }
 
 std::optional<QString> ScriptedDesktopServices::saveFile(QWidget*, const QString& title, const QStringList& extensions,
-                                                         const QString& suggestedName, const QString&)
+                                                         const QString& suggestedName, const QString&,
+                                                         const QString& startFolder)
 {
-    calls.append({QStringLiteral("saveFile"), title, extensions, suggestedName});
+    calls.append({QStringLiteral("saveFile"), title, extensions, suggestedName, startFolder});
     return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.takeFirst();
 }
 

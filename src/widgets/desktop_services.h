@@ -16,25 +16,33 @@ public:
     virtual ~DesktopServices() = default;
 
     // Asks for one existing file; `extensions` without dots ("kvf", "json"). Empty when cancelled.
-    virtual std::optional<QString> openFile(QWidget* parent, const QString& title, const QStringList& extensions) = 0;
+    // Every dialog starts in `startFolder` (the working folder when empty).
+    virtual std::optional<QString> openFile(QWidget* parent, const QString& title, const QStringList& extensions,
+                                            const QString& startFolder = QString()) = 0;
     // Asks for several existing files. Empty list when cancelled.
-    virtual QStringList openFiles(QWidget* parent, const QString& title, const QStringList& extensions) = 0;
+    virtual QStringList openFiles(QWidget* parent, const QString& title, const QStringList& extensions,
+                                  const QString& startFolder = QString()) = 0;
     // Asks for a path to save to, suggesting `suggestedName`. The answer is the path as the
     // user gave it; `defaultSuffix` (without dot) is what the caller will append, so the
     // dialog's own overwrite question covers the final name.
     virtual std::optional<QString> saveFile(QWidget* parent, const QString& title, const QStringList& extensions,
-                                            const QString& suggestedName, const QString& defaultSuffix) = 0;
+                                            const QString& suggestedName, const QString& defaultSuffix,
+                                            const QString& startFolder = QString()) = 0;
     // Opens a web page in the desktop's browser; false when that failed.
     virtual bool openUrl(const QUrl& url) = 0;
 };
 
-// The real dialogs (QFileDialog) and browser (QDesktopServices).
+// The real dialogs and browser (QDesktopServices). The dialogs are Qt's own QFileDialog
+// rather than the desktop's, so they take the theme of the window they open over.
 class SystemDesktopServices final : public DesktopServices {
 public:
-    std::optional<QString> openFile(QWidget* parent, const QString& title, const QStringList& extensions) override;
-    QStringList openFiles(QWidget* parent, const QString& title, const QStringList& extensions) override;
+    std::optional<QString> openFile(QWidget* parent, const QString& title, const QStringList& extensions,
+                                    const QString& startFolder = QString()) override;
+    QStringList openFiles(QWidget* parent, const QString& title, const QStringList& extensions,
+                          const QString& startFolder = QString()) override;
     std::optional<QString> saveFile(QWidget* parent, const QString& title, const QStringList& extensions,
-                                    const QString& suggestedName, const QString& defaultSuffix) override;
+                                    const QString& suggestedName, const QString& defaultSuffix,
+                                    const QString& startFolder = QString()) override;
     bool openUrl(const QUrl& url) override;
 };
 
@@ -47,12 +55,16 @@ public:
         QString title;
         QStringList extensions;
         QString suggestedName;
+        QString startFolder;
     };
 
-    std::optional<QString> openFile(QWidget* parent, const QString& title, const QStringList& extensions) override;
-    QStringList openFiles(QWidget* parent, const QString& title, const QStringList& extensions) override;
+    std::optional<QString> openFile(QWidget* parent, const QString& title, const QStringList& extensions,
+                                    const QString& startFolder = QString()) override;
+    QStringList openFiles(QWidget* parent, const QString& title, const QStringList& extensions,
+                          const QString& startFolder = QString()) override;
     std::optional<QString> saveFile(QWidget* parent, const QString& title, const QStringList& extensions,
-                                    const QString& suggestedName, const QString& defaultSuffix) override;
+                                    const QString& suggestedName, const QString& defaultSuffix,
+                                    const QString& startFolder = QString()) override;
     bool openUrl(const QUrl& url) override;
 
     QList<std::optional<QString>> fileAnswers;

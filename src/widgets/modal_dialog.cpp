@@ -1,6 +1,7 @@
 #include "widgets/modal_dialog.h"
 
 #include "app/app_theme.h"
+#include "widgets/app_button.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -8,7 +9,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -81,14 +81,13 @@ void ModalDialog::setContent(QWidget* content)
     cardLayout_->insertWidget(2, content_);
 }
 
-QPushButton* ModalDialog::addButton(const QString& text, std::function<void()> onClick, bool primary, bool keepOpen)
+AppButton* ModalDialog::addButton(const QString& text, std::function<void()> onClick, bool primary, bool keepOpen)
 {
-    auto* button = new QPushButton(text, card_);
-    button->setAutoDefault(primary);
-    button->setDefault(primary);
+    auto* button =
+        new AppButton(text, std::nullopt, primary ? AppButton::Style::filled : AppButton::Style::text, card_);
     if (primary)
         primary_ = button;
-    connect(button, &QPushButton::clicked, this, [this, onClick = std::move(onClick), keepOpen] {
+    connect(button, &QAbstractButton::clicked, this, [this, onClick = std::move(onClick), keepOpen] {
         if (onClick)
             onClick();
         if (!keepOpen)

@@ -11,11 +11,12 @@
 #include <functional>
 
 class QLabel;
-class QPushButton;
 class QHBoxLayout;
 class QVBoxLayout;
 
 namespace formloom {
+
+class AppButton;
 
 class ModalDialog : public QWidget {
     Q_OBJECT
@@ -30,10 +31,10 @@ public:
     // Puts `content` under the title (in place of a message); the dialog takes it over.
     void setContent(QWidget* content);
     // Adds a button at the right end of the button row; a click runs `onClick` (after which
-    // the dialog closes unless `keepOpen`). `primary` draws it as the main action, which
-    // Enter activates while it is enabled.
-    QPushButton* addButton(const QString& text, std::function<void()> onClick = {}, bool primary = false,
-                           bool keepOpen = false);
+    // the dialog closes unless `keepOpen`). `primary` draws it filled, as the main action, which
+    // Enter activates while it is enabled; the others are text buttons.
+    AppButton* addButton(const QString& text, std::function<void()> onClick = {}, bool primary = false,
+                         bool keepOpen = false);
     // Width of the card in logical pixels (default 420).
     void setCardWidth(int width);
 
@@ -76,7 +77,7 @@ private:
     QLabel* message_;
     QWidget* content_ = nullptr;
     QHBoxLayout* buttons_;
-    QPointer<QPushButton> primary_;
+    QPointer<AppButton> primary_;
     bool dismissible_;
     bool closing_ = false;
     std::function<void()> onClosed_;

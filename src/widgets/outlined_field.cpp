@@ -1,7 +1,7 @@
 #include "widgets/outlined_field.h"
 
 #include "app/app_theme.h"
-#include "widgets/value_drop_down.h"
+#include "widgets/themed_combo_box.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -44,13 +44,15 @@ OutlinedField::OutlinedField(const QString& label, QWidget* editor, QWidget* par
         line->setFrame(false);
         connect(line, &QLineEdit::textChanged, this, [this] { refresh(); });
     } else if (auto* combo = qobject_cast<QComboBox*>(editor_)) {
-        combo->setFrame(false);
-        // Flat: no button face of its own inside the outline. A drop-down of the kit draws
-        // itself flat; a style sheet, even one removed again, would pin its palette to the
-        // theme of the moment.
-        if (dynamic_cast<ValueDropDown*>(combo) == nullptr)
+        // Flat: no button face of its own inside the outline. A style sheet would pin the
+        // palette of the drop-down and of its list to the theme of the moment.
+        if (auto* themed = dynamic_cast<ThemedComboBox*>(combo)) {
+            themed->setFlat(true);
+        } else {
+            combo->setFrame(false);
             combo->setStyleSheet(
                 QStringLiteral("QComboBox { background: transparent; border: none; padding-left: 2px; }"));
+        }
         connect(combo, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor_)) {
         plain->setFrameShape(QFrame::NoFrame);
@@ -75,7 +77,7 @@ OutlinedField* OutlinedField::lineEdit(const QString& label, const QString& hint
 
 OutlinedField* OutlinedField::comboBox(const QString& label, const QStringList& items, QWidget* parent)
 {
-    auto* combo = new QComboBox();
+    auto* combo = new ThemedComboBox();
     combo->addItems(items);
     return new OutlinedField(label, combo, parent);
 }

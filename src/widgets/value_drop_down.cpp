@@ -1,15 +1,12 @@
 #include "widgets/value_drop_down.h"
 
-#include <QAbstractItemView>
-#include <QPainter>
-#include <QPainterPath>
 #include <QWheelEvent>
 
 namespace formloom {
 
-ValueDropDown::ValueDropDown(QWidget* parent) : QComboBox(parent)
+ValueDropDown::ValueDropDown(QWidget* parent) : ThemedComboBox(parent)
 {
-    setFrame(false);
+    setFlat(true);
     setFocusPolicy(Qt::StrongFocus);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(4);
@@ -86,43 +83,6 @@ QSize ValueDropDown::minimumSizeHint() const
 {
     const QFontMetrics metrics(font());
     return QSize(metrics.horizontalAdvance(QLatin1Char('M')) * 4 + 24, metrics.height() + 8);
-}
-
-void ValueDropDown::showPopup()
-{
-    // The list is a window of its own, which takes no palette from the window it opens
-    // over; the drop-down's own palette has a see-through base for its outlined frame.
-    QWidget* list = view()->window();
-    list->setPalette(window()->palette());
-    view()->setPalette(window()->palette());
-    QComboBox::showPopup();
-}
-
-void ValueDropDown::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPalette& pal = palette();
-    const QColor text = pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text);
-
-    constexpr int kArrowBox = 18;
-    // Two pixels in, where the text of a line edit in the same frame begins.
-    const QRect textRect = rect().adjusted(2, 0, -kArrowBox - 2, 0);
-    painter.setPen(text);
-    painter.setFont(font());
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                     fontMetrics().elidedText(shownText(), Qt::ElideRight, textRect.width()));
-
-    // A small solid arrow head pointing down.
-    const QPointF centre(width() - kArrowBox / 2.0, height() / 2.0);
-    QPainterPath arrow;
-    arrow.moveTo(centre.x() - 4.5, centre.y() - 2.25);
-    arrow.lineTo(centre.x() + 4.5, centre.y() - 2.25);
-    arrow.lineTo(centre.x(), centre.y() + 2.75);
-    arrow.closeSubpath();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::PlaceholderText));
-    painter.drawPath(arrow);
 }
 
 void ValueDropDown::wheelEvent(QWheelEvent* event)

@@ -4,15 +4,14 @@
 // a view can set it from stored values on every update without echoing them back. The
 // mouse wheel scrolls the view around it instead of changing the value.
 #include "controllers/property_editing.h"
-
-#include <QComboBox>
+#include "widgets/themed_combo_box.h"
 
 #include <functional>
 #include <optional>
 
 namespace formloom {
 
-class ValueDropDown : public QComboBox {
+class ValueDropDown : public ThemedComboBox {
 public:
     explicit ValueDropDown(QWidget* parent = nullptr);
 
@@ -35,11 +34,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    // Opens the list in the colours of the window's theme.
-    void showPopup() override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:

@@ -5,14 +5,17 @@
 #include "screens/placeholder_screen.h"
 #include "widgets/desktop_services.h"
 #include "widgets/elided_label.h"
+#include "widgets/menu_panel.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/snack_bar.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -240,17 +243,23 @@ TEST(AppShellScreen, RemoveFromRecentForgetsTheEntryAndReloads)
     QWidget* row = f.rows().at(0);
     auto* menuButton = row->findChild<QAbstractButton*>(QStringLiteral("recentMenu"));
     ASSERT_NE(menuButton, nullptr);
-    menuButton->click();
-    auto* menu = row->findChild<QMenu*>(QStringLiteral("recentRowMenu"));
+    auto openMenu = [&] {
+        menuButton->click();
+        return f.shell.findChild<MenuPanel*>(QStringLiteral("recentRowMenu"));
+    };
+    MenuPanel* menu = openMenu();
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->actions().size(), 2);
-    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Open"));
-    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Remove from recent"));
-    menu->actions()[0]->trigger();
+    ASSERT_EQ(menu->entries().size(), 2);
+    EXPECT_EQ(menu->entries()[0]->text(), QStringLiteral("Open"));
+    EXPECT_EQ(menu->entries()[1]->text(), QStringLiteral("Remove from recent"));
+    QTest::mouseClick(menu->entries()[0], Qt::LeftButton);
     EXPECT_EQ(f.shell.calls, QStringList{QStringLiteral("open /home/ana/surveys/Tree Survey 2024.kvf")});
+    EXPECT_FALSE(menu->isOpen());
 
-    menu->actions()[1]->trigger();
-    menu->close();
+    QApplication::processEvents(); // the closed menu goes
+    menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(menu->entry(QStringLiteral("Remove from recent")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.rows().size() == 1; }, 2000));
     EXPECT_EQ(f.rows().at(0)->accessibleName(), QStringLiteral("Road Inventory.kvf"));
     EXPECT_EQ(f.count(), QStringLiteral("1"));
@@ -260,6 +269,73 @@ TEST(AppShellScreen, RemoveFromRecentForgetsTheEntryAndReloads)
     f.shell.calls.clear();
     QTest::mouseClick(f.rows().at(0), Qt::LeftButton, {}, QPoint(60, 20));
     EXPECT_EQ(f.shell.calls, QStringList{QStringLiteral("open C:\\Users\\ana\\Documents\\Road Inventory.kvf")});
+}
+
+TEST(AppShellScreen, AtTheSmallestWindowTextsAreCutWithAnEllipsisAndPanelsScroll)
+{
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        MainWindow window(storeWithEntries(4), theme, QSize(960, 600));
+        ASSERT_TRUE(window.loaded());
+        QApplication::processEvents();
+        grabTo(*window.app, QStringLiteral("home_%1_960x600.png").arg(theme));
+        // Every text of the view is either whole or cut with an ellipsis.
+        QList<const ElidedLabel*> headings;
+        for (const QWidget* widget : window.shell->findChildren<QWidget*>()) {
+            // The label has no meta-object of its own, so only a dynamic cast tells it.
+            const auto* label = dynamic_cast<const ElidedLabel*>(widget);
+            if (label == nullptr || !label->isVisible())
+                continue;
+            if (label->objectName() == QLatin1String("columnHeading"))
+                headings << label;
+            const QStringList whole = label->text().split(QLatin1Char('\n'));
+            const QStringList shown = label->shownText().split(QLatin1Char('\n'));
+            ASSERT_EQ(whole.size(), shown.size());
+            for (int i = 0; i < whole.size(); ++i)
+                EXPECT_TRUE(shown[i] == whole[i] || shown[i].endsWith(QStringLiteral("\u2026")))
+                    << label->objectName().toStdString() << ": " << shown[i].toStdString();
+        }
+        // The headings of the recent list too.
+        ASSERT_EQ(headings.size(), 3);
+        for (const ElidedLabel* heading : headings)
+            EXPECT_LE(heading->fontMetrics().horizontalAdvance(heading->shownText()), heading->width())
+                << heading->text().toStdString();
+        // The info panel scrolls down to its last block.
+        auto* info = window.shell->findChild<QWidget*>(QStringLiteral("infoContent"));
+        ASSERT_NE(info, nullptr);
+        auto* scroll = qobject_cast<QScrollArea*>(info->parentWidget()->parentWidget());
+        ASSERT_NE(scroll, nullptr);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QApplication::processEvents();
+        auto* mark = info->findChild<QWidget*>(QStringLiteral("infoMark"));
+        const QRect markInView(mark->mapTo(scroll->viewport(), QPoint(0, 0)), mark->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(markInView)) << theme.toStdString();
+        grabTo(*window.app, QStringLiteral("home_%1_960x600_scrolled.png").arg(theme));
+    }
+}
+
+TEST(AppShellScreen, TheRecentRowsMenuIsTheWindowsThemedMenu)
+{
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        MainWindow window(storeWithEntries(2), theme);
+        ASSERT_TRUE(window.loaded());
+        auto* menuButton = window.shell->findChild<QAbstractButton*>(QStringLiteral("recentMenu"));
+        ASSERT_NE(menuButton, nullptr);
+        menuButton->click();
+        auto* menu = window.app->findChild<MenuPanel*>(QStringLiteral("recentRowMenu"));
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(menu->isOpen());
+        QApplication::processEvents();
+        // Under its button, inside the window.
+        const QPoint below = menuButton->mapTo(window.app.get(), QPoint(0, menuButton->height()));
+        EXPECT_NEAR(menu->geometry().top(), below.y(), 12);
+        const QImage image = grabTo(*menu, QStringLiteral("recent_menu_%1.png").arg(theme));
+        const QImage whole = grabTo(*window.app, QStringLiteral("recent_menu_window_%1.png").arg(theme));
+        (void)whole;
+        const AppTheme& t = window.app->theme();
+        EXPECT_LT(colorDistance(image.pixelColor(10, image.height() / 2), t.scheme.surfaceContainer), 4)
+            << theme.toStdString();
+        menu->close();
+    }
 }
 
 TEST(AppShellScreen, SidebarCardsAndEmptyLibraryCallTheirCommands)

@@ -28,7 +28,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -108,17 +107,17 @@ protected:
     }
     QString dialogTitle() const { return dialog() ? dialog()->title() : QString(); }
 
-    QPushButton* dialogButton(const QString& text) const
+    AppButton* dialogButton(const QString& text) const
     {
         if (ModalDialog* d = dialog())
-            for (QPushButton* button : d->findChildren<QPushButton*>())
+            for (AppButton* button : d->findChildren<AppButton*>())
                 if (button->text() == text)
                     return button;
         return nullptr;
     }
     void clickDialogButton(const QString& text)
     {
-        QPushButton* button = dialogButton(text);
+        AppButton* button = dialogButton(text);
         ASSERT_NE(button, nullptr) << str(text);
         QTest::mouseClick(button, Qt::LeftButton);
     }
@@ -415,7 +414,7 @@ TEST_F(DesignerScreen, NewTemplateDialogNeedsAtLeastOneFeatureType)
         boxes[box->text()] = box;
     ASSERT_EQ(boxes.keys(), (QStringList{QStringLiteral("Line"), QStringLiteral("Point"), QStringLiteral("Polygon")}));
     auto* error = dialog()->findChild<QLabel*>(QStringLiteral("featureTypeError"));
-    QPushButton* create = dialogButton(QStringLiteral("Create Template"));
+    AppButton* create = dialogButton(QStringLiteral("Create Template"));
     EXPECT_TRUE(boxes["Point"]->isChecked());
     EXPECT_TRUE(boxes["Line"]->isChecked());
     EXPECT_FALSE(boxes["Polygon"]->isChecked());

@@ -7,6 +7,7 @@
 #include "screens/live_preview/live_section.h"
 #include "screens/live_preview/phone_frame.h"
 #include "screens/live_preview/rule_debug_panel.h"
+#include "widgets/app_button.h"
 #include "widgets/modal_dialog.h"
 
 #include <QApplication>
@@ -17,10 +18,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -385,7 +388,7 @@ TEST(LiveConditionalPreviewScreen, DatePickerIsBoundedAndSendsYearMonthDay)
     calendar->setSelectedDate(QDate(2024, 3, 5));
     QApplication::processEvents();
     screen.grab().save(outputPath(QStringLiteral("live_preview_date_picker.png")));
-    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+    for (AppButton* button : dialog->findChildren<AppButton*>())
         if (button->text() == QStringLiteral("OK"))
             button->click();
     EXPECT_EQ(screen.session().value(QStringLiteral("visit_date")), QStringLiteral("2024-03-05"));
@@ -529,9 +532,29 @@ TEST(LiveConditionalPreviewScreen, DatePickerHighlightsTheDayItReturnsInTheWindo
         // Column 0 holds the week's first day.
         EXPECT_EQ(highlighted.column(), (selected.dayOfWeek() % 7)) << selected.toString(Qt::ISODate).toStdString();
         screen.grab().save(outputPath(QStringLiteral("live_preview_date_picker_") + theme + QStringLiteral(".png")));
-        for (QPushButton* button : screen.findChildren<QPushButton*>())
+        for (AppButton* button : screen.findChildren<AppButton*>())
             if (button->text() == QStringLiteral("OK"))
                 button->click();
         EXPECT_EQ(screen.session().value(QStringLiteral("visit_date")), LivePreviewSession::dateValue(selected));
     }
+}
+
+TEST(LiveConditionalPreviewScreen, TheFormScrollsWithAMouseDragThatStartsBesideItsFields)
+{
+    Preview p;
+    p.screen->resize(1280, 560);
+    QApplication::processEvents();
+    auto* form = p.screen->findChild<QScrollArea*>(QStringLiteral("phoneForm"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_GT(form->verticalScrollBar()->maximum(), 0) << "the form is taller than the phone";
+    // In the form's left margin, where no field is.
+    QWindow* window = p.screen->windowHandle();
+    const QPoint from = form->viewport()->mapTo(p.screen.get(), QPoint(6, form->viewport()->height() - 20));
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 12; ++step) {
+        QTest::qWait(5);
+        QTest::mouseMove(window, from - QPoint(0, 12 * step));
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, from - QPoint(0, 144));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->verticalScrollBar()->value() > 0; }, 2000));
 }

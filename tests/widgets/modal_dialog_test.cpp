@@ -1,3 +1,5 @@
+#include "screens/designer/designer_test_support.h"
+#include "widgets/app_button.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/snack_bar.h"
 
@@ -5,7 +7,6 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -13,9 +14,9 @@ using namespace formloom;
 
 namespace {
 
-QPushButton* buttonNamed(QWidget* root, const QString& text)
+AppButton* buttonNamed(QWidget* root, const QString& text)
 {
-    for (auto* button : root->findChildren<QPushButton*>())
+    for (auto* button : root->findChildren<AppButton*>())
         if (button->text() == text)
             return button;
     return nullptr;
@@ -89,6 +90,42 @@ TEST(ModalDialog, EnterRunsTheMainActionFromAFieldAndAFocusedButtonItself)
     QTest::keyClick(dialog->findChild<QLineEdit*>(), Qt::Key_Return);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(answers.size(), 2);
+}
+
+TEST(ModalDialog, TheMainActionIsFilledAndEveryLabelKeepsClearOfItsButtonsEdge)
+{
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        auto root = test::themedRoot(brightness);
+        auto* screen = new QWidget();
+        test::showIn(*root, screen, QSize(800, 500));
+        auto* dialog = new ModalDialog(screen, QStringLiteral("Unsaved changes"), true);
+        dialog->setMessage(QStringLiteral("The current template has unsaved changes. Continue and discard them?"));
+        dialog->addButton(QStringLiteral("Cancel"));
+        dialog->addButton(QStringLiteral("Discard changes"), {}, true);
+        dialog->open();
+        QApplication::processEvents();
+
+        AppButton* cancel = buttonNamed(dialog, QStringLiteral("Cancel"));
+        AppButton* discard = buttonNamed(dialog, QStringLiteral("Discard changes"));
+        ASSERT_NE(cancel, nullptr);
+        ASSERT_NE(discard, nullptr);
+        EXPECT_EQ(cancel->buttonStyle(), AppButton::Style::text);
+        EXPECT_EQ(discard->buttonStyle(), AppButton::Style::filled);
+        for (AppButton* button : {cancel, discard}) {
+            const int label = button->fontMetrics().horizontalAdvance(button->text());
+            EXPECT_GE(button->width() - label, 24) << button->text().toStdString();
+            EXPECT_GE(button->height(), 36);
+        }
+        // The filled face carries the theme's primary colour, the text button none.
+        const AppTheme& theme = AppTheme::of(screen);
+        const QImage face = discard->grab().toImage();
+        EXPECT_EQ(face.pixelColor(6, face.height() / 2), theme.scheme.primary);
+        const QImage plain = cancel->grab().toImage();
+        EXPECT_NE(plain.pixelColor(4, plain.height() / 2), theme.scheme.primary);
+        const QString name = brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        QDir().mkpath(QStringLiteral(FORMLOOM_TEST_OUTPUT));
+        screen->grab().save(QStringLiteral(FORMLOOM_TEST_OUTPUT "/dialog_buttons_") + name + QStringLiteral(".png"));
+    }
 }
 
 TEST(SnackBarHost, ANewMessageReplacesTheShownOne)

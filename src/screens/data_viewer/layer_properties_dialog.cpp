@@ -2,6 +2,7 @@
 
 #include "app/app_theme.h"
 #include "screens/data_viewer/map_color.h"
+#include "widgets/app_button.h"
 #include "widgets/check_box_row.h"
 #include "widgets/desktop_scroll_behavior.h"
 #include "widgets/icons.h"
@@ -13,7 +14,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
 #include <QStackedWidget>
@@ -438,7 +438,7 @@ QLabel* LayerPropertiesDialog::caption(const QString& title) const
 
 bool LayerPropertiesDialog::clickButton(const QString& text)
 {
-    for (QPushButton* button : buttons_) {
+    for (QAbstractButton* button : buttons_) {
         if (button->text() == text) {
             button->click();
             return true;

@@ -11,6 +11,7 @@
 #include "models/map_compiler_models.h"
 #include "widgets/modal_dialog.h"
 
+#include <QAbstractButton>
 #include <QString>
 
 #include <cstdint>
@@ -116,7 +117,7 @@ private:
     QWidget* haloColorRow_ = nullptr;
     std::vector<SliderControl> sliders_;
     std::vector<DropDownControl> dropDowns_;
-    std::vector<QPushButton*> buttons_;
+    std::vector<QAbstractButton*> buttons_;
 };
 
 } // namespace formloom

@@ -2,6 +2,7 @@
 
 #include "app/app_theme.h"
 #include "screens/geometry_type_choice.h"
+#include "widgets/app_button.h"
 #include "widgets/divider.h"
 #include "widgets/icons.h"
 #include "widgets/modal_dialog.h"
@@ -10,7 +11,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -86,7 +86,7 @@ ModalDialog* showNewTemplateDialog(QWidget* screen,
     auto title = std::make_shared<QString>();
     auto chosen = std::make_shared<GeometryTypeSet>();
     dialog->addButton(QStringLiteral("Cancel"));
-    QPushButton* create = dialog->addButton(
+    AppButton* create = dialog->addButton(
         QStringLiteral("Create Template"),
         [confirmed, title, chosen, name, types] {
             *confirmed = true;

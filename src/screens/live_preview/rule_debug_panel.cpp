@@ -2,13 +2,14 @@
 
 #include "app/app_theme.h"
 #include "screens/live_preview/preview_style.h"
+#include "widgets/desktop_scroll_behavior.h"
+#include "widgets/themed_combo_box.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScroller>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -82,7 +83,7 @@ RuleDebugPanel::RuleDebugPanel(std::function<void(const QString& fieldId)> selec
     auto* inspectLabel = new QLabel(QStringLiteral("Inspect field"), this);
     setPixelFont(inspectLabel, 12.5, QFont::Medium);
     inspectLabel->setForegroundRole(QPalette::PlaceholderText);
-    inspect_ = new QComboBox(this);
+    inspect_ = new ThemedComboBox(this);
     inspect_->setObjectName(QStringLiteral("inspectField"));
     setPixelFont(inspect_, 14);
     inspect_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -110,10 +111,8 @@ RuleDebugPanel::RuleDebugPanel(std::function<void(const QString& fieldId)> selec
     auto* scroll = new QScrollArea(pages_);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
+    applyDesktopScrollBehavior(scroll, ScrollDragStart::besideInputs);
     auto* details = new QWidget(scroll);
     auto* detailsLayout = new QVBoxLayout(details);
     detailsLayout->setContentsMargins(0, 0, 0, 0);

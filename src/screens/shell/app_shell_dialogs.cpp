@@ -3,6 +3,7 @@
 #include "app/app_theme.h"
 #include "core/text_util.h"
 #include "screens/geometry_type_choice.h"
+#include "widgets/app_button.h"
 #include "widgets/divider.h"
 #include "widgets/icons.h"
 #include "widgets/modal_dialog.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -64,8 +64,8 @@ ModalDialog* showCreateTemplateDialog(QWidget* screen, std::function<void(const 
 
     auto result = std::make_shared<std::optional<NewTemplateResult>>();
     dialog->addButton(QStringLiteral("Cancel"));
-    QPushButton* create = dialog->addButton(QStringLiteral("Create Template"), {}, true, true);
-    QObject::connect(create, &QPushButton::clicked, dialog, [dialog, result, types, name, descriptionEditor] {
+    AppButton* create = dialog->addButton(QStringLiteral("Create Template"), {}, true, true);
+    QObject::connect(create, &QAbstractButton::clicked, dialog, [dialog, result, types, name, descriptionEditor] {
         const QString title = trimWhiteSpace(name->lineEditor()->text());
         if (title.isEmpty() || types->chosen().isEmpty())
             return;

@@ -14,13 +14,13 @@
 #include "widgets/fonts.h"
 #include "widgets/icon_view.h"
 #include "widgets/icons.h"
+#include "widgets/menu_panel.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/tap_area.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <vector>
 
 namespace formloom {
 
@@ -117,23 +118,36 @@ protected:
     }
 };
 
-// "Name", "Last Opened" and "Location" over the columns.
+// "Name", "Last Opened" and "Location" over the columns, each cut with an ellipsis when its
+// column is narrower than it.
 class ColumnHeadings : public QWidget {
 public:
-    explicit ColumnHeadings(QWidget* parent) : QWidget(parent) { setFixedHeight(28); }
+    explicit ColumnHeadings(QWidget* parent) : QWidget(parent)
+    {
+        setFixedHeight(28);
+        for (const QString& text :
+             {QStringLiteral("Name"), QStringLiteral("Last Opened"), QStringLiteral("Location")}) {
+            auto* heading = new ElidedLabel(text, this);
+            heading->setObjectName(QStringLiteral("columnHeading"));
+            heading->setFont(logicalFont(heading, 11.5, QFont::Medium));
+            heading->setForegroundRole(text_role::muted);
+            headings_.push_back(heading);
+        }
+    }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void resizeEvent(QResizeEvent*) override
     {
         const Columns c = columnsFor(width());
-        QPainter p(this);
-        p.setFont(logicalFont(this, 11.5, QFont::Medium));
-        p.setPen(AppTheme::shown(this).scheme.onSurfaceVariant);
-        const int flags = Qt::AlignLeft | Qt::AlignVCenter;
-        p.drawText(QRectF(c.nameLeft, 0, c.nameWidth, height()), flags, QStringLiteral("Name"));
-        p.drawText(QRectF(c.openedLeft, 0, c.openedWidth, height()), flags, QStringLiteral("Last Opened"));
-        p.drawText(QRectF(c.pathLeft, 0, c.pathWidth, height()), flags, QStringLiteral("Location"));
+        const std::pair<double, double> spans[] = {
+            {c.nameLeft, c.nameWidth}, {c.openedLeft, c.openedWidth}, {c.pathLeft, c.pathWidth}};
+        for (size_t i = 0; i < headings_.size(); ++i)
+            headings_[i]->setGeometry(static_cast<int>(spans[i].first), 0,
+                                      std::max(0, static_cast<int>(spans[i].second)), height());
     }
+
+private:
+    std::vector<ElidedLabel*> headings_;
 };
 
 // The three dots at the end of a row.
@@ -243,15 +257,24 @@ protected:
 private:
     void showMenu()
     {
-        auto* menu = new QMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
+        // The menu floats over the window and is owned by it: removing the entry rebuilds
+        // the list, and this row with it, while the choice is handled.
+        QWidget* screen = window();
+        auto* menu = new MenuPanel(screen);
         menu->setObjectName(QStringLiteral("recentRowMenu"));
-        // The row may be rebuilt by what the action does, so the actions hold only copies.
+        menu->setAnchor(menuButton_);
         HomeCommands* commands = &commands_;
         const QString path = path_;
-        menu->addAction(QStringLiteral("Open"), menu, [commands, path] { commands->openTemplate(path); });
-        menu->addAction(QStringLiteral("Remove from recent"), menu, [commands, path] { commands->removeRecent(path); });
-        menu->popup(menuButton_->mapToGlobal(QPoint(0, menuButton_->height())));
+        MenuEntry* open = menu->addEntry(QStringLiteral("Open"));
+        MenuEntry* remove = menu->addEntry(QStringLiteral("Remove from recent"));
+        connect(menu, &MenuPanel::entryChosen, menu, [commands, path, open, remove](MenuEntry* chosen) {
+            if (chosen == open)
+                commands->openTemplate(path);
+            else if (chosen == remove)
+                commands->removeRecent(path);
+        });
+        connect(menu, &MenuPanel::closed, menu, &QObject::deleteLater);
+        menu->openAt(screen->mapFromGlobal(menuButton_->mapToGlobal(QPoint(0, menuButton_->height()))));
     }
 
     HomeCommands& commands_;

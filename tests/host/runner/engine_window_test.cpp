@@ -12,11 +12,11 @@
 #include "platform/windows/window_attributes.h"
 #include "screens/app_shell_screen.h"
 #include "support/fake_desktop.h"
+#include "widgets/app_button.h"
 #include "widgets/modal_dialog.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -237,31 +237,43 @@ TEST(EngineWindow, ClosingWhileADataViewerIsOpenIsRefusedWithAMessage)
 
 TEST(EngineWindow, TheExitGuardMessageWearsTheWindowsTheme)
 {
-    Scratch scratch;
-    MultiWindowService windows(bundleProject());
-    const auto window = openShown(scratch, windows);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(windows.createWindow(QStringLiteral("data-viewer"), true).has_value());
-    const QPalette themed = appOf(window->controller())->palette();
-    QPalette shown;
-    bool seen = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&]() {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(top);
-            if (box && box->isVisible()) {
-                seen = true;
-                shown = box->palette();
-                box->grab().save(QStringLiteral(FORMLOOM_TEST_OUTPUT "/exit_guard.png"));
-                box->accept();
+    for (const bool dark : {false, true}) {
+        Scratch scratch;
+        MultiWindowService windows(bundleProject());
+        const auto window = openShown(scratch, windows);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(windows.createWindow(QStringLiteral("data-viewer"), true).has_value());
+        LumecartaOneFormloomApp* app = appOf(window->controller());
+        app->setTheme(dark ? AppThemePreference::dark : AppThemePreference::light);
+        const QPalette expected = AppTheme::build(dark ? Brightness::dark : Brightness::light).palette();
+        // The change of theme animates in.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return app->palette().color(QPalette::Window) == expected.color(QPalette::Window); }, kWaitMs));
+        const QPalette themed = app->palette();
+        QPalette shown;
+        bool seen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&]() {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(top);
+                if (box && box->isVisible()) {
+                    seen = true;
+                    shown = box->palette();
+                    box->grab().save(QStringLiteral(FORMLOOM_TEST_OUTPUT "/exit_guard_") +
+                                     (dark ? QStringLiteral("dark") : QStringLiteral("light")) +
+                                     QStringLiteral(".png"));
+                    box->accept();
+                }
             }
-        }
-    });
-    poll.start(10);
-    EXPECT_FALSE(window->close());
-    ASSERT_TRUE(seen);
-    EXPECT_EQ(shown.color(QPalette::Window), themed.color(QPalette::Window));
-    EXPECT_EQ(shown.color(QPalette::WindowText), themed.color(QPalette::WindowText));
+        });
+        poll.start(10);
+        EXPECT_FALSE(window->close());
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(shown.color(QPalette::Window), themed.color(QPalette::Window));
+        EXPECT_EQ(shown.color(QPalette::WindowText), themed.color(QPalette::WindowText));
+        EXPECT_EQ(shown.color(QPalette::Button), themed.color(QPalette::Button));
+        app->setTheme(AppThemePreference::system);
+    }
 }
 
 TEST(EngineWindow, ClosingWithUnsavedChangesAsksAndCancelKeepsTheWindow)
@@ -281,7 +293,7 @@ TEST(EngineWindow, ClosingWithUnsavedChangesAsksAndCancelKeepsTheWindow)
         return nullptr;
     };
     auto answer = [&](const QString& text) {
-        for (auto* button : question()->findChildren<QPushButton*>())
+        for (auto* button : question()->findChildren<AppButton*>())
             if (button->text() == text)
                 button->click();
     };

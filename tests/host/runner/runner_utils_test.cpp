@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 using formloom::host::CommandLineArgumentsAsUtf8;
+using formloom::host::EnsurePrivateRuntimeFolder;
 using formloom::host::WideToUtf8;
 
 namespace {
@@ -71,4 +78,43 @@ TEST(CommandLineArgumentsAsUtf8, LongArgumentsAreCutLikeAnyWideText)
     char* argv[] = {program, longTail.data(), brokenEarly.data(), nullptr};
     const std::vector<std::string> expected{std::string(32767, 'a'), ""};
     EXPECT_EQ(CommandLineArgumentsAsUtf8(3, argv), expected);
+}
+
+TEST(EnsurePrivateRuntimeFolder, MakesAnOwnerOnlyFolderOnlyWhenTheSessionNamesNone)
+{
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string previous = saved != nullptr ? saved : "";
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const std::string root = base.path().toStdString();
+
+    setenv("XDG_RUNTIME_DIR", "/run/user/elsewhere", 1);
+    EXPECT_EQ(EnsurePrivateRuntimeFolder(root), "/run/user/elsewhere");
+
+    for (const bool empty : {false, true}) {
+        if (empty)
+            setenv("XDG_RUNTIME_DIR", "", 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        const std::string folder = EnsurePrivateRuntimeFolder(root);
+        EXPECT_EQ(folder, root + "/lumecarta-runtime-" + std::to_string(getuid()));
+        struct stat info {};
+        ASSERT_EQ(stat(folder.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        ASSERT_NE(std::getenv("XDG_RUNTIME_DIR"), nullptr);
+        EXPECT_EQ(std::string(std::getenv("XDG_RUNTIME_DIR")), folder);
+    }
+
+    // A link in its place is not followed.
+    QTemporaryDir other;
+    const std::string planted = other.path().toStdString() + "/lumecarta-runtime-" + std::to_string(getuid());
+    ASSERT_EQ(symlink(root.c_str(), planted.c_str()), 0);
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(EnsurePrivateRuntimeFolder(other.path().toStdString()), "");
+
+    if (saved != nullptr)
+        setenv("XDG_RUNTIME_DIR", previous.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }

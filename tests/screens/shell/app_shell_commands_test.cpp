@@ -10,12 +10,14 @@
 #include "services/shapefile_compiler_service.h"
 #include "support/generated_shapefile_set.h"
 #include "support/test_support.h"
+#include "widgets/app_button.h"
 #include "widgets/desktop_services.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/outlined_field.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/snack_bar.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -23,7 +25,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -129,9 +130,9 @@ struct Shell {
         ModalDialog* d = dialog();
         return d && d->title() == title ? d : nullptr;
     }
-    static QPushButton* button(ModalDialog* dialog, const QString& text)
+    static AppButton* button(ModalDialog* dialog, const QString& text)
     {
-        for (auto* b : dialog->findChildren<QPushButton*>())
+        for (auto* b : dialog->findChildren<AppButton*>())
             if (b->text() == text)
                 return b;
         return nullptr;
@@ -208,17 +209,25 @@ TEST(AppShellCommands, CreateTemplateKeepsTheTickOrderAndNeedsOneType)
     ModalDialog* dialog = s.dialog();
     const auto boxes = typeBoxes(dialog);
     auto* error = dialog->findChild<QLabel*>(QStringLiteral("featureTypeError"));
-    QPushButton* create = Shell::button(dialog, QStringLiteral("Create Template"));
+    AppButton* create = Shell::button(dialog, QStringLiteral("Create Template"));
     EXPECT_TRUE(error->isHidden());
+    // The boxes stay under the pointer while the error line comes and goes.
+    QApplication::processEvents();
+    const QPoint before = boxes[2]->mapTo(s.app.get(), QPoint(0, 0));
     boxes[0]->setChecked(false);
     boxes[1]->setChecked(false);
     EXPECT_FALSE(error->isHidden());
     EXPECT_FALSE(create->isEnabled());
+    QApplication::processEvents();
+    EXPECT_EQ(boxes[2]->mapTo(s.app.get(), QPoint(0, 0)), before);
+    EXPECT_GT(error->height(), 0);
     s.grab(QStringLiteral("shell_create_template_error_dark.png"));
     boxes[0]->setChecked(true);
     boxes[1]->setChecked(true);
     EXPECT_TRUE(error->isHidden());
     EXPECT_TRUE(create->isEnabled());
+    QApplication::processEvents();
+    EXPECT_EQ(boxes[2]->mapTo(s.app.get(), QPoint(0, 0)), before);
     dialog->findChild<OutlinedField*>(QStringLiteral("templateName"))->lineEditor()->setText(QStringLiteral("?!"));
     create->click();
     const TemplateModelPtr& made = s.shell->controller().templateModel();
@@ -252,6 +261,40 @@ TEST(AppShellCommands, OpenRemembersTheTemplateAndSwitchesToDesign)
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.shell->recentEntries().size() == 1; }, 2000));
     EXPECT_EQ(s.shell->recentEntries()[0].path, path);
     EXPECT_EQ(s.shell->recentEntries()[0].title, s.shell->controller().templateModel()->title);
+}
+
+TEST(AppShellCommands, FileDialogsStartInTheTemplatesFolderOrTheLastOneOfTheirKind)
+{
+    Shell s;
+    QTemporaryDir templates;
+    QTemporaryDir shapes;
+    const QString path = templates.filePath(QStringLiteral("golden.kvf"));
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("kvf/golden.kvf")), path));
+
+    // Nothing remembered and no template: the home folder.
+    s.desktop->fileAnswers << shapes.filePath(QStringLiteral("roads.shp")) << std::nullopt;
+    s.shell->convertShapefileToKvx();
+    ASSERT_EQ(s.desktop->calls.size(), 2);
+    EXPECT_EQ(s.desktop->calls[0].startFolder, QDir::homePath());
+    EXPECT_EQ(s.desktop->calls[1].startFolder, QDir::homePath());
+    // The shapefile's folder is remembered for shapefiles only, in the window's settings.
+    s.desktop->calls.clear();
+    s.desktop->fileAnswers << std::nullopt;
+    s.shell->convertShapefileToKvx();
+    ASSERT_EQ(s.desktop->calls.size(), 1);
+    EXPECT_EQ(s.desktop->calls[0].startFolder, QDir(shapes.path()).absolutePath());
+    EXPECT_TRUE(s.store->string(QStringLiteral("last_folder_shp")).has_value());
+
+    // Once a template is open, its folder comes first.
+    s.desktop->calls.clear();
+    s.desktop->fileAnswers << path;
+    s.shell->openTemplate();
+    ASSERT_EQ(s.shell->mode(), AppMode::design);
+    s.desktop->fileAnswers << std::nullopt;
+    s.shell->convertShapefileToKvx();
+    ASSERT_EQ(s.desktop->calls.size(), 2);
+    EXPECT_EQ(s.desktop->calls[0].startFolder, QDir::homePath());
+    EXPECT_EQ(s.desktop->calls[1].startFolder, QDir(templates.path()).absolutePath());
 }
 
 TEST(AppShellCommands, ReplacingAnUnsavedTemplateAsksFirstAndCancelKeepsIt)
