@@ -51,13 +51,13 @@ public:
         PreparedGeometryCache& preparedGeometry;
         // Renders settled frames off the UI thread; without it they are rendered in paint().
         SettledFrameRenderer* renderer = nullptr;
+        // Label passes: the Data Viewer's own unless given (an empty factory draws no labels).
+        MapLabelPassFactory labels = makeMapLabelPassFactory();
         // Whether this thread may draw the vectors itself when no frame can stand in for the
         // view. A view of heavy layers says no: with a renderer it then shows the last frame
         // (moved to the view when it shows the same extent, else nothing) until the
         // renderer's frame arrives, also while the user interacts.
         bool quickDrawing = true;
-        // Label passes: the Data Viewer's own unless given (an empty factory draws no labels).
-        MapLabelPassFactory labels = makeMapLabelPassFactory();
     };
 
     DataMapPainter(Inputs inputs, Context context);

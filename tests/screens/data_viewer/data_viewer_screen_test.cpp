@@ -26,7 +26,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -435,7 +435,7 @@ TEST_F(DataViewerScreenTest, RenameRemoveAndDescribeFromTheLayerMenu)
     ASSERT_NE(s->findChild<ModalDialog*>(), nullptr);
     EXPECT_EQ(s->layers()[1].name, QStringLiteral("Houses"));
     grab(*s, QStringLiteral("rename_dialog.png"));
-    for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
         if (b->text() == QStringLiteral("Rename"))
             b->click();
     }
