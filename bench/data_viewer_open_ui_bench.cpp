@@ -130,8 +130,9 @@ int main(int argc, char** argv)
     runUntil([] { return false; }, 100);
 
     qint64 longestStallMs = 0;
-    // The UI thread's own processor time during the longest stall: far below the stall when
-    // the thread waited (for a lock, a page, the scheduler) rather than worked.
+    // The UI thread's own processor time over the tick interval of the longest stall (the
+    // stall and the 5 ms period): far below it when the thread waited (for a lock, a page,
+    // the scheduler) rather than worked.
     qint64 longestStallCpuMs = 0;
     qint64 lastCpuMs = threadCpuMs();
     QElapsedTimer tick;
