@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace formloom;
 
@@ -53,6 +54,46 @@ private:
     std::function<bool()> ready_;
 };
 
+// Times every event the UI thread delivers at the outermost level, so the longest one (the
+// likely cause of the longest stall) can be named.
+class TimingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool timing = false;
+    qint64 longestEventMs = 0;
+    QByteArray longestEvent;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!timing || depth_ > 0)
+            return QApplication::notify(receiver, event);
+        ++depth_;
+        QElapsedTimer clock;
+        clock.start();
+        const int type = event->type();
+        const bool result = QApplication::notify(receiver, event);
+        const qint64 ms = clock.elapsed();
+        --depth_;
+        if (ms > longestEventMs) {
+            longestEventMs = ms;
+            longestEvent = QByteArray(receiver->metaObject()->className()) + " " + receiver->objectName().toUtf8() +
+                           " event " + QByteArray::number(type);
+        }
+        return result;
+    }
+
+private:
+    int depth_ = 0;
+};
+
+// The processor time the calling thread has used, in milliseconds.
+qint64 threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 // Runs the event loop until `done` holds or `ms` have passed.
 template <typename Done>
 void runUntil(Done done, int ms)
@@ -68,7 +109,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TimingApplication app(argc, argv);
     const long vertices = argc > 1 ? std::atol(argv[1]) : 10000000L;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("large.kvx"));
@@ -89,22 +130,40 @@ int main(int argc, char** argv)
     runUntil([] { return false; }, 100);
 
     qint64 longestStallMs = 0;
+    // The UI thread's own processor time over the tick interval of the longest stall (the
+    // stall and the 5 ms period): far below it when the thread waited (for a lock, a page,
+    // the scheduler) rather than worked.
+    qint64 longestStallCpuMs = 0;
+    qint64 lastCpuMs = threadCpuMs();
     QElapsedTimer tick;
     QTimer stallTimer;
     stallTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&stallTimer, &QTimer::timeout,
-                     [&] { longestStallMs = std::max(longestStallMs, tick.restart() - 5); });
+                     [&] {
+                         const qint64 stall = tick.restart() - 5;
+                         const qint64 cpu = threadCpuMs();
+                         if (stall > longestStallMs) {
+                             longestStallMs = stall;
+                             longestStallCpuMs = cpu - lastCpuMs;
+                         }
+                         lastCpuMs = cpu;
+                     });
     FirstPaint first(screen.mapView(), clock, [&] { return !screen.layers().empty(); });
     clock.restart();
     tick.start();
     stallTimer.start(5);
+    app.timing = true;
     screen.loadKvxPath(path);
     runUntil([&] { return first.atMs >= 0 && !screen.isBusy(); }, 600000);
     stallTimer.stop();
+    app.timing = false;
 
     std::printf("{\"vertices\": %ld, \"readAloneMs\": %lld, \"firstFrameMs\": %lld, \"ratio\": %.2f, "
-                "\"longestUiStallMs\": %lld}\n",
+                "\"longestUiStallMs\": %lld, \"longestStallCpuMs\": %lld, \"longestEventMs\": %lld, \"longestEvent\": \"%s\"}\n",
                 vertices, static_cast<long long>(readMs), static_cast<long long>(first.atMs),
-                readMs > 0 ? double(first.atMs) / double(readMs) : 0.0, static_cast<long long>(longestStallMs));
+                readMs > 0 ? double(first.atMs) / double(readMs) : 0.0, static_cast<long long>(longestStallMs), static_cast<long long>(longestStallCpuMs),
+                static_cast<long long>(app.longestEventMs),
+                app.longestEvent.constData());
+    std::fflush(stdout);
     return 0;
 }

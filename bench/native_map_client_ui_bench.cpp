@@ -6,6 +6,7 @@
 // available to the view being told it is there, and the view painting it.
 #include "controllers/native_map_texture_state.h"
 #include "native_map/native_map_plugin.h"
+#include "native_map/native_map_renderer.h"
 #include "platform/engine/engine.h"
 #include "platform/textures/texture_view.h"
 #include "support/map_layer_support.h"
@@ -17,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <functional>
 #include <vector>
 
 using namespace formloom;
@@ -38,11 +40,13 @@ void waitOnEvents(Predicate done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-void BM_LoadOfAMillionVerticesOnTheUiThread(benchmark::State& state)
+// One load after another through a plugin whose renderers `factory` makes; `atEnd` runs
+// while the engine and its renderer still live.
+void loadAMillionVertices(benchmark::State& state, const NativeMapRendererFactory& factory,
+                          const std::function<void()>& atEnd = {})
 {
     platform::Engine engine{platform::EngineProject{}};
-    test::RecordingRenderers renderers;
-    NativeMapPlugin::RegisterWithEngine(&engine, renderers.factory());
+    NativeMapPlugin::RegisterWithEngine(&engine, factory);
     std::vector<MapLayerSource> layers{test::largeLineLayer(1'000'000)};
     NativeMapTextureInputs inputs;
     inputs.layers = layers;
@@ -64,9 +68,28 @@ void BM_LoadOfAMillionVerticesOnTheUiThread(benchmark::State& state)
         state.SetIterationTime(static_cast<double>(wall.nsecsElapsed()) / 1e9);
     }
     state.counters["uiThreadMs"] = benchmark::Counter(uiMs / static_cast<double>(state.iterations()));
-    state.counters["points"] = static_cast<double>(renderers.last->log().pointCount);
+    if (atEnd)
+        atEnd();
+}
+
+void BM_LoadOfAMillionVerticesOnTheUiThread(benchmark::State& state)
+{
+    test::RecordingRenderers renderers;
+    loadAMillionVertices(state, renderers.factory(), [&] {
+        state.counters["points"] = static_cast<double>(renderers.last->log().pointCount);
+    });
 }
 BENCHMARK(BM_LoadOfAMillionVerticesOnTheUiThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The same with the real renderer, whose path geometries are built with the decoding.
+void BM_LoadOfAMillionVerticesWithTheRealRenderer(benchmark::State& state)
+{
+    loadAMillionVertices(state, NativeMapRenderer::factory());
+}
+BENCHMARK(BM_LoadOfAMillionVerticesWithTheRealRenderer)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // A texture that hands out the same 1600 by 1200 frame, so only the hand-over is timed.
 struct StillTexture {

@@ -163,6 +163,15 @@ void NativeMapPlugin::LoadData(std::function<DecodedLoad()> decode, std::unique_
 {
     const std::uint64_t load = nextLoad_++;
     pendingLoads_.emplace(load, std::move(result));
+    // The renderer's own preparation runs in the same job, so the UI thread only swaps it in.
+    if (NativeMapDataPreparer preparer = renderer_->dataPreparer()) {
+        decode = [decode = std::move(decode), preparer = std::move(preparer)] {
+            DecodedLoad decoded = decode();
+            if (decoded.kind == DecodedLoad::Kind::Read && decoded.read.ok())
+                decoded.prepared = preparer(std::move(decoded.read.data));
+            return decoded;
+        };
+    }
     // The pool job holds only the message; what it decodes comes back to the UI thread, and
     // not at all once the plugin has gone.
     runOnWorkerForOwner(alive_, std::move(decode), kReaderName, [this, load](WorkerOutcome<DecodedLoad>& decoded) {
@@ -200,7 +209,10 @@ void NativeMapPlugin::FinishLoad(std::uint64_t load, DecodedLoad decoded)
     // Streams decode side by side; the one sent last wins, whichever finishes first.
     if (load > appliedLoad_) {
         appliedLoad_ = load;
-        renderer_->replaceData(std::move(decoded.read.data));
+        if (decoded.prepared)
+            renderer_->replacePrepared(std::move(decoded.prepared));
+        else
+            renderer_->replaceData(std::move(decoded.read.data));
     }
     result->success(EncodableValue(true));
 }

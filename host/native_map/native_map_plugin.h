@@ -63,6 +63,9 @@ private:
         Kind kind = Kind::Read;
         QString malformed; // why the call did not decode
         NativeMapReadResult read;
+        // The renderer's data built from read.data on the pool (which it then no longer holds),
+        // or null when the renderer builds nothing ahead.
+        std::shared_ptr<NativeMapPreparedData> prepared;
     };
 
     bool rendererAvailable() const;

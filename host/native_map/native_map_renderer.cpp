@@ -170,7 +170,22 @@ std::shared_ptr<NativeMapRenderer::Scene> NativeMapRenderer::prepare(NativeMapDa
 
 void NativeMapRenderer::replaceData(NativeMapData data)
 {
-    std::shared_ptr<const Scene> scene = prepare(std::move(data));
+    install(prepare(std::move(data)));
+}
+
+NativeMapDataPreparer NativeMapRenderer::dataPreparer() const
+{
+    return [](NativeMapData data) -> std::shared_ptr<NativeMapPreparedData> { return prepare(std::move(data)); };
+}
+
+void NativeMapRenderer::replacePrepared(std::shared_ptr<NativeMapPreparedData> prepared)
+{
+    if (auto scene = std::dynamic_pointer_cast<const Scene>(prepared))
+        install(std::move(scene));
+}
+
+void NativeMapRenderer::install(std::shared_ptr<const Scene> scene)
+{
     const std::int64_t changed = now();
     {
         std::lock_guard lock(mutex_);

@@ -64,6 +64,8 @@ public:
     void setSelection(std::int32_t layerIndex, std::int32_t featureId) override;
     void setBasemapMode(bool enabled) override;
     void replaceData(NativeMapData data) override;
+    NativeMapDataPreparer dataPreparer() const override;
+    void replacePrepared(std::shared_ptr<NativeMapPreparedData> prepared) override;
     // Reads a stream, builds its grids and swaps it in; false (nothing changed) when refused.
     bool loadData(std::span<const std::uint8_t> bytes);
 
@@ -91,7 +93,7 @@ private:
         std::vector<platform::Draw2DPathGeometry> geometries; // by feature; empty for dots
     };
     // One load, ready to draw; shared by the frames that draw it.
-    struct Scene {
+    struct Scene : NativeMapPreparedData {
         NativeMapData data;
         std::vector<PreparedLayer> layers;
     };
@@ -123,6 +125,8 @@ private:
     bool renderQuick(const FrameInput& input);
     void drawBand(const FrameInput& input, const Geometry& geometry, int top, int rows, bool& lost);
     static std::shared_ptr<Scene> prepare(NativeMapData data);
+    // Makes `scene` the one drawn, resets the view and the selection and requests a frame.
+    void install(std::shared_ptr<const Scene> scene);
 
     Options options_;
     platform::TextureRegistrar* textures_;

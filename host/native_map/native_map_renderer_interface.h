@@ -15,6 +15,16 @@ class TextureRegistrar;
 
 namespace formloom {
 
+// What a renderer builds from a decoded stream before it can draw it; only the renderer
+// that built it looks inside.
+class NativeMapPreparedData {
+public:
+    virtual ~NativeMapPreparedData() = default;
+};
+
+// Builds a renderer's prepared data from a decoded stream, on any thread.
+using NativeMapDataPreparer = std::function<std::shared_ptr<NativeMapPreparedData>(NativeMapData data)>;
+
 class NativeMapRendererInterface {
 public:
     virtual ~NativeMapRendererInterface() = default;
@@ -35,6 +45,12 @@ public:
     // Replaces the layers and extent by a decoded stream's (grids built), resets the view and
     // the selection, keeps the viewport size and basemap mode, and requests a frame.
     virtual void replaceData(NativeMapData data) = 0;
+    // A preparer that the plugin runs on the pool, so that the UI thread only swaps the result
+    // in; it holds nothing of the renderer and may outlive it. Empty (the default) when the
+    // renderer builds nothing ahead.
+    virtual NativeMapDataPreparer dataPreparer() const { return {}; }
+    // Swaps in what this renderer's preparer built, as replaceData does for the stream itself.
+    virtual void replacePrepared(std::shared_ptr<NativeMapPreparedData> prepared) { (void)prepared; }
 };
 
 // Makes the renderer of one engine, drawing into a texture of `textures` (which outlives it);

@@ -113,6 +113,8 @@ LiveConditionalPreviewScreen::LiveConditionalPreviewScreen(FormloomController& c
     pages_->addWidget(buildPreview());
     layout->addWidget(pages_, 1);
 
+    // Edits change the template in place, so any notification may have changed its rules.
+    templateChanges_ = controller_.addListener([this] { plan_.reset(); });
     session_.resetValues(controller_.templateModel().get());
     applyThemeColours();
     refresh();
@@ -308,7 +310,11 @@ void LiveConditionalPreviewScreen::refresh()
     pages_->setCurrentIndex(1);
     title_->setText(QStringLiteral("Live Preview \u2014 ") + model->title);
 
-    states_ = evaluator_.evaluate(*model, session_.values());
+    if (!plan_ || planModel_ != model.get()) {
+        plan_.emplace(*model);
+        planModel_ = model.get();
+    }
+    states_ = plan_->evaluate(session_.values());
     const TemplateFeaturePtr feature = model->peekActiveFeature();
     if (!formMatches(feature.get()))
         buildForm(feature.get());

@@ -4,10 +4,13 @@
 // explains the state of one field. It reads the template through the controller whenever
 // it updates and never changes it. The form's widgets are made once for the feature and
 // then updated in place, so a text input keeps its focus and caret while the user types.
+// The rules are compiled into a plan once per template and compiled again after the
+// controller reports a change, so a keystroke only evaluates the plan.
 #include "app/app_theme.h"
 #include "controllers/formloom_controller.h"
 #include "controllers/live_preview_session.h"
 #include "services/template_rule_evaluator.h"
+#include "services/template_rule_plan.h"
 
 #include <QWidget>
 
@@ -75,7 +78,10 @@ private:
     FormloomController& controller_;
     std::function<void()> onHome_;
     std::function<void()> onBackToDesign_;
-    const TemplateRuleEvaluator evaluator_{};
+    // The plan of `planModel_`; dropped whenever the controller reports a change.
+    std::optional<TemplateRulePlan> plan_;
+    const TemplateModel* planModel_ = nullptr;
+    ChangeNotifier::Subscription templateChanges_;
     LivePreviewSession session_;
     PreviewFieldStateMap states_;
     std::shared_ptr<const AppTheme> phoneTheme_;

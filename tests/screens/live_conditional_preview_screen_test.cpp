@@ -251,6 +251,20 @@ TEST(LiveConditionalPreviewScreen, ShowRuleFollowsYesAndResetHidesItAgain)
     EXPECT_EQ(screen.session().selectedFieldId(), QStringLiteral("has_damage"));
 }
 
+TEST(LiveConditionalPreviewScreen, AnEditOfTheRulesCountsFromTheNextChange)
+{
+    Preview p;
+    LiveConditionalPreviewScreen& screen = *p.screen;
+    FormloomController& controller = p.controller;
+    EXPECT_FALSE(shown(screen, "damage_notes"));
+
+    const TemplateSectionPtr inspection = controller.templateModel()->sections().front();
+    controller.selectField(inspection, inspection->fields[2]);
+    controller.removeRuleGroup(0);
+    choose(comboOf(screen, "has_damage"), QStringLiteral("No"));
+    EXPECT_TRUE(shown(screen, "damage_notes"));
+}
+
 TEST(LiveConditionalPreviewScreen, TypingSelectsTheFieldKeepsFocusAndCaretAndExplains)
 {
     Preview p;

@@ -343,6 +343,31 @@ TEST(NativeMapRendererBands, BandedFrameEqualsOnePass)
     }
 }
 
+TEST(NativeMapRendererLoads, DataPreparedOnAnotherThreadDrawsAsTheStreamItself)
+{
+    const Lcn1Bytes bytes = randomLayers();
+    auto decoded = [&] {
+        NativeMapReadResult read = NativeMapStreamReader::read(bytes.span());
+        EXPECT_TRUE(read.ok());
+        read.data.buildGrids();
+        return std::move(read.data);
+    };
+    ClockedRenderer direct;
+    direct.renderer->replaceData(decoded());
+    ClockedRenderer prepared;
+    // The preparer holds nothing of its renderer, so it may run after it has gone.
+    NativeMapDataPreparer preparer = ClockedRenderer().renderer->dataPreparer();
+    ASSERT_TRUE(preparer);
+    std::shared_ptr<NativeMapPreparedData> scene;
+    std::thread([&] { scene = preparer(decoded()); }).join();
+    prepared.renderer->replacePrepared(std::move(scene));
+    for (ClockedRenderer* r : {&direct, &prepared}) {
+        r->renderer->setViewport(2, -120, 40, 800, 600);
+        r->renderer->setSelection(1, 5);
+    }
+    EXPECT_TRUE(direct.frame(1600, 1200) == prepared.frame(1600, 1200));
+}
+
 TEST(NativeMapRendererTeardown, DestroyedWhileFramesSettersAndLoadsRun)
 {
     const Lcn1Bytes bytes = randomLayers();
