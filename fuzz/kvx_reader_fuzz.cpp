@@ -4,9 +4,12 @@
 // JSON reading directly. The reader must refuse the input with a message or give layers
 // that the writer packs again (unless their labels name a field they lack) and that read
 // back as the same number of layers. The layers read also go through the native map
-// stream packer in both display modes.
+// stream packer in both display modes. The feature reader refuses a data file's text exactly
+// when the whole-text parse does, with the same message.
+#include "core/json_reader.h"
 #include "core/user_error.h"
 #include "fuzz_support.h"
+#include "services/kvx/kvx_feature_reader.h"
 #include "services/kvx/zip_archive.h"
 #include "services/kvx_package_service.h"
 #include "services/native_map_stream_writer.h"
@@ -35,12 +38,37 @@ QByteArray packageOf(const std::uint8_t* data, std::size_t size)
     return zip.finish();
 }
 
+// The feature reader and parseJson agree on whether `text` is malformed, and why.
+void checkFeatureReader(std::string_view text)
+{
+    const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+    QString whole;
+    try {
+        (void)parseJson(bytes);
+    } catch (const JsonParseError& error) {
+        whole = error.message();
+    }
+    QString read;
+    try {
+        KvxFeatureReader(bytes, std::nullopt);
+    } catch (const JsonParseError& error) {
+        read = error.message();
+    }
+    require(read == whole);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0)
         return 0;
+    if (data[0] % 2 == 1) {
+        const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
+        const std::size_t split = input.find('\0');
+        if (split != std::string_view::npos)
+            checkFeatureReader(input.substr(split + 1));
+    }
     const QByteArray package = packageOf(data, size);
     std::vector<MapLayerSource> layers;
     try {

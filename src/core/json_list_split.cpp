@@ -85,10 +85,7 @@ private:
     std::string_view text_;
 };
 
-struct Entry {
-    std::size_t begin;
-    std::size_t end;
-};
+using Entry = JsonListLayout::Entry;
 
 // The list member `key` of the object `text`: where its brackets stand and where its entries
 // begin and end. False when the text is not plainly such an object (then it is parsed whole).
@@ -153,6 +150,12 @@ bool locateList(std::string_view text, std::string_view key, std::size_t& open, 
 }
 
 } // namespace
+
+bool locateJsonList(std::string_view text, std::string_view listKey, JsonListLayout& layout)
+{
+    layout.entries.clear();
+    return locateList(text, listKey, layout.open, layout.close, layout.entries);
+}
 
 SplitJsonObject::SplitJsonObject(QByteArrayView text, std::string_view listKey, ProgressRange progress,
                                  platform::Executor& executor)

@@ -11,10 +11,29 @@
 
 #include <rapidjson/document.h>
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
 namespace formloom {
+
+// Where the entries of a JSON object's list member stand in its text, each entry as the
+// offsets of its first byte and just past its last.
+struct JsonListLayout {
+    struct Entry {
+        std::size_t begin;
+        std::size_t end;
+    };
+    std::size_t open = 0;  // the list's opening bracket
+    std::size_t close = 0; // its closing bracket
+    std::vector<Entry> entries;
+};
+
+// Finds the list member `listKey` of the object `text` by a quick scan that checks no more
+// than the structure around the entries (the separators, the nesting depth). False when the
+// text is not plainly such an object: not an object, the key absent, repeated, escaped or
+// not naming a list.
+bool locateJsonList(std::string_view text, std::string_view listKey, JsonListLayout& layout);
 
 class SplitJsonObject {
 public:

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -97,19 +99,6 @@ qsizetype loneSurrogateEscape(QByteArrayView bytes)
     return -1;
 }
 
-// Whether decoded string bytes hold a surrogate. The input is validated UTF-8, so one can
-// only come from an escape of a low surrogate (RapidJSON refuses a lone high one itself);
-// it would decode to bytes that are not UTF-8.
-bool holdsSurrogate(const char* str, rapidjson::SizeType length)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(str);
-    for (rapidjson::SizeType i = 0; i + 1 < length; ++i) {
-        if (bytes[i] == 0xED && bytes[i + 1] >= 0xA0)
-            return true;
-    }
-    return false;
-}
-
 // For a JSON number outside the range of doubles: whether it is too large (rather than
 // too small), judged by the decimal exponent of its first significant digit.
 bool isHugeMagnitude(std::string_view text)
@@ -180,35 +169,21 @@ public:
     // The reader has already checked the JSON number grammar.
     bool RawNumber(const char* str, rapidjson::SizeType length, bool)
     {
-        const std::string_view text(str, length);
-        const char* const end = str + length;
-        if (text.find_first_of(".eE") == std::string_view::npos) {
-            // Integers keep their integer type while they fit 64 bits, as RapidJSON does.
-            if (text.front() == '-') {
-                // -0 has no integer form; as a double it keeps its sign.
-                std::int64_t value = 0;
-                const auto result = std::from_chars(str, end, value);
-                if (result.ec == std::errc() && result.ptr == end && value != 0)
-                    return document_.Int64(value);
-            } else {
-                std::uint64_t value = 0;
-                const auto result = std::from_chars(str, end, value);
-                if (result.ec == std::errc() && result.ptr == end)
-                    return document_.Uint64(value);
-            }
-        }
-        double value = 0.0;
-        const auto result = std::from_chars(str, end, value);
-        if (result.ec == std::errc::result_out_of_range) {
-            if (isHugeMagnitude(text)) {
-                numberTooBig_ = true;
-                return false;
-            }
-            value = text.front() == '-' ? -0.0 : 0.0;
-        } else if (result.ec != std::errc() || result.ptr != end) {
+        const JsonNumber number = convertJsonNumber(std::string_view(str, length));
+        switch (number.kind) {
+        case JsonNumber::Kind::Int64:
+            return document_.Int64(number.int64);
+        case JsonNumber::Kind::Uint64:
+            return document_.Uint64(number.uint64);
+        case JsonNumber::Kind::Double:
+            return document_.Double(number.real);
+        case JsonNumber::Kind::TooBig:
+            numberTooBig_ = true;
             return false;
+        case JsonNumber::Kind::Malformed:
+            break;
         }
-        return document_.Double(value);
+        return false;
     }
 
     bool numberTooBig() const { return numberTooBig_; }
@@ -217,7 +192,7 @@ public:
 private:
     bool acceptText(const char* str, rapidjson::SizeType length)
     {
-        loneSurrogate_ = holdsSurrogate(str, length);
+        loneSurrogate_ = jsonTextHoldsSurrogate(std::string_view(str, length));
         return !loneSurrogate_;
     }
 
@@ -309,8 +284,7 @@ rapidjson::Document parseJson(QByteArrayView bytes)
     if (!nestingWithinLimit(bytes))
         throw JsonParseError(QStringLiteral("The file is nested too deeply to be read."));
     rapidjson::Document document;
-    constexpr unsigned kFlags =
-        rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+    constexpr unsigned kFlags = kJsonReadFlags;
     rapidjson::ParseResult result;
     bool numberTooBig = false;
     bool loneSurrogate = false;
@@ -343,9 +317,83 @@ rapidjson::Document parseJson(QByteArrayView bytes)
     return document;
 }
 
+JsonNumber convertJsonNumber(std::string_view text)
+{
+    JsonNumber number;
+    const char* const str = text.data();
+    const char* const end = str + text.size();
+    if (text.find_first_of(".eE") == std::string_view::npos) {
+        // Integers keep their integer type while they fit 64 bits, as RapidJSON does.
+        if (text.front() == '-') {
+            // -0 has no integer form; as a double it keeps its sign.
+            const auto result = std::from_chars(str, end, number.int64);
+            if (result.ec == std::errc() && result.ptr == end && number.int64 != 0) {
+                number.kind = JsonNumber::Kind::Int64;
+                return number;
+            }
+        } else {
+            const auto result = std::from_chars(str, end, number.uint64);
+            if (result.ec == std::errc() && result.ptr == end) {
+                number.kind = JsonNumber::Kind::Uint64;
+                return number;
+            }
+        }
+    }
+    const auto result = std::from_chars(str, end, number.real);
+    if (result.ec == std::errc::result_out_of_range) {
+        if (isHugeMagnitude(text)) {
+            number.kind = JsonNumber::Kind::TooBig;
+            return number;
+        }
+        number.real = text.front() == '-' ? -0.0 : 0.0;
+    } else if (result.ec != std::errc() || result.ptr != end) {
+        return number;
+    }
+    number.kind = JsonNumber::Kind::Double;
+    return number;
+}
+
+std::int64_t truncatedInteger(double number)
+{
+    const double value = std::trunc(number);
+    constexpr double kLimit = 9223372036854775807.0;
+    if (value >= kLimit)
+        return std::numeric_limits<std::int64_t>::max();
+    if (value <= -kLimit)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(value);
+}
+
+std::int64_t jsonInteger(const rapidjson::Value& number)
+{
+    if (number.IsInt64())
+        return number.GetInt64();
+    if (number.IsUint64())
+        return std::numeric_limits<std::int64_t>::max();
+    return truncatedInteger(number.GetDouble());
+}
+
+// The input is validated UTF-8, so a surrogate can only come from an escape of a low
+// surrogate (RapidJSON refuses a lone high one itself); it would decode to bytes that are
+// not UTF-8.
+bool jsonTextHoldsSurrogate(std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (bytes[i] == 0xED && bytes[i + 1] >= 0xA0)
+            return true;
+    }
+    return false;
+}
+
 QString jsonString(const rapidjson::Value& value)
 {
-    const QByteArrayView utf8(value.GetString(), static_cast<qsizetype>(value.GetStringLength()));
+    return jsonString(std::string_view(value.GetString(), value.GetStringLength()));
+}
+
+QString jsonString(std::string_view text)
+{
+    const QByteArrayView utf8(text.data(), static_cast<qsizetype>(text.size()));
     // QString::fromUtf8 drops a leading byte order mark; in a JSON string it is a character.
     if (!utf8.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(utf8);

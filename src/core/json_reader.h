@@ -8,6 +8,9 @@
 
 #include <rapidjson/document.h>
 
+#include <cstdint>
+#include <string_view>
+
 namespace formloom {
 
 // Raised when bytes are not a JSON text this program can read.
@@ -25,8 +28,35 @@ inline constexpr int kMaxJsonDepth = 256;
 // range of doubles, or nesting deeper than kMaxJsonDepth.
 rapidjson::Document parseJson(QByteArrayView bytes);
 
+// The flags parseJson reads with, for readers that walk a text with their own handler
+// (which must convert numbers with convertJsonNumber and refuse strings that
+// jsonTextHoldsSurrogate finds fault with, as parseJson does).
+inline constexpr unsigned kJsonReadFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag |
+                                           rapidjson::kParseNumbersAsStringsFlag;
+
+// A JSON number as parseJson holds it.
+struct JsonNumber {
+    enum class Kind { Int64, Uint64, Double, TooBig, Malformed };
+    Kind kind = Kind::Malformed;
+    std::int64_t int64 = 0;
+    std::uint64_t uint64 = 0;
+    double real = 0.0;
+};
+
+// Converts the text of a JSON number (grammar already checked) exactly as parseJson does.
+JsonNumber convertJsonNumber(std::string_view text);
+
+// A number truncated to an integer, clamped to the 64-bit range.
+std::int64_t truncatedInteger(double value);
+// A JSON number as an integer: a fraction truncated, out-of-range values clamped.
+std::int64_t jsonInteger(const rapidjson::Value& number);
+
+// Whether decoded string bytes hold a surrogate (an escaped lone low surrogate).
+bool jsonTextHoldsSurrogate(std::string_view text);
+
 // A JSON string's text (UTF-8 decoded), every character kept (a leading U+FEFF too).
 QString jsonString(const rapidjson::Value& value);
+QString jsonString(std::string_view utf8);
 
 // The text of any JSON value as the field app prints it: strings unchanged, 5 as "5",
 // 2.5 as "2.5", 5.0 as "5.0", true as "true", null as "null", lists as "[a, b]" and

@@ -2,12 +2,12 @@
 
 #include "core/atomic_file.h"
 #include "core/background_worker.h"
-#include "core/json_list_split.h"
 #include "core/json_reader.h"
 #include "core/json_writer.h"
 #include "core/parallel_for.h"
 #include "models/map_layer_id.h"
 #include "services/display_simplification.h"
+#include "services/kvx/kvx_feature_reader.h"
 #include "services/kvx/zip_archive.h"
 
 #include <algorithm>
@@ -70,12 +70,12 @@ rapidjson::Document parseMember(const QByteArray& bytes, const QString& name)
     }
 }
 
-// A layer data file, its long feature list parsed on all cores.
-SplitJsonObject parseDataFile(const QByteArray& bytes, const QString& name, const ProgressRange& progress,
-                              platform::Executor& executor)
+// A layer data file's features, read straight from its text on all cores.
+KvxFeatureReader readDataFile(const QByteArray& bytes, const QString& name, std::optional<double> tolerance,
+                              const ProgressRange& progress, platform::Executor& executor)
 {
     try {
-        return SplitJsonObject(bytes, "features", progress, executor);
+        return KvxFeatureReader(bytes, tolerance, progress, executor);
     } catch (const JsonParseError& error) {
         failRead(QStringLiteral("%1 is unreadable. %2").arg(name, error.message()));
     }
@@ -121,22 +121,6 @@ double numberOr(const rapidjson::Value& object, const char* key, double fallback
     return value->GetDouble();
 }
 
-// A JSON number as an integer, a fraction truncated, out-of-range values clamped.
-std::int64_t integerOf(const rapidjson::Value& number)
-{
-    if (number.IsInt64())
-        return number.GetInt64();
-    if (number.IsUint64())
-        return std::numeric_limits<std::int64_t>::max();
-    const double value = std::trunc(number.GetDouble());
-    constexpr double kLimit = 9223372036854775807.0;
-    if (value >= kLimit)
-        return std::numeric_limits<std::int64_t>::max();
-    if (value <= -kLimit)
-        return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(value);
-}
-
 std::optional<std::int64_t> integerOr(const rapidjson::Value& object, const char* key, const ReadPlace& place)
 {
     const rapidjson::Value* value = jsonMember(object, key);
@@ -144,7 +128,7 @@ std::optional<std::int64_t> integerOr(const rapidjson::Value& object, const char
         return std::nullopt;
     if (!value->IsNumber())
         failNotNumber(place, key);
-    return integerOf(*value);
+    return jsonInteger(*value);
 }
 
 const rapidjson::Value& objectOrEmpty(const rapidjson::Value& object, const char* key)
@@ -220,64 +204,6 @@ QStringList fieldNames(const rapidjson::Value& entry)
     return fields;
 }
 
-// Features made in one run; the runs are made side by side, the cancel request looked at
-// before each.
-constexpr std::size_t kFeaturesPerRun = 2048;
-
-MapFeatureList readFeatures(const std::vector<const rapidjson::Value*>& lists, const std::optional<QString>& crsWkt,
-                            const std::vector<double>& extent, KvxGeometry geometry, int layerNumber,
-                            const ProgressRange& progress, platform::Executor& executor)
-{
-    std::size_t entries = 0;
-    for (const rapidjson::Value* list : lists)
-        entries += list->Size();
-
-    // First, in order, which entries make features and with which ids, so a bad id fails
-    // the read where it stands; then the features are built side by side.
-    struct Pending {
-        const rapidjson::Value* feature;
-        const rapidjson::Value* geometry;
-        std::int64_t id;
-    };
-    std::vector<Pending> pending;
-    pending.reserve(entries);
-    const ReadPlace place{layerNumber, "features"};
-    for (const rapidjson::Value* list : lists) {
-        for (const rapidjson::Value& feature : list->GetArray()) {
-            const rapidjson::Value* shape = jsonMember(feature, "geometry");
-            if (shape == nullptr || !shape->IsObject())
-                continue;
-            const std::int64_t id = integerOr(feature, "id", place).value_or(std::int64_t(pending.size()) + 1);
-            pending.push_back({&feature, shape, id});
-        }
-    }
-
-    const bool simplify = geometry == KvxGeometry::DisplaySimplified;
-    const double tolerance = simplify ? viewerTolerance(crsWkt, extent) : 0.0;
-    std::vector<MapFeaturePointer> features(pending.size());
-    const std::size_t runs = (pending.size() + kFeaturesPerRun - 1) / kFeaturesPerRun;
-    std::atomic<std::size_t> made{0};
-    parallelFor(
-        runs,
-        [&](std::size_t run) {
-            progress.checkpoint(made++, runs);
-            AttributeNamePool names;
-            const std::size_t end = std::min(pending.size(), (run + 1) * kFeaturesPerRun);
-            for (std::size_t i = run * kFeaturesPerRun; i < end; ++i) {
-                MapGeometry shape = MapGeometry::fromJson(*pending[i].geometry);
-                if (simplify)
-                    shape = simplifyGeometryForViewer(std::move(shape), tolerance);
-                const rapidjson::Value* attributes = jsonMember(*pending[i].feature, "attributes");
-                features[i] = makeMapFeature(pending[i].id, std::move(shape),
-                                             attributes != nullptr ? MapAttributes::fromJson(*attributes, &names)
-                                                                   : MapAttributes());
-            }
-        },
-        processorCount(), executor);
-    progress.report(1.0);
-    return features;
-}
-
 // Whether a data file's text is a JSON object, judged by its first character; for layers
 // whose features are not wanted (a text that is not JSON fails the full read anyway).
 bool looksLikeObject(const QByteArray& text)
@@ -339,18 +265,19 @@ std::vector<MapLayerSource> decode(QByteArray bytes, const QString& sourcePath, 
                 ++accepted;
             continue;
         }
-        const SplitJsonObject parsed = parseDataFile(dataText, *dataPath, share.part(0.2, 0.6), executor);
-        // The parsed values hold copies of their texts: the text goes before the features come.
-        dataText = QByteArray();
-        const rapidjson::Value& data = parsed.root();
-        if (!data.IsObject())
-            continue;
-
         const int number = static_cast<int>(std::min<std::size_t>(accepted + 1, std::numeric_limits<int>::max()));
         const std::optional<QString> crsWkt = textOf(entry, "crsWkt");
         const std::vector<double> extent = extentNumbers(jsonMember(entry, "extent"));
-        MapFeatureList features =
-            readFeatures(parsed.listRuns(), crsWkt, extent, geometry, number, share.part(0.6, 1.0), executor);
+        const std::optional<double> tolerance =
+            geometry == KvxGeometry::DisplaySimplified ? std::optional<double>(viewerTolerance(crsWkt, extent))
+                                                       : std::nullopt;
+        KvxFeatureReader data = readDataFile(dataText, *dataPath, tolerance, share.part(0.2, 1.0), executor);
+        dataText = QByteArray();
+        if (!data.isObject())
+            continue;
+        if (data.hasBadId())
+            failNotNumber(ReadPlace{number, "features"}, "id");
+        MapFeatureList features = data.takeFeatures();
         MapLayerStyle style = readStyle(entry, number);
         MapLayerLabels labels = readLabels(entry, number);
         QStringList fields = fieldNames(entry);
@@ -360,7 +287,7 @@ std::vector<MapLayerSource> decode(QByteArray bytes, const QString& sourcePath, 
         const QString k = QString::number(accepted + 1);
         QString id = textOf(entry, "id").value_or(QStringLiteral("layer_") + k);
         QString name = textOf(entry, "name").value_or(QStringLiteral("Layer ") + k);
-        QString geometryType = textOf(entry, "geometryType").value_or(textOf(data, "geometryType").value_or(QString()));
+        QString geometryType = textOf(entry, "geometryType").value_or(data.geometryType().value_or(QString()));
         const std::optional<std::int64_t> stated = integerOr(entry, "featureCount", ReadPlace{number, "entry"});
         const rapidjson::Value* visible = jsonMember(entry, "visible");
 

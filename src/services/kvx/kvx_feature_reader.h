@@ -1,0 +1,46 @@
+#pragma once
+// Reads the features of a layer data file (a JSON object with a "features" list) straight
+// from its text: a handler walks each feature's text once and fills its geometry and
+// attributes, on all cores over ranges of features, with no document of the text. A feature
+// whose content the typed model cannot hold exactly (kept geometry, a repeated key, a list
+// as an attribute) is read through a document of its own text, so the result is the same as
+// reading the whole text with parseJson and building each feature from it.
+#include "core/progress_range.h"
+#include "models/map_compiler_models.h"
+#include "platform/threads/thread_pool.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace formloom {
+
+class KvxFeatureReader {
+public:
+    // Reads `text`; with `simplifyTolerance`, each geometry is simplified for display with
+    // it. Throws JsonParseError as parseJson would for the whole text, and
+    // OperationCancelledError once `progress` is cancelled.
+    KvxFeatureReader(QByteArrayView text, std::optional<double> simplifyTolerance, const ProgressRange& progress = {},
+                     platform::Executor& executor = platform::ThreadPool::processPool());
+
+    // Whether the text is a JSON object (otherwise there are no features).
+    bool isObject() const { return isObject_; }
+    // The object's "geometryType" as text (jsonValueText), when present and not null.
+    const std::optional<QString>& geometryType() const { return geometryType_; }
+    // Whether a feature with a geometry has an "id" that is not a number (features then empty).
+    bool hasBadId() const { return badId_; }
+    // The features with a geometry object, in order; a feature without a numeric id gets its
+    // position among them, counted from 1.
+    std::vector<MapFeaturePointer> takeFeatures() { return std::move(features_); }
+
+private:
+    bool isObject_ = false;
+    bool badId_ = false;
+    std::optional<QString> geometryType_;
+    std::vector<MapFeaturePointer> features_;
+};
+
+} // namespace formloom

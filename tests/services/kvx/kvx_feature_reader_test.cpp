@@ -1,0 +1,192 @@
+// The features read straight from a data file's text against those built from its parsed
+// document, field by field, bit for bit: the committed packages, and texts of every odd form.
+#include "services/kvx/kvx_feature_reader.h"
+
+#include "core/json_reader.h"
+#include "services/kvx/zip_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+using namespace formloom;
+
+namespace {
+
+struct Reference {
+    std::vector<std::int64_t> ids;
+    std::vector<MapGeometry> geometries;
+    std::vector<MapAttributes> attributes;
+};
+
+// The features as a parsed document gives them.
+Reference referenceOf(const QByteArray& text)
+{
+    Reference out;
+    const rapidjson::Document document = parseJson(text);
+    const rapidjson::Value* list = jsonMember(document, "features");
+    if (list == nullptr || !list->IsArray())
+        return out;
+    AttributeNamePool names;
+    for (const rapidjson::Value& feature : list->GetArray()) {
+        const rapidjson::Value* shape = jsonMember(feature, "geometry");
+        if (shape == nullptr || !shape->IsObject())
+            continue;
+        const rapidjson::Value* id = jsonMember(feature, "id");
+        out.ids.push_back(id == nullptr ? std::int64_t(out.ids.size()) + 1 : jsonInteger(*id));
+        out.geometries.push_back(MapGeometry::fromJson(*shape));
+        const rapidjson::Value* attributes = jsonMember(feature, "attributes");
+        out.attributes.push_back(attributes != nullptr ? MapAttributes::fromJson(*attributes, &names)
+                                                       : MapAttributes());
+    }
+    return out;
+}
+
+bool sameBits(std::span<const double> a, std::span<const double> b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size_bytes()) == 0);
+}
+
+std::string written(const MapGeometry& geometry)
+{
+    JsonWriter out;
+    geometry.toJson(out);
+    return std::string(out.text());
+}
+
+void expectSame(const QByteArray& text)
+{
+    const Reference expected = referenceOf(text);
+    KvxFeatureReader reader(text, std::nullopt);
+    ASSERT_FALSE(reader.hasBadId());
+    const std::vector<MapFeaturePointer> features = reader.takeFeatures();
+    ASSERT_EQ(features.size(), expected.ids.size());
+    for (std::size_t i = 0; i < features.size(); ++i) {
+        SCOPED_TRACE(i);
+        const CompiledMapFeature& feature = *features[i];
+        EXPECT_EQ(feature.id(), expected.ids[i]);
+        const MapGeometry& g = feature.geometry();
+        const MapGeometry& e = expected.geometries[i];
+        EXPECT_EQ(g.type(), e.type());
+        EXPECT_TRUE(sameBits(g.coordinates(), e.coordinates()));
+        EXPECT_EQ(g.partCount(), e.partCount());
+        for (std::size_t p = 0; p < std::min(g.partCount(), e.partCount()); ++p)
+            EXPECT_EQ(g.partEnd(p), e.partEnd(p));
+        EXPECT_EQ(g.polygonCount(), e.polygonCount());
+        for (std::size_t p = 0; p < std::min(g.polygonCount(), e.polygonCount()); ++p)
+            EXPECT_EQ(g.polygonPartEnd(p), e.polygonPartEnd(p));
+        EXPECT_EQ(g.hasPassThrough(), e.hasPassThrough());
+        EXPECT_EQ(written(g), written(e));
+        const MapAttributes& a = feature.attributes();
+        const MapAttributes& b = expected.attributes[i];
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            EXPECT_EQ(a.name(k), b.name(k));
+            EXPECT_EQ(a.value(k).index(), b.value(k).index());
+            if (const double* x = std::get_if<double>(&a.value(k)))
+                EXPECT_TRUE(sameBits({x, 1}, {std::get_if<double>(&b.value(k)), 1}));
+            else
+                EXPECT_EQ(a.value(k), b.value(k));
+        }
+    }
+}
+
+} // namespace
+
+TEST(KvxFeatureReader, ReadsTheCommittedPackagesAsTheirDocumentsDo)
+{
+    for (const char* name : {"lines_pyshp", "Río Grande (2019)"}) {
+        SCOPED_TRACE(name);
+        QFile file(QStringLiteral(FORMLOOM_FIXTURES "/kvx/") + QString::fromUtf8(name) + QStringLiteral(".kvx"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ZipReader zip(file.readAll(), std::uint64_t(1) << 30);
+        bool seen = false;
+        for (std::uint64_t i = 0; i < zip.memberCount(); ++i) {
+            if (zip.memberName(i).rfind("layers/", 0) != 0)
+                continue;
+            seen = true;
+            expectSame(zip.read(i));
+        }
+        EXPECT_TRUE(seen);
+    }
+}
+
+TEST(KvxFeatureReader, ReadsOddFeaturesAsTheirDocumentsDo)
+{
+    const char* const features[] = {
+        R"({"id":1,"geometry":{"type":"Point","coordinates":[1.5,-0]},"attributes":{"a":1,"b":"x","c":null}})",
+        R"({"geometry":{"type":"LineString","coordinates":[[0.1,0.2],[3,4e-320],[1e308,-2.5E3]]}})",
+        R"({"id":3.9,"geometry":{"type":"Polygon","coordinates":[[[0,0],[1,0],[1,1],[0,0]],[]]}})",
+        R"({"id":-7,"geometry":{"type":"MultiPolygon","coordinates":[[[[0,0],[1,1]]],[],[[[2,2]],[[3,3]]]]}})",
+        R"({"id":4,"geometry":{"type":"MultiLineString","coordinates":[[[1,2]],[[3,4],[5,6]]]},"x":[{"y":1}]})",
+        R"({"id":5,"geometry":{"type":"MultiPoint","coordinates":[[1,2,3],[4,5]]}})",
+        R"({"id":6,"geometry":{"coordinates":[1,2],"type":"Point"}})",
+        R"({"id":7,"geometry":{"type":"Circle","coordinates":[1,2]}})",
+        R"({"id":8,"geometry":{"type":"Point","coordinates":[9007199254740993,2]}})",
+        R"({"id":9,"geometry":{"type":"Point","coordinates":[1,2],"extra":true}})",
+        R"({"id":10,"geometry":{"type":"Point","coordinates":[1,2]},"attributes":{"a":1,"a":2,"b":[1,2]}})",
+        R"({"id":11,"geometry":{"type":"Point","coordinates":[1,2]},"attributes":{"n":18446744073709551615,"m":-0}})",
+        R"({"id":12,"geometry":{"type":"Point","coordinates":[1,2]},"attributes":{"\ufeffk\u00e9":"\ud83d\ude00"}})",
+        R"({"id":13,"geometry":null})",
+        R"({"id":"no geometry","geometry":[1,2]})",
+        R"([1,{"geometry":{}}])",
+        R"("text")",
+        R"({"geometry":{"type":"Point","coordinates":[1,2]},"attributes":[1]})",
+        R"({"id":1e30,"geometry":{"type":"Point","coordinates":[1,2]},"id":-1e30})",
+        R"({"id":null,"geometry":{"type":"Point","coordinates":{"x":1}}})",
+        R"({"id":99999999999999999999,"geometry":{"type":"Point","coordinates":[]}})",
+        R"({"geometry":{"type":"Point","coordinates":[1,2]},"attributes":{"a":1,"b":2}})",
+        R"({"geometry":{"type":"Point","coordinates":[1,2]},"attributes":{"a":1,"b":2}})",
+        R"({"geometry":{},"geometry":{"type":"Point","coordinates":[1,2]}})",
+    };
+    std::string text = R"({"geometryType":"Point","features":[)";
+    for (std::size_t i = 0; i < std::size(features); ++i)
+        text.append(i == 0 ? "" : ",\n ").append(features[i]);
+    text.append("]}");
+    SCOPED_TRACE(text);
+    expectSame(QByteArray::fromStdString(text));
+    EXPECT_EQ(KvxFeatureReader(QByteArray::fromStdString(text), std::nullopt).geometryType(), QStringLiteral("Point"));
+}
+
+TEST(KvxFeatureReader, RefusesMalformedTextAsTheWholeParseDoes)
+{
+    const char* const texts[] = {
+        R"({"features":[{"geometry":{"type":"Point","coordinates":[1,2]}},{"geometry":{"type":"Point","coordinates":[1,]}}]})",
+        R"({"features":[{"geometry":{"type":"Point","coordinates":[1e999,2]}}]})",
+        R"({"features":[{"attributes":{"a":"\udc00"},"geometry":{"type":"Point","coordinates":[1,2]}}]})",
+        R"({"features":[{"attributes":{"a":"\xff"}}]})",
+        R"({"features":[{"id":1}],"name":tru})",
+        R"({"features":[{"id":1} {"id":2}]})",
+        R"({"features":[{"id":1}])",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        QString expected;
+        try {
+            (void)parseJson(QByteArray(text));
+        } catch (const JsonParseError& error) {
+            expected = error.message();
+        }
+        ASSERT_FALSE(expected.isEmpty());
+        try {
+            KvxFeatureReader(QByteArray(text), std::nullopt);
+            ADD_FAILURE() << "read";
+        } catch (const JsonParseError& error) {
+            EXPECT_EQ(error.message(), expected);
+        }
+    }
+}
+
+TEST(KvxFeatureReader, FlagsAnIdThatIsNotANumberOnlyWhereAFeatureIsMade)
+{
+    EXPECT_TRUE(KvxFeatureReader(QByteArray(R"({"features":[{"id":"a","geometry":{"type":"Point","coordinates":[1,2]}}]})"),
+                                 std::nullopt)
+                    .hasBadId());
+    EXPECT_FALSE(KvxFeatureReader(QByteArray(R"({"features":[{"id":"a","geometry":[]}]})"), std::nullopt).hasBadId());
+    EXPECT_FALSE(KvxFeatureReader(QByteArray(R"([1])"), std::nullopt).isObject());
+}
