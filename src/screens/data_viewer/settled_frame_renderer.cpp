@@ -47,8 +47,13 @@ void SettledFrameRenderer::shutdown()
     // The strips read the content and draw with the application's fonts: none may outlive
     // this object or the application. A cancelled frame starts no further strip, so this
     // waits for the strips already drawing at most.
-    if (running_)
-        watcher_.waitForFinished();
+    if (running_) {
+        try {
+            watcher_.waitForFinished();
+        } catch (...) {
+            // Waiting rethrows what the frame threw (its cancellation): nothing to keep.
+        }
+    }
     running_.reset();
 }
 
