@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QThread>
 
+#include <utility>
+
 namespace formloom {
 
 NativeMapImageryTiles::NativeMapImageryTiles(std::function<void()> requestFrame, NativeMapImageryOptions options)
@@ -97,20 +99,29 @@ void NativeMapImageryTiles::scheduleTiles(const NativeMapImageryView& view)
 
 void NativeMapImageryTiles::drawTiles(QPainter& painter, const NativeMapImageryView& view) const
 {
-    const std::lock_guard lock(mutex_);
-    if (!enabled_ || cache_.empty())
+    // Bands of one frame draw at the same time: the lock covers only taking shared copies of
+    // the tiles, so the bands do not wait for each other's drawing.
+    std::vector<std::pair<QRectF, QImage>> tiles;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!enabled_ || cache_.empty())
+            return;
+        const NativeMapImageryRange range = nativeMapImageryRange(view);
+        for (int column = range.firstColumn; column <= range.lastColumn; ++column) {
+            for (int row = range.firstRow; row <= range.lastRow; ++row) {
+                if (const QImage* image = cache_.find(nativeMapImageryTileKey(range.level, column, row)))
+                    tiles.emplace_back(nativeMapImageryTileRect(view, range.level, column, row), *image);
+            }
+        }
+    }
+    if (tiles.empty())
         return;
-    const NativeMapImageryRange range = nativeMapImageryRange(view);
     painter.save();
     painter.resetTransform();
     painter.setOpacity(1.0);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    for (int column = range.firstColumn; column <= range.lastColumn; ++column) {
-        for (int row = range.firstRow; row <= range.lastRow; ++row) {
-            if (const QImage* image = cache_.find(nativeMapImageryTileKey(range.level, column, row)))
-                painter.drawImage(nativeMapImageryTileRect(view, range.level, column, row), *image);
-        }
-    }
+    for (const auto& [rect, image] : tiles)
+        painter.drawImage(rect, image);
     painter.restore();
 }
 

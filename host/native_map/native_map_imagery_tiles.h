@@ -63,7 +63,8 @@ public:
     // Queues the tiles of the view's range that are neither cached, decoded nor pending,
     // up to 24 queued jobs, and wakes the workers. Nothing while the mode is off.
     void scheduleTiles(const NativeMapImageryView& view);
-    // Draws the cached tiles of the view's level into their rectangles, smoothly scaled.
+    // Draws the cached tiles of the view's level into their rectangles, smoothly scaled, in
+    // the painter's device pixels. Several threads may draw at once, each with its own painter.
     void drawTiles(QPainter& painter, const NativeMapImageryView& view) const;
 
     // The tile in `bytes` as premultiplied pixels, or a null image unless it is an image of

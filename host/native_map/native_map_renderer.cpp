@@ -1,6 +1,8 @@
 #include "native_map/native_map_renderer.h"
 
 #include "core/parallel_for.h"
+#include "map_view/online_tile_servers.h"
+#include "native_map/native_map_imagery_basemap.h"
 #include "platform/draw2d/draw2d_device_context.h"
 #include "platform/threads/thread_pool.h"
 
@@ -59,6 +61,9 @@ NativeMapRenderer::~NativeMapRenderer()
     // Unregistering waits for a frame in progress, so it comes before any lock that frame takes.
     if (textures_ && textureId_ >= 0)
         textures_->unregisterTexture(textureId_);
+    // The basemap's workers ask for frames, so they stop before the texture id goes, and
+    // without a lock held: a worker's request may be waiting for one.
+    ownedBasemap_.reset();
     std::lock_guard frame(frameMutex_);
     std::lock_guard lock(mutex_);
     textureId_ = -1;
@@ -68,11 +73,23 @@ NativeMapRenderer::~NativeMapRenderer()
     scene_.reset();
 }
 
-NativeMapRendererFactory NativeMapRenderer::factory()
+NativeMapRendererFactory NativeMapRenderer::factory(std::shared_ptr<const platform::SettingsStore> settings)
 {
-    return [](platform::TextureRegistrar& textures) -> std::unique_ptr<NativeMapRendererInterface> {
-        return std::make_unique<NativeMapRenderer>(&textures);
+    return [settings](platform::TextureRegistrar& textures) -> std::unique_ptr<NativeMapRendererInterface> {
+        auto renderer = std::make_unique<NativeMapRenderer>(&textures);
+        const OnlineTileServers servers =
+            settings ? OnlineTileServers::fromSettings(*settings) : OnlineTileServers::fromSettings(platform::QSettingsStore());
+        NativeMapRenderer* target = renderer.get();
+        renderer->setBasemapLayer(std::make_unique<NativeMapImageryBasemap>(
+            [target] { target->requestFrame(); }, NativeMapImageryOptions{servers.imagery(), {}}));
+        return renderer;
     };
+}
+
+void NativeMapRenderer::setBasemapLayer(std::unique_ptr<NativeMapBasemapLayer> layer)
+{
+    ownedBasemap_ = std::move(layer);
+    basemap_ = ownedBasemap_.get();
 }
 
 std::int64_t NativeMapRenderer::now() const

@@ -11,6 +11,7 @@
 #include "platform/draw2d/draw2d_device.h"
 #include "platform/draw2d/draw2d_path_geometry.h"
 #include "platform/draw2d/draw2d_solid_brush.h"
+#include "platform/settings/settings_store.h"
 #include "platform/textures/texture_registrar.h"
 
 #include <QImage>
@@ -54,8 +55,9 @@ public:
     NativeMapRenderer(const NativeMapRenderer&) = delete;
     NativeMapRenderer& operator=(const NativeMapRenderer&) = delete;
 
-    // The factory the host hands its engines.
-    static NativeMapRendererFactory factory();
+    // The factory the host hands its engines: renderers with the imagery basemap, its server
+    // read from `settings` (the user's settings store when null) as each renderer is made.
+    static NativeMapRendererFactory factory(std::shared_ptr<const platform::SettingsStore> settings = nullptr);
 
     std::int64_t textureId() const override { return textureId_; }
     bool hasDevice() const override { return true; }
@@ -76,6 +78,8 @@ public:
 
     // Where the imagery basemap comes from (not owned; null for none). Set before frames run.
     void setBasemapLayer(NativeMapBasemapLayer* layer) { basemap_ = layer; }
+    // The same with a layer the renderer owns; the destructor drops it once no frame can run.
+    void setBasemapLayer(std::unique_ptr<NativeMapBasemapLayer> layer);
     bool basemapMode() const;
     // The drawing device, which tests tell to lose the target.
     platform::Draw2DDevice& device() { return device_; }
@@ -133,6 +137,7 @@ private:
     std::int64_t textureId_ = -1;
     platform::Draw2DDevice device_;
     NativeMapBasemapLayer* basemap_ = nullptr;
+    std::unique_ptr<NativeMapBasemapLayer> ownedBasemap_;
 
     // Guards the shared state below; held for copies only.
     mutable std::mutex mutex_;

@@ -5,6 +5,8 @@
 #include "screens/data_viewer/map_vector_pass.h"
 #include "screens/data_viewer/painter_map_canvas.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -29,11 +31,30 @@ int imageSide(double logical)
 SettledFrameRenderer::SettledFrameRenderer(ViewportFrameCache& cache, QObject* parent) : QObject(parent), cache_(cache)
 {
     connect(&watcher_, &QFutureWatcher<QImage>::finished, this, &SettledFrameRenderer::finished);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &SettledFrameRenderer::shutdown);
 }
 
 SettledFrameRenderer::~SettledFrameRenderer()
 {
+    shutdown();
+}
+
+void SettledFrameRenderer::shutdown()
+{
+    shutDown_ = true;
     cancel();
+    // The strips read the content and draw with the application's fonts: none may outlive
+    // this object or the application. A cancelled frame starts no further strip, so this
+    // waits for the strips already drawing at most.
+    if (running_) {
+        try {
+            watcher_.waitForFinished();
+        } catch (...) {
+            // Waiting rethrows what the frame threw (its cancellation): nothing to keep.
+        }
+    }
+    running_.reset();
 }
 
 FrameIdentity SettledFrameRenderer::identityOf(const MapFrameContent& content)
@@ -87,6 +108,8 @@ QImage SettledFrameRenderer::render(const MapFrameContent& content, const MapLab
 
 void SettledFrameRenderer::request(std::shared_ptr<const MapFrameContent> content, MapLabelPassFactory labels)
 {
+    if (shutDown_)
+        return;
     const FrameIdentity wanted = identityOf(*content);
     Job job{std::move(content), std::move(labels), std::make_shared<Feedback>()};
     if (!running_) {

@@ -31,6 +31,7 @@ public:
 
     // Renders into `cache`, which must outlive the renderer.
     explicit SettledFrameRenderer(ViewportFrameCache& cache, QObject* parent = nullptr);
+    // Cancels the frame in progress and waits for its strips (shutdown()).
     ~SettledFrameRenderer() override;
 
     // Asks for the frame of `content`; nothing new when that frame is already on its way.
@@ -39,6 +40,10 @@ public:
     bool busy() const { return running_.has_value(); }
     // Drops the frame in progress and the one waiting; the cache keeps what it holds.
     void cancel();
+    // Cancels, then waits until no strip of the frame in progress draws any more; later
+    // requests are ignored. Runs when the application is about to quit, so no strip draws
+    // once the application object has gone.
+    void shutdown();
 
     // The settled frame of `content` (every feature at the view's own zoom band, with labels
     // through `labels` when given), W' by H' pixels with W' = max(ceil(W), 1) and H' likewise,
@@ -67,6 +72,7 @@ private:
     ViewportFrameCache& cache_;
     std::optional<Job> running_;
     std::optional<Job> waiting_;
+    bool shutDown_ = false;
     QFutureWatcher<QImage> watcher_;
 };
 

@@ -3,10 +3,15 @@
 #include "screens/data_viewer/settled_frame_renderer.h"
 
 #include "screens/data_viewer/map_painter_rig.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace formloom;
 using namespace formloom::test;
@@ -204,4 +209,61 @@ TEST(SettledFrameRenderer, WithoutQuickDrawingTheLastFrameStandsInUntilTheNewOne
     EXPECT_TRUE(elsewhere.of(CanvasCall::DrawImage).empty());
     EXPECT_FALSE(elsewhere.drewGeometry());
     ASSERT_TRUE(ready.wait(10000));
+}
+
+namespace {
+
+// A label pass that counts the strips drawing; the first strip holds on until released (or
+// a bound passes), so a frame is surely in progress while the test tears the renderer down.
+struct StripWatch {
+    std::atomic<int> drawing{0};
+    std::atomic<int> started{0};
+    std::atomic<bool> released{false};
+};
+
+class WatchedLabelPass final : public MapLabelPass {
+public:
+    explicit WatchedLabelPass(StripWatch& watch) : watch_(watch)
+    {
+        ++watch_.drawing;
+        if (watch_.started++ == 0) {
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            while (!watch_.released && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ~WatchedLabelPass() override { --watch_.drawing; }
+    void beginPass(QSizeF) override {}
+    void drawFeatureLabel(MapCanvas&, const LayerDrawSource&, std::size_t, const DataMapTransform&) override {}
+    void drawPointFeatureLabelAt(MapCanvas&, const LayerDrawSource&, std::size_t, QPointF) override {}
+    void paintLabelsOnly(MapCanvas&, const MapFrameContent&) override {}
+
+private:
+    StripWatch& watch_;
+};
+
+} // namespace
+
+TEST(SettledFrameRenderer, TeardownWaitsForTheStripsDrawingAndLaterRequestsStartNothing)
+{
+    MapPainterRig rig = mixedLayers();
+    const auto content = std::make_shared<const MapFrameContent>(rig.painter(rig.inputs()).frameContent(rig.size));
+    StripWatch watch;
+    const MapLabelPassFactory labels = [&watch] { return std::make_unique<WatchedLabelPass>(watch); };
+    {
+        SettledFrameRenderer renderer(rig.frames);
+        renderer.request(content, labels);
+        ASSERT_TRUE(waitUntil([&] { return watch.started > 0; }));
+    }
+    // Gone: no strip draws any more, and none starts.
+    EXPECT_EQ(watch.drawing.load(), 0);
+    const int started = watch.started;
+    watch.released = true;
+
+    SettledFrameRenderer renderer(rig.frames);
+    renderer.shutdown();
+    renderer.request(content, labels);
+    EXPECT_FALSE(renderer.busy());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(watch.started.load(), started);
 }
