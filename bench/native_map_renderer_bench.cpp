@@ -246,7 +246,7 @@ void runSet(std::size_t featuresPerLayer, const QTemporaryDir& dir)
     }
     frame.join();
 
-    QJsonObject spec{{"width", kWidth},
+    QJsonObject setup{{"width", kWidth},
                      {"height", kHeight},
                      {"runs", kRuns},
                      {"polygons", polygonBase + QStringLiteral(".shp")},
@@ -255,14 +255,14 @@ void runSet(std::size_t featuresPerLayer, const QTemporaryDir& dir)
                      {"stroke", QStringLiteral("#2563EB")},
                      {"strokeWidth", kStrokeWidth},
                      {"views", QJsonArray{visibleBox(1.0), visibleBox(8.0)}}};
-    const QString specPath = dir.filePath(QStringLiteral("spec.json"));
-    QFile specFile(specPath);
-    specFile.open(QIODevice::WriteOnly);
-    specFile.write(QJsonDocument(spec).toJson());
-    specFile.close();
+    const QString setupPath = dir.filePath(QStringLiteral("mapnik_setup.json"));
+    QFile setupFile(setupPath);
+    setupFile.open(QIODevice::WriteOnly);
+    setupFile.write(QJsonDocument(setup).toJson());
+    setupFile.close();
     QProcess mapnik;
     mapnik.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(FORMLOOM_BENCH_DIR "/native_map_renderer_mapnik.py"), specPath});
+                 {QStringLiteral(FORMLOOM_BENCH_DIR "/native_map_renderer_mapnik.py"), setupPath});
     mapnik.waitForFinished(-1);
     const QJsonArray theirs = QJsonDocument::fromJson(mapnik.readAllStandardOutput()).array();
     if (theirs.size() != 2)
