@@ -1,5 +1,7 @@
 #include "widgets/check_box_row.h"
 
+#include "widgets/check_mark.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -53,23 +55,8 @@ void CheckBoxRow::paintEvent(QPaintEvent*)
     }
 
     const QRectF box(4.5, (height() - kBox) / 2.0, kBox - 1, kBox - 1);
-    if (isChecked()) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(pal.color(group, QPalette::Highlight));
-        painter.drawRoundedRect(box, 2, 2);
-        QPainterPath tick;
-        tick.moveTo(box.left() + 3.5, box.center().y() + 0.5);
-        tick.lineTo(box.left() + 6.5, box.bottom() - 4);
-        tick.lineTo(box.right() - 3, box.top() + 4);
-        painter.setPen(
-            QPen(pal.color(group, QPalette::HighlightedText), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(tick);
-    } else {
-        painter.setPen(QPen(pal.color(group, QPalette::Dark), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
-    }
+    paintCheckMark(painter, box, isChecked(), pal.color(group, QPalette::Highlight),
+                   pal.color(group, QPalette::HighlightedText), pal.color(group, QPalette::Dark));
 
     const int left = 4 + kBox + kBoxGap;
     const int textWidth = width() - left - 4;

@@ -1,6 +1,7 @@
 #include "widgets/themed_check_box.h"
 
 #include "app/app_theme.h"
+#include "widgets/check_mark.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -45,23 +46,9 @@ void ThemedCheckBox::paintEvent(QPaintEvent*)
         painter.setBrush(withOpacity(isChecked() ? s.primary : s.onSurface, hasFocus() ? 0.10 : 0.06));
         painter.drawEllipse(box.center(), kBox / 2.0 + kRing, kBox / 2.0 + kRing);
     }
-    const QColor ticked = enabled ? s.primary : withOpacity(s.onSurface, 0.38);
-    if (isChecked()) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ticked);
-        painter.drawRoundedRect(box, 2, 2);
-        QPainterPath tick;
-        tick.moveTo(box.left() + 4, box.center().y() + 0.5);
-        tick.lineTo(box.left() + 7.5, box.bottom() - 4.5);
-        tick.lineTo(box.right() - 3.5, box.top() + 4.5);
-        painter.setPen(QPen(enabled ? s.onPrimary : s.surface, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(tick);
-    } else {
-        painter.setPen(QPen(enabled ? s.onSurfaceVariant : withOpacity(s.onSurface, 0.38), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
-    }
+    const QColor muted = withOpacity(s.onSurface, 0.38);
+    paintCheckMark(painter, box, isChecked(), enabled ? s.primary : muted, enabled ? s.onPrimary : s.surface,
+                   enabled ? s.onSurfaceVariant : muted);
 
     const int left = kRing + kBox + kGap;
     painter.setPen(enabled ? s.onSurface : withOpacity(s.onSurface, 0.38));
