@@ -2,7 +2,7 @@
 #include "platform/desktop/desktop_color_scheme.h"
 #include "platform/settings/settings_store.h"
 #include "screens/app_shell_screen.h"
-#include "screens/placeholder_screen.h"
+#include "support/placeholder_screen.h"
 #include "widgets/desktop_services.h"
 #include "widgets/elided_label.h"
 #include "widgets/menu_panel.h"

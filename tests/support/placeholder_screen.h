@@ -1,5 +1,5 @@
 #pragma once
-// A plain screen that names the window's mode, standing where its real home screen goes.
+// A plain screen that names a mode, standing in tests where a real screen goes.
 #include <QString>
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "screens/placeholder_screen.h"
+#include "support/placeholder_screen.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
