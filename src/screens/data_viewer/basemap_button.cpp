@@ -1,6 +1,7 @@
 #include "screens/data_viewer/basemap_button.h"
 
 #include "app/app_theme.h"
+#include "screens/data_viewer/basemap_menu.h"
 #include "widgets/icons.h"
 
 #include <QPainter>
@@ -13,7 +14,6 @@ namespace {
 constexpr int kHeight = 36;
 constexpr int kSidePadding = 12;
 constexpr int kArrowBox = 20;
-constexpr int kCornerRadius = 8;
 
 } // namespace
 
@@ -37,13 +37,10 @@ void BasemapButton::paintEvent(QPaintEvent*)
     const ColorScheme& s = AppTheme::of(this).scheme;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
-    painter.fillPath(card, s.surfaceContainer);
+    std::optional<QColor> overlay;
     if (hovered_ || isDown())
-        painter.fillPath(card, withOpacity(s.onSurface, isDown() ? 0.10 : 0.06));
-    painter.setPen(QPen(s.outlineVariant, 1));
-    painter.drawPath(card);
+        overlay = withOpacity(s.onSurface, isDown() ? 0.10 : 0.06);
+    paintBasemapCard(painter, rect(), s, overlay);
     painter.setPen(s.onSurface);
     const QRect label(kSidePadding, 0, width() - kSidePadding - kArrowBox - 8, height());
     painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, text());

@@ -80,16 +80,23 @@ int BasemapMenu::rowAt(QPoint position) const
     return -1;
 }
 
+void paintBasemapCard(QPainter& painter, const QRect& area, const ColorScheme& s, std::optional<QColor> overlay)
+{
+    QPainterPath card;
+    card.addRoundedRect(QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
+    painter.fillPath(card, s.surfaceContainer);
+    if (overlay)
+        painter.fillPath(card, *overlay);
+    painter.setPen(QPen(s.outlineVariant, 1));
+    painter.drawPath(card);
+}
+
 void BasemapMenu::paintEvent(QPaintEvent*)
 {
     const ColorScheme& s = AppTheme::of(this).scheme;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
-    painter.fillPath(card, s.surfaceContainer);
-    painter.setPen(QPen(s.outlineVariant, 1));
-    painter.drawPath(card);
+    paintBasemapCard(painter, rect(), s);
     for (const ViewerBasemap basemap : kViewerBasemaps) {
         const QRect row = rowRect(basemap);
         if (hovered_ == static_cast<int>(basemap))

@@ -5,12 +5,25 @@
 // outside it and the button.
 #include "map_view/viewer_basemap.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+
+class QPainter;
 
 namespace formloom {
+struct ColorScheme;
+}
+
+namespace formloom {
+
+// The card of the basemap button and of its menu: the surface colour, `overlay` over it
+// when given (a hovered or pressed button), and the outline, filling `area`.
+void paintBasemapCard(QPainter& painter, const QRect& area, const ColorScheme& scheme,
+                      std::optional<QColor> overlay = std::nullopt);
 
 class BasemapMenu : public QWidget {
     Q_OBJECT
