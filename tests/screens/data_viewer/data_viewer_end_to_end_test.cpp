@@ -17,6 +17,7 @@
 #include "support/fake_desktop.h"
 #include "support/real_shapefile_sets.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -124,7 +125,8 @@ TEST(DataViewerEndToEnd, ShpToKvxThenOpenDataViewerShowsTheLayerOnTheMap)
             return coloured * 2 > int(inside.size());
         },
         kWaitMs);
-    grab.save(QStringLiteral("/work/grabs/viewer/end_to_end_data_viewer.png"));
+    QDir().mkpath(QStringLiteral(FORMLOOM_TEST_OUTPUT "/viewer"));
+    grab.save(QStringLiteral(FORMLOOM_TEST_OUTPUT "/viewer/end_to_end_data_viewer.png"));
     if (unavailable) {
         viewerWindow->close();
         GTEST_SKIP() << "the host of this build has no native map renderer to draw the texture";

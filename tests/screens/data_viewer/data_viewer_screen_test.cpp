@@ -36,7 +36,7 @@ using formloom::test::ManualTimers;
 
 namespace {
 
-const QString kGrabs = QStringLiteral("/work/grabs/viewer/");
+const QString kGrabs = QStringLiteral(FORMLOOM_TEST_OUTPUT "/viewer/");
 
 class DataViewerScreenTest : public ::testing::Test {
 protected:
@@ -101,7 +101,11 @@ protected:
 
     static QString snack(const DataViewerScreen& s) { return s.snackBar()->currentMessage(); }
 
-    static void grab(QWidget& w, const QString& name) { ASSERT_TRUE(w.grab().save(kGrabs + name)); }
+    static void grab(QWidget& w, const QString& name)
+    {
+        QDir().mkpath(kGrabs);
+        ASSERT_TRUE(w.grab().save(kGrabs + name));
+    }
 
     QTemporaryDir dir_;
     std::shared_ptr<ScriptedDesktopServices> desktop_ = std::make_shared<ScriptedDesktopServices>();

@@ -27,12 +27,10 @@ inline std::vector<MapLayerSource> fixtureLayers(const QString& name)
     return viewerLayersOf(QStringLiteral(FORMLOOM_FIXTURES "/shapefile/") + name, QDir(dir.path()));
 }
 
-// Saves a picture for people to look at under /work/grabs/panels (or the tests' output).
+// Saves a picture for people to look at under the tests' output folder.
 inline void saveGrab(const QImage& image, const QString& name)
 {
-    const QString folder = QDir(QStringLiteral("/work/grabs")).exists()
-                               ? QStringLiteral("/work/grabs/panels")
-                               : QStringLiteral(FORMLOOM_TEST_OUTPUT "/panels");
+    const QString folder = QStringLiteral(FORMLOOM_TEST_OUTPUT "/panels");
     QDir().mkpath(folder);
     image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
