@@ -3,6 +3,7 @@
 #include "core/background_worker.h"
 #include "services/native_map_stream_writer.h"
 
+#include "support/core_event_loop_test.h"
 #include "support/map_layer_support.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ using formloom::test::layerOf;
 namespace {
 
 // A Qt event loop on the test's thread, which the retries are delivered through.
-class EventLoopTest : public ::testing::Test {
+class EventLoopTest : public test::CoreEventLoopTest {
 protected:
     template <typename T>
     void waitFor(const QFuture<T>& future)
@@ -33,11 +34,6 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         ASSERT_TRUE(future.isFinished());
     }
-
-    int argc_ = 1;
-    char name_[16] = "core_tests";
-    char* argv_[2] = {name_, nullptr};
-    QCoreApplication app_{argc_, argv_};
 };
 
 std::vector<MapLayerSource> someLayers()
@@ -65,13 +61,13 @@ TEST_F(BackgroundWorkerRetry, RunsOnAThreadOfItsNameAndRetriesOnTheCallersThread
             pthread_getname_np(pthread_self(), name, sizeof name);
             return std::string(name);
         },
-        QStringLiteral("packer test"), &app_, [] { return std::string("retry"); });
+        QStringLiteral("packer test"), QCoreApplication::instance(), [] { return std::string("retry"); });
     waitFor(named);
     EXPECT_EQ(named.result(), "packer test");
 
     QThread* retryThread = nullptr;
     QFuture<int> retried = runOnWorkerWithRetry([]() -> int { throw std::runtime_error("worker failed"); },
-                                                QStringLiteral("failing"), &app_,
+                                                QStringLiteral("failing"), QCoreApplication::instance(),
                                                 [&retryThread] {
                                                     retryThread = QThread::currentThread();
                                                     return 42;
@@ -83,7 +79,7 @@ TEST_F(BackgroundWorkerRetry, RunsOnAThreadOfItsNameAndRetriesOnTheCallersThread
     // A retry that fails too hands its own failure on.
     QFuture<int> failed =
         runOnWorkerWithRetry([]() -> int { throw std::runtime_error("worker failed"); }, QStringLiteral("failing"),
-                             &app_, []() -> int { throw std::runtime_error("retry failed"); });
+                             QCoreApplication::instance(), []() -> int { throw std::runtime_error("retry failed"); });
     waitFor(failed);
     try {
         failed.waitForFinished();
@@ -97,7 +93,7 @@ TEST_F(BackgroundWorkerRetry, PacksTheSameStreamAsTheCallersThread)
 {
     std::vector<MapLayerSource> layers = someLayers();
     const QByteArray expected = NativeMapStreamWriter::packLayers(layers, true);
-    QFuture<QByteArray> packed = NativeMapStreamWriter::packLayersOnWorker(layers, true, &app_);
+    QFuture<QByteArray> packed = NativeMapStreamWriter::packLayersOnWorker(layers, true, QCoreApplication::instance());
     // The caller's layers are its own again at once: editing them does not reach the worker's copy.
     layers[0].style.strokeColor = QStringLiteral("#000000");
     waitFor(packed);

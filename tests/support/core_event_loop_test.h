@@ -1,6 +1,7 @@
 #pragma once
 // Base of screen-free tests that need a Qt event loop on the test's thread (channel answers,
-// results handed back from workers, timers), with a QCoreApplication of their own.
+// results handed back from workers, timers). The application object is the test run's own;
+// events left from an earlier test are delivered before this one starts.
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
@@ -8,10 +9,7 @@ namespace formloom::test {
 
 class CoreEventLoopTest : public ::testing::Test {
 protected:
-    int argc_ = 1;
-    char name_[16] = "core_tests";
-    char* argv_[2] = {name_, nullptr};
-    QCoreApplication app_{argc_, argv_};
+    void SetUp() override { QCoreApplication::processEvents(); }
 };
 
 } // namespace formloom::test
