@@ -5,6 +5,7 @@
 #include "core/parallel_for.h"
 #include "core/huge_pages.h"
 #include "models/map_feature_arena.h"
+#include "services/kvx/feature_list_scan.h"
 #include "services/display_simplification.h"
 
 #include <rapidjson/encodedstream.h>
@@ -626,7 +627,7 @@ void KvxFeatureReader::read(QByteArrayView text, char* releasable, const std::fu
     JsonListLayout layout;
     bool read = false;
     bool released = false;
-    if (locateJsonList(whole, "features", layout)) {
+    if (locateJsonListInParallel(whole, "features", layout, executor) || locateJsonList(whole, "features", layout)) {
         // The object without its list is small: it is read as a document.
         std::string rest;
         rest.reserve(whole.size() - (layout.close - layout.open) + 2);
@@ -712,15 +713,22 @@ void KvxFeatureReader::read(QByteArrayView text, char* releasable, const std::fu
         }
         accepted += result.accepted;
     }
-    features_.reserve(accepted);
-    for (RangeResult& result : results) {
-        const std::size_t before = features_.size();
-        for (const std::size_t slot : result.unnumbered)
-            result.arena->renumber(slot, std::int64_t(before + slot) + 1);
-        result.unnumbered = {};
-        for (std::size_t slot = 0; slot < result.accepted; ++slot)
-            features_.push_back(result.arena->feature(slot));
-    }
+    // Each range lists its features into its own place of the whole list, side by side.
+    std::vector<std::size_t> before(results.size() + 1, 0);
+    for (std::size_t r = 0; r < results.size(); ++r)
+        before[r + 1] = before[r] + results[r].accepted;
+    features_.resize(accepted);
+    parallelFor(
+        results.size(),
+        [&](std::size_t r) {
+            RangeResult& result = results[r];
+            for (const std::size_t slot : result.unnumbered)
+                result.arena->renumber(slot, std::int64_t(before[r] + slot) + 1);
+            result.unnumbered = {};
+            for (std::size_t slot = 0; slot < result.accepted; ++slot)
+                features_[before[r] + slot] = result.arena->feature(slot);
+        },
+        processorCount(), executor);
     progress.report(1.0);
 }
 
