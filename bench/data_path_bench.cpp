@@ -236,7 +236,7 @@ void benchSet(const QString& shp, const QString& scratch)
 }
 
 // A package of point features alike but for their ids, whose one layer member inflates to
-// about 297 MB while the package takes a few MB, opened as the Data Viewer does.
+// about 297 MB while the package takes under 3 MB, opened as the Data Viewer does.
 void benchInflatedPointPackage(const QString& scratch)
 {
     constexpr std::size_t kFeatures = 2'700'000;
@@ -246,13 +246,13 @@ void benchInflatedPointPackage(const QString& scratch)
         std::vector<MapFeaturePointer> features;
         features.reserve(kFeatures);
         for (std::size_t i = 0; i < kFeatures; ++i) {
-            features.push_back(makeMapFeature(
-                std::int64_t(i + 1), MapGeometry::point(10.0 + double(i % 100) * 0.25, 50.0 + double(i % 7) * 0.5),
-                MapAttributes(names, {QStringLiteral("Station"), QStringLiteral("gauge")})));
+            // Two ids in turn and one place: text that deflates about 110 to 1.
+            features.push_back(makeMapFeature(std::int64_t(1 + i % 2), MapGeometry::point(10.0, 50.0),
+                                              MapAttributes(names, {QStringLiteral("Station"), QStringLiteral("gauge")})));
         }
         MapLayerSource layer(QStringLiteral("points"), QStringLiteral("Points"), QString(), QStringLiteral("point"),
                              std::move(features), {QStringLiteral("NAME"), QStringLiteral("KIND")},
-                             {10.0, 50.0, 34.75, 53.0}, std::nullopt);
+                             {10.0, 50.0, 10.0, 50.0}, std::nullopt);
         KvxPackageService().writePackage({layer}, package, QStringLiteral("points"), DateTime::nowUtc());
     }
     const std::string stream = (scratch + QStringLiteral("/inflated_points.lcn1")).toStdString();
@@ -262,6 +262,7 @@ void benchInflatedPointPackage(const QString& scratch)
     const Run open = median(runs);
     std::printf("\ninflated point package: %.1f MiB on disk, %zu point features (2 text attributes)\n",
                 double(QFileInfo(package).size()) / (1 << 20), kFeatures);
+    std::printf("  the peer reads no package; the target is the peak alone\n");
     printRow("open (probe pack)", open, std::nullopt, "");
     std::printf("  open peak %.0f MiB (target < 1536)\n", open.peakMiB);
     printOpenPeak(open, kFeatures, kFeatures, startupPeakMiB(scratch));

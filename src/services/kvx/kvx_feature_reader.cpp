@@ -713,6 +713,8 @@ void KvxFeatureReader::read(QByteArrayView text, char* releasable, const std::fu
         }
         accepted += result.accepted;
     }
+    // The places of the entries are not needed any more; the list of features takes as much.
+    layout.entries = {};
     // Each range lists its features into its own place of the whole list, side by side.
     std::vector<std::size_t> before(results.size() + 1, 0);
     for (std::size_t r = 0; r < results.size(); ++r)
