@@ -4,6 +4,7 @@
 #include "core/parallel_for.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <limits>
 #include <string>
@@ -85,42 +86,51 @@ bool locateJsonListInParallel(std::string_view text, std::string_view listKey, J
     }
     const std::size_t count = chunks.size();
 
+    // One pass learns each chunk's quotes and, for either state it may start in (outside or
+    // inside a string), its change of depth: outside strings in one state is inside in the other.
+    struct Depths {
+        long change = 0;
+        long lowest = 0;
+        long highest = 0;
+        void step(char c)
+        {
+            if (c == '[' || c == '{')
+                highest = std::max(highest, ++change);
+            else if (c == ']' || c == '}')
+                lowest = std::min(lowest, --change);
+        }
+    };
+    std::vector<std::array<Depths, 2>> depths(count);
     parallelFor(
         count,
         [&](std::size_t k) {
             Chunk& chunk = chunks[k];
             bool odd = false;
+            Depths outside, inside;
             for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
-                if (text[i] == '\\')
+                const char c = text[i];
+                if (c == '\\')
                     ++i;
-                else if (text[i] == '"')
+                else if (c == '"')
                     odd = !odd;
+                else if (c == '[' || c == '{' || c == ']' || c == '}')
+                    (odd ? inside : outside).step(c);
             }
             chunk.oddQuotes = odd;
+            depths[k] = {outside, inside};
         },
         processorCount(), executor);
     bool inString = false;
-    for (Chunk& chunk : chunks) {
+    for (std::size_t k = 0; k < count; ++k) {
+        Chunk& chunk = chunks[k];
         chunk.startsInString = inString;
+        const Depths& d = depths[k][inString ? 1 : 0];
+        chunk.depthChange = d.change;
+        chunk.lowestDepth = d.lowest;
+        chunk.highestDepth = d.highest;
         inString = inString != chunk.oddQuotes;
     }
 
-    parallelFor(
-        count,
-        [&](std::size_t k) {
-            Chunk& chunk = chunks[k];
-            long depth = 0;
-            walk(text, chunk, chunk.startsInString, [&](char c, std::size_t) {
-                if (c == '[' || c == '{') {
-                    chunk.highestDepth = std::max(chunk.highestDepth, ++depth);
-                } else if (c == ']' || c == '}') {
-                    chunk.lowestDepth = std::min(chunk.lowestDepth, --depth);
-                }
-                return true;
-            });
-            chunk.depthChange = depth;
-        },
-        processorCount(), executor);
     // Depth 1 is inside the list; the list closes where the depth first falls to 0.
     long depth = 1;
     std::size_t last = count;

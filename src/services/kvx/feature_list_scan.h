@@ -1,8 +1,8 @@
 #pragma once
 // Finding the entries of a layer data file's long list member on all cores. The text is cut
 // into chunks; one pass counts each chunk's quotes, which tells every chunk whether it starts
-// inside a string, a second its change of nesting depth, which tells the depth it starts at,
-// and a third finds the list's separators and its closing bracket. For a JSON text this
+// inside a string, and its change of nesting depth for either case, which tells the depth it
+// starts at; a second finds the list's separators and its closing bracket. For a JSON text this
 // gives exactly what locateJsonList gives; the rest of the object is checked by
 // locateJsonList itself, and the entries are left to the parser, which refuses what
 // the whole parse refuses.
