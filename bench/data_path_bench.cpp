@@ -29,8 +29,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -166,7 +166,8 @@ double startupPeakMiB(const QString& scratch)
     KvxPackageService().writePackage({layer}, package, QStringLiteral("one"), DateTime::nowUtc());
     std::vector<Run> runs;
     for (int i = 0; i < kRuns; ++i)
-        runs.push_back(measure(probeProgram(), {"pack", package.toStdString(), (scratch + "/startup.lcn1").toStdString()}));
+        runs.push_back(
+            measure(probeProgram(), {"pack", package.toStdString(), (scratch + "/startup.lcn1").toStdString()}));
     peak = median(runs).peakMiB;
     return *peak;
 }
@@ -247,8 +248,9 @@ void benchInflatedPointPackage(const QString& scratch)
         features.reserve(kFeatures);
         for (std::size_t i = 0; i < kFeatures; ++i) {
             // Two ids in turn and one place: text that deflates about 110 to 1.
-            features.push_back(makeMapFeature(std::int64_t(1 + i % 2), MapGeometry::point(10.0, 50.0),
-                                              MapAttributes(names, {QStringLiteral("Station"), QStringLiteral("gauge")})));
+            features.push_back(
+                makeMapFeature(std::int64_t(1 + i % 2), MapGeometry::point(10.0, 50.0),
+                               MapAttributes(names, {QStringLiteral("Station"), QStringLiteral("gauge")})));
         }
         MapLayerSource layer(QStringLiteral("points"), QStringLiteral("Points"), QString(), QStringLiteral("point"),
                              std::move(features), {QStringLiteral("NAME"), QStringLiteral("KIND")},

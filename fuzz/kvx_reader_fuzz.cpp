@@ -62,8 +62,8 @@ void checkListScan(std::string_view text)
         if (!parses(text.substr(entry.begin, entry.end - entry.begin)))
             return;
     }
-    const std::string rest = std::string(text.substr(0, parallel.open)) + "[]" +
-                             std::string(text.substr(parallel.close + 1));
+    const std::string rest =
+        std::string(text.substr(0, parallel.open)) + "[]" + std::string(text.substr(parallel.close + 1));
     if (!parses(rest))
         return;
     JsonListLayout serial;
@@ -71,7 +71,8 @@ void checkListScan(std::string_view text)
     require(serial.open == parallel.open && serial.close == parallel.close &&
             serial.entries.size() == parallel.entries.size());
     for (std::size_t i = 0; i < serial.entries.size(); ++i)
-        require(serial.entries[i].begin == parallel.entries[i].begin && serial.entries[i].end == parallel.entries[i].end);
+        require(serial.entries[i].begin == parallel.entries[i].begin &&
+                serial.entries[i].end == parallel.entries[i].end);
 }
 
 // The feature reader and parseJson agree on whether `text` is malformed, and why.

@@ -6,8 +6,8 @@
 #include <QSet>
 
 #include <stdexcept>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 namespace formloom {
 
@@ -129,8 +129,7 @@ MapAttributeValue* ownArray(MapAttributeValue* from, std::size_t count)
 
 } // namespace
 
-MapAttributes::MapAttributes(MapAttributeNames names, std::vector<MapAttributeValue> values)
-    : names_(std::move(names))
+MapAttributes::MapAttributes(MapAttributeNames names, std::vector<MapAttributeValue> values) : names_(std::move(names))
 {
     if (names_.size() != values.size())
         throw std::invalid_argument("attribute names and values must pair up");

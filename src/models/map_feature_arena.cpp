@@ -24,8 +24,8 @@ MapFeatureArena::MapFeatureArena(std::size_t capacity)
     : capacity_(capacity), firstSerial_(takeMapSerials(capacity)), made_(capacity, false)
 {
     if (capacity > 0) {
-        features_ = static_cast<CompiledMapFeature*>(::operator new(
-            capacity * sizeof(CompiledMapFeature), std::align_val_t(alignof(CompiledMapFeature))));
+        features_ = static_cast<CompiledMapFeature*>(
+            ::operator new(capacity * sizeof(CompiledMapFeature), std::align_val_t(alignof(CompiledMapFeature))));
     }
 }
 

@@ -23,11 +23,11 @@ bool isSpace(char c)
 struct Chunk {
     std::size_t begin = 0;
     std::size_t end = 0;
-    bool oddQuotes = false;    // an odd number of quotes that no backslash escapes
+    bool oddQuotes = false; // an odd number of quotes that no backslash escapes
     bool startsInString = false;
-    long depthChange = 0;      // outside strings
-    long lowestDepth = 0;      // the lowest depth reached, relative to the start
-    long highestDepth = 0;     // the highest, relative to the start
+    long depthChange = 0;  // outside strings
+    long lowestDepth = 0;  // the lowest depth reached, relative to the start
+    long highestDepth = 0; // the highest, relative to the start
     long startDepth = 0;
     std::vector<std::size_t> separators; // commas at the list's own depth
     std::size_t close = std::string_view::npos;
@@ -195,9 +195,8 @@ bool locateJsonListInParallel(std::string_view text, std::string_view listKey, J
         }
     }
     // An empty list has no entry; a list that ends with a separator is malformed.
-    const bool emptyList = layout.entries.empty() &&
-                           std::all_of(text.begin() + std::ptrdiff_t(open + 1), text.begin() + std::ptrdiff_t(close),
-                                       isSpace);
+    const bool emptyList = layout.entries.empty() && std::all_of(text.begin() + std::ptrdiff_t(open + 1),
+                                                                 text.begin() + std::ptrdiff_t(close), isSpace);
     if (!emptyList && !addEntry(close))
         return false;
 

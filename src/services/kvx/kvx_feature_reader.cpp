@@ -1,12 +1,12 @@
 #include "services/kvx/kvx_feature_reader.h"
 
+#include "core/huge_pages.h"
 #include "core/json_list_split.h"
 #include "core/json_reader.h"
 #include "core/parallel_for.h"
-#include "core/huge_pages.h"
 #include "models/map_feature_arena.h"
-#include "services/kvx/feature_list_scan.h"
 #include "services/display_simplification.h"
+#include "services/kvx/feature_list_scan.h"
 
 #include <rapidjson/encodedstream.h>
 #include <rapidjson/memorystream.h>

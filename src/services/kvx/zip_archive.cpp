@@ -238,8 +238,7 @@ std::uint32_t le32(const unsigned char* p)
 // the archive's bytes, found by the directory and the member's local header, every offset
 // checked against the bytes there are. Nothing for an archive in the 64-bit form, or one
 // whose records do not agree with `compressedSize`: such a member is read through libzip.
-std::optional<std::string_view> storedBytes(QByteArrayView archive, zip_uint64_t index,
-                                            std::uint64_t compressedSize)
+std::optional<std::string_view> storedBytes(QByteArrayView archive, zip_uint64_t index, std::uint64_t compressedSize)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(archive.data());
     const std::size_t size = static_cast<std::size_t>(archive.size());

@@ -32,8 +32,8 @@ TEST(FeatureListScan, FindsWhatTheOneThreadScanFinds)
         "\n{\"deep\":[[[[[[[[1]]]]]]]]}\t",
     };
     for (const std::string& entry : entries) {
-        for (const std::string& head : {std::string(R"({"type":"x","features":)"),
-                                        std::string(R"( { "crsWkt" : "W" , "features" : )")}) {
+        for (const std::string& head :
+             {std::string(R"({"type":"x","features":)"), std::string(R"( { "crsWkt" : "W" , "features" : )")}) {
             const std::string text = longList(head, entry, R"(,"after":{"features2":[1]}})");
             SCOPED_TRACE(entry);
             JsonListLayout serial;
@@ -59,13 +59,13 @@ TEST(FeatureListScan, LeavesToTheOneThreadScanWhatItCannotTellApart)
         std::string text;
     } cases[] = {
         {"the key first written as a value", longList(R"({"tags":["features"],"features":)", entry, "}")},
-        {"the key first written in another object",
-         longList(R"({"inner":{"features":[]},"features":)", entry, "}")},
+        {"the key first written in another object", longList(R"({"inner":{"features":[]},"features":)", entry, "}")},
         {"a repeated key", longList(R"({"features":)", entry, R"(,"features":[]})")},
         {"a separator before the end", longList(R"({"features":)", entry + ",", "}")},
         {"an empty entry", longList(R"({"features":)", entry + ", ,", "}")},
         {"a list that never closes", longList(R"({"features":)", entry, "").substr(0, std::size_t(5) << 20)},
-        {"nesting deeper than a document may", longList(R"({"features":)", std::string(300, '[') + std::string(300, ']'), "}")},
+        {"nesting deeper than a document may",
+         longList(R"({"features":)", std::string(300, '[') + std::string(300, ']'), "}")},
         {"a short list", R"({"features":[1,2]})"},
     };
     for (const auto& c : cases) {

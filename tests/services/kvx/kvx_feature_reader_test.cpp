@@ -69,7 +69,8 @@ QByteArray ownCopy(const QByteArray& text)
 void expectSame(const QByteArray& text, bool handedOver = false)
 {
     const Reference expected = referenceOf(text);
-    KvxFeatureReader reader = handedOver ? KvxFeatureReader(ownCopy(text), [&] { return ownCopy(text); }, std::nullopt)
+    KvxFeatureReader reader = handedOver ? KvxFeatureReader(
+                                               ownCopy(text), [&] { return ownCopy(text); }, std::nullopt)
                                          : KvxFeatureReader(text, std::nullopt);
     ASSERT_FALSE(reader.hasBadId());
     const std::vector<MapFeaturePointer> features = reader.takeFeatures();
@@ -212,8 +213,8 @@ std::string largeDataFile(std::size_t features)
         if (i % 3 != 0)
             text += "\"id\":" + std::to_string(1000 + i) + ",";
         text += R"("geometry":{"type":"Point","coordinates":[)" + std::to_string(double(i) * 0.001) + "," +
-                std::to_string(double(i % 97) * 0.5) + R"(]},"attributes":{"name":"point number )" +
-                std::to_string(i) + R"(","rank":)" + std::to_string(i % 11) + "}}";
+                std::to_string(double(i % 97) * 0.5) + R"(]},"attributes":{"name":"point number )" + std::to_string(i) +
+                R"(","rank":)" + std::to_string(i % 11) + "}}";
     }
     return text + "]}";
 }
@@ -241,7 +242,13 @@ TEST(KvxFeatureReader, AHandedOverMalformedTextIsReadAgainForTheWholeParsesMessa
     ASSERT_FALSE(expected.isEmpty());
     int reloads = 0;
     try {
-        KvxFeatureReader(ownCopy(bytes), [&] { ++reloads; return ownCopy(bytes); }, std::nullopt);
+        KvxFeatureReader(
+            ownCopy(bytes),
+            [&] {
+                ++reloads;
+                return ownCopy(bytes);
+            },
+            std::nullopt);
         ADD_FAILURE() << "read";
     } catch (const JsonParseError& error) {
         EXPECT_EQ(error.message(), expected);
