@@ -46,12 +46,16 @@ MapAttributes MapFeatureArena::attributes(MapAttributeNames names, std::span<Map
     if (values.empty())
         return MapAttributes::borrowing(std::move(names), nullptr);
     if (chunkUsed_ + values.size() > chunkSize_) {
-        chunkSize_ = std::max(kValuesPerChunk, values.size());
+        // Sized for the features still to come with as many values, so a small arena takes
+        // little more than its values.
+        const std::size_t toCome = capacity_ > attributed_ ? capacity_ - attributed_ : 1;
+        chunkSize_ = std::max(values.size(), std::min(kValuesPerChunk, toCome * values.size()));
         valueChunks_.push_back(std::make_unique<MapAttributeValue[]>(chunkSize_));
         chunkUsed_ = 0;
     }
     MapAttributeValue* at = valueChunks_.back().get() + chunkUsed_;
     chunkUsed_ += values.size();
+    ++attributed_;
     for (std::size_t i = 0; i < values.size(); ++i)
         at[i] = std::move(values[i]);
     return MapAttributes::borrowing(std::move(names), at);

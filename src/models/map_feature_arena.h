@@ -47,6 +47,7 @@ private:
     std::vector<std::unique_ptr<MapAttributeValue[]>> valueChunks_;
     std::size_t chunkUsed_ = 0;
     std::size_t chunkSize_ = 0;
+    std::size_t attributed_ = 0; // maps made with values
 };
 
 } // namespace formloom
