@@ -6,6 +6,10 @@
 // Runs on a generated set of 1,000,000 line vertices, on one of 1,000,000 points and on the
 // largest real set of the fixture cache; prints one table with the medians of alternating
 // runs and the ratios to the peer. Cores are the process's CPU time over its wall time.
+// Open's peak memory is given whole and above the probe's start-up (its peak on a package of
+// one feature), and a package of point features that inflates to about 297 MB from a few MB
+// is opened on its own. FORMLOOM_BENCH_PROBE names another probe to time (an older build).
+#include "services/kvx_package_service.h"
 #include "services/shapefile_compiler_service.h"
 #include "support/generated_shapefile_set.h"
 
@@ -26,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -141,6 +146,44 @@ void printRow(const char* step, const Run& run, std::optional<double> peer, cons
     std::printf("\n");
 }
 
+// The probe timed for opening.
+std::string probeProgram()
+{
+    const char* other = std::getenv("FORMLOOM_BENCH_PROBE");
+    return other != nullptr && *other != 0 ? std::string(other) : std::string(FORMLOOM_PROBE);
+}
+
+// The peak of the probe's pack on a package of one point: what start-up alone takes.
+double startupPeakMiB(const QString& scratch)
+{
+    static std::optional<double> peak;
+    if (peak)
+        return *peak;
+    const QString package = scratch + QStringLiteral("/startup.kvx");
+    MapLayerSource layer(QStringLiteral("one"), QStringLiteral("One"), QString(), QStringLiteral("point"),
+                         MapFeatureList({makeMapFeature(1, MapGeometry::point(10.0, 50.0), MapAttributes())}), {},
+                         {10.0, 50.0, 10.0, 50.0}, std::nullopt);
+    KvxPackageService().writePackage({layer}, package, QStringLiteral("one"), DateTime::nowUtc());
+    std::vector<Run> runs;
+    for (int i = 0; i < kRuns; ++i)
+        runs.push_back(
+            measure(probeProgram(), {"pack", package.toStdString(), (scratch + "/startup.lcn1").toStdString()}));
+    peak = median(runs).peakMiB;
+    return *peak;
+}
+
+// Open's peak per vertex and per feature, whole and above start-up.
+void printOpenPeak(const Run& open, std::size_t vertices, std::size_t features, double startupMiB)
+{
+    const double whole = open.peakMiB * double(1 << 20);
+    const double above = std::max(0.0, open.peakMiB - startupMiB) * double(1 << 20);
+    std::printf("  open peak: %.1f bytes per vertex (target < 40), %.1f bytes per feature (points: target < 100);"
+                " above the %.1f MiB of start-up: %.1f per vertex, %.1f per feature\n",
+                vertices > 0 ? whole / double(vertices) : 0.0, features > 0 ? whole / double(features) : 0.0,
+                startupMiB, vertices > 0 ? above / double(vertices) : 0.0,
+                features > 0 ? above / double(features) : 0.0);
+}
+
 void benchSet(const QString& shp, const QString& scratch)
 {
     const MapLayerSource layer = ShapefileCompilerService().compileInWorker(shp);
@@ -163,7 +206,7 @@ void benchSet(const QString& shp, const QString& scratch)
     std::vector<Run> compile, open, translate, read;
     for (int i = 0; i < kRuns; ++i) {
         compile.push_back(measure(probe, {"compile", input, package, "--created-at", "2024-05-01T10:20:30.000Z"}));
-        open.push_back(measure(probe, {"pack", package, stream}));
+        open.push_back(measure(probeProgram(), {"pack", package, stream}));
         if (gdal) {
             QFile::remove(QString::fromStdString(gpkg));
             translate.push_back(measure(ogr2ogr, {"-f", "GPKG", gpkg, input}));
@@ -189,9 +232,42 @@ void benchSet(const QString& shp, const QString& scratch)
     } else {
         std::printf("  GDAL peers skipped: ogr2ogr/ogrinfo not installed (Debian package gdal-bin)\n");
     }
-    const double peakBytes = openRun.peakMiB * double(1 << 20);
-    std::printf("  open peak: %.1f bytes per vertex (target < 40), %.1f bytes per feature\n",
-                vertices > 0 ? peakBytes / double(vertices) : 0.0, features > 0 ? peakBytes / double(features) : 0.0);
+    printOpenPeak(openRun, vertices, features, startupPeakMiB(scratch));
+    std::fflush(stdout);
+}
+
+// A package of point features alike but for their ids, whose one layer member inflates to
+// about 297 MB while the package takes under 3 MB, opened as the Data Viewer does.
+void benchInflatedPointPackage(const QString& scratch)
+{
+    constexpr std::size_t kFeatures = 2'700'000;
+    const QString package = scratch + QStringLiteral("/inflated_points.kvx");
+    {
+        const MapAttributeNames names(std::vector<QString>{QStringLiteral("NAME"), QStringLiteral("KIND")});
+        std::vector<MapFeaturePointer> features;
+        features.reserve(kFeatures);
+        for (std::size_t i = 0; i < kFeatures; ++i) {
+            // Two ids in turn and one place: text that deflates about 110 to 1.
+            features.push_back(
+                makeMapFeature(std::int64_t(1 + i % 2), MapGeometry::point(10.0, 50.0),
+                               MapAttributes(names, {QStringLiteral("Station"), QStringLiteral("gauge")})));
+        }
+        MapLayerSource layer(QStringLiteral("points"), QStringLiteral("Points"), QString(), QStringLiteral("point"),
+                             std::move(features), {QStringLiteral("NAME"), QStringLiteral("KIND")},
+                             {10.0, 50.0, 10.0, 50.0}, std::nullopt);
+        KvxPackageService().writePackage({layer}, package, QStringLiteral("points"), DateTime::nowUtc());
+    }
+    const std::string stream = (scratch + QStringLiteral("/inflated_points.lcn1")).toStdString();
+    std::vector<Run> runs;
+    for (int i = 0; i < kRuns; ++i)
+        runs.push_back(measure(probeProgram(), {"pack", package.toStdString(), stream}));
+    const Run open = median(runs);
+    std::printf("\ninflated point package: %.1f MiB on disk, %zu point features (2 text attributes)\n",
+                double(QFileInfo(package).size()) / (1 << 20), kFeatures);
+    std::printf("  the peer reads no package; the target is the peak alone\n");
+    printRow("open (probe pack)", open, std::nullopt, "");
+    std::printf("  open peak %.0f MiB (target < 1536)\n", open.peakMiB);
+    printOpenPeak(open, kFeatures, kFeatures, startupPeakMiB(scratch));
     std::fflush(stdout);
 }
 
@@ -213,5 +289,6 @@ int main(int argc, char** argv)
         benchSet(*real, scratch.path());
     else
         std::printf("\nno real shapefile set in the fixture cache (offline?): skipped\n");
+    benchInflatedPointPackage(scratch.path());
     return 0;
 }

@@ -5,10 +5,13 @@
 // that the writer packs again (unless their labels name a field they lack) and that read
 // back as the same number of layers. The layers read also go through the native map
 // stream packer in both display modes. The feature reader refuses a data file's text exactly
-// when the whole-text parse does, with the same message.
+// when the whole-text parse does, with the same message, and the list entries found on all
+// cores (in chunks of a few bytes here) are those the one-thread scan finds whenever they
+// and the object around them parse.
 #include "core/json_reader.h"
 #include "core/user_error.h"
 #include "fuzz_support.h"
+#include "services/kvx/feature_list_scan.h"
 #include "services/kvx/kvx_feature_reader.h"
 #include "services/kvx/zip_archive.h"
 #include "services/kvx_package_service.h"
@@ -38,6 +41,40 @@ QByteArray packageOf(const std::uint8_t* data, std::size_t size)
     return zip.finish();
 }
 
+bool parses(std::string_view text)
+{
+    try {
+        (void)parseJson(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+        return true;
+    } catch (const JsonParseError&) {
+        return false;
+    }
+}
+
+// Entries the chunked scan finds, when they and the rest of the object parse, are exactly
+// those of the one-thread scan.
+void checkListScan(std::string_view text)
+{
+    JsonListLayout parallel;
+    if (!locateJsonListInParallel(text, "features", parallel, platform::ThreadPool::processPool(), 3, 0))
+        return;
+    for (const JsonListLayout::Entry& entry : parallel.entries) {
+        if (!parses(text.substr(entry.begin, entry.end - entry.begin)))
+            return;
+    }
+    const std::string rest =
+        std::string(text.substr(0, parallel.open)) + "[]" + std::string(text.substr(parallel.close + 1));
+    if (!parses(rest))
+        return;
+    JsonListLayout serial;
+    require(locateJsonList(text, "features", serial));
+    require(serial.open == parallel.open && serial.close == parallel.close &&
+            serial.entries.size() == parallel.entries.size());
+    for (std::size_t i = 0; i < serial.entries.size(); ++i)
+        require(serial.entries[i].begin == parallel.entries[i].begin &&
+                serial.entries[i].end == parallel.entries[i].end);
+}
+
 // The feature reader and parseJson agree on whether `text` is malformed, and why.
 void checkFeatureReader(std::string_view text)
 {
@@ -55,6 +92,7 @@ void checkFeatureReader(std::string_view text)
         read = error.message();
     }
     require(read == whole);
+    checkListScan(text);
 }
 
 } // namespace

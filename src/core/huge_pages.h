@@ -1,6 +1,7 @@
 #pragma once
 // Asking the system to back large buffers with huge pages, so that filling a fresh buffer
-// takes one page fault per 2 MiB instead of one per 4 KiB.
+// takes one page fault per 2 MiB instead of one per 4 KiB, and giving back the pages of a
+// large buffer that has been read for the last time before the buffer itself is freed.
 #include <cstddef>
 
 namespace formloom {
@@ -8,5 +9,10 @@ namespace formloom {
 // Advises huge pages for the whole 2 MiB pages inside [data, data + size) of a buffer that
 // has not been written yet. Does nothing for small buffers or where the system refuses.
 void adviseHugePages(void* data, std::size_t size) noexcept;
+
+// Gives the whole pages inside [data, data + size) back to the system; they read as zeros
+// afterwards. For a buffer of the caller's own whose content there is never read again;
+// does nothing for ranges below a few pages.
+void releasePages(void* data, std::size_t size) noexcept;
 
 } // namespace formloom

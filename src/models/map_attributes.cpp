@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace formloom {
 
@@ -113,41 +114,123 @@ MapAttributeNames AttributeNamePool::namesOf(const rapidjson::Value& object)
     return last_;
 }
 
-MapAttributes::MapAttributes(MapAttributeNames names, std::vector<MapAttributeValue> values)
-    : names_(std::move(names)), values_(std::move(values))
+namespace {
+
+// A new array holding `count` values moved from `from`.
+MapAttributeValue* ownArray(MapAttributeValue* from, std::size_t count)
 {
-    if (names_.size() != values_.size())
+    if (count == 0)
+        return nullptr;
+    auto* array = new MapAttributeValue[count];
+    for (std::size_t i = 0; i < count; ++i)
+        array[i] = std::move(from[i]);
+    return array;
+}
+
+} // namespace
+
+MapAttributes::MapAttributes(MapAttributeNames names, std::vector<MapAttributeValue> values) : names_(std::move(names))
+{
+    if (names_.size() != values.size())
         throw std::invalid_argument("attribute names and values must pair up");
+    values_ = reinterpret_cast<std::uintptr_t>(ownArray(values.data(), values.size()));
+}
+
+MapAttributes::MapAttributes(const MapAttributes& other) : names_(other.names_)
+{
+    const std::size_t count = other.size();
+    if (count == 0)
+        return;
+    auto* array = new MapAttributeValue[count];
+    for (std::size_t i = 0; i < count; ++i)
+        array[i] = other.values()[i];
+    values_ = reinterpret_cast<std::uintptr_t>(array);
+}
+
+MapAttributes& MapAttributes::operator=(const MapAttributes& other)
+{
+    if (this != &other) {
+        MapAttributes copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+MapAttributes::MapAttributes(MapAttributes&& other) noexcept
+    : names_(std::move(other.names_)), values_(std::exchange(other.values_, 0))
+{
+    other.names_ = MapAttributeNames();
+}
+
+MapAttributes& MapAttributes::operator=(MapAttributes&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        names_ = std::move(other.names_);
+        other.names_ = MapAttributeNames();
+        values_ = std::exchange(other.values_, 0);
+    }
+    return *this;
+}
+
+MapAttributes::~MapAttributes()
+{
+    release();
+}
+
+void MapAttributes::release() noexcept
+{
+    if (owns())
+        delete[] values();
+    values_ = 0;
+}
+
+MapAttributes MapAttributes::borrowing(MapAttributeNames names, MapAttributeValue* values)
+{
+    MapAttributes map;
+    map.names_ = std::move(names);
+    if (map.names_.size() > 0)
+        map.values_ = reinterpret_cast<std::uintptr_t>(values) | kBorrowed;
+    return map;
 }
 
 void MapAttributes::set(const QString& name, MapAttributeValue value)
 {
     const std::ptrdiff_t index = names_.indexOf(name);
     if (index >= 0) {
-        values_[static_cast<std::size_t>(index)] = std::move(value);
+        if (!owns())
+            *this = MapAttributes(*this);
+        values()[static_cast<std::size_t>(index)] = std::move(value);
         return;
     }
+    const std::size_t count = size();
     std::vector<QString> names;
-    names.reserve(names_.size() + 1);
-    for (std::size_t i = 0; i < names_.size(); ++i)
+    names.reserve(count + 1);
+    for (std::size_t i = 0; i < count; ++i)
         names.push_back(names_[i]);
     names.push_back(name);
-    names_ = MapAttributeNames(std::move(names));
-    values_.push_back(std::move(value));
+    MapAttributeNames grown(std::move(names));
+    auto* array = new MapAttributeValue[count + 1];
+    for (std::size_t i = 0; i < count; ++i)
+        array[i] = owns() ? std::move(values()[i]) : values()[i];
+    array[count] = std::move(value);
+    release();
+    names_ = std::move(grown);
+    values_ = reinterpret_cast<std::uintptr_t>(array);
 }
 
 const MapAttributeValue* MapAttributes::find(QStringView name) const
 {
     const std::ptrdiff_t index = names_.indexOf(name);
-    return index < 0 ? nullptr : &values_[static_cast<std::size_t>(index)];
+    return index < 0 ? nullptr : &values()[static_cast<std::size_t>(index)];
 }
 
 void MapAttributes::toJson(JsonWriter& out) const
 {
     out.beginObject();
-    for (std::size_t i = 0; i < values_.size(); ++i) {
+    for (std::size_t i = 0; i < size(); ++i) {
         out.key(names_[i]);
-        writeAttributeValue(out, values_[i]);
+        writeAttributeValue(out, values()[i]);
     }
     out.endObject();
 }

@@ -60,6 +60,11 @@ public:
     MapAttributes() = default;
     // `values[i]` belongs to `names[i]`. Throws std::invalid_argument when the counts differ.
     MapAttributes(MapAttributeNames names, std::vector<MapAttributeValue> values);
+    MapAttributes(const MapAttributes& other);
+    MapAttributes& operator=(const MapAttributes& other);
+    MapAttributes(MapAttributes&& other) noexcept;
+    MapAttributes& operator=(MapAttributes&& other) noexcept;
+    ~MapAttributes();
 
     // Sets `name` to `value`: replaces the value in place when the name is present, else
     // appends the pair (giving this map a name list of its own).
@@ -68,11 +73,11 @@ public:
     // The value of `name`, or nullptr when absent.
     const MapAttributeValue* find(QStringView name) const;
 
-    std::size_t size() const { return values_.size(); }
-    bool empty() const { return values_.empty(); }
+    std::size_t size() const { return names_.size(); }
+    bool empty() const { return size() == 0; }
     const MapAttributeNames& names() const { return names_; }
     const QString& name(std::size_t index) const { return names_[index]; }
-    const MapAttributeValue& value(std::size_t index) const { return values_[index]; }
+    const MapAttributeValue& value(std::size_t index) const { return values()[index]; }
 
     // Writes the map in order. Throws JsonWriteError for a number that is not finite.
     void toJson(JsonWriter& out) const;
@@ -84,8 +89,22 @@ public:
     static MapAttributes fromJson(const rapidjson::Value& object, AttributeNamePool* pool = nullptr);
 
 private:
+    friend class MapFeatureArena;
+
+    // A map over values that live elsewhere (in the arena of the features that hold it), for
+    // as long as they do; a copy of it has values of its own.
+    static MapAttributes borrowing(MapAttributeNames names, MapAttributeValue* values);
+
+    MapAttributeValue* values() const { return reinterpret_cast<MapAttributeValue*>(values_ & ~kBorrowed); }
+    bool owns() const { return (values_ & kBorrowed) == 0; }
+    void release() noexcept;
+
+    static constexpr std::uintptr_t kBorrowed = 1;
+
     MapAttributeNames names_;
-    std::vector<MapAttributeValue> values_;
+    // names_.size() values: an array of the map's own, or, with the kBorrowed bit set, values it
+    // does not own.
+    std::uintptr_t values_ = 0;
 };
 
 } // namespace formloom

@@ -13,9 +13,18 @@ namespace {
 // every serial unique across the windows of the process.
 std::atomic<std::uint64_t> gMapSerial{0};
 
+} // namespace
+
+std::uint64_t takeMapSerials(std::size_t count)
+{
+    return gMapSerial.fetch_add(count, std::memory_order_relaxed) + 1;
+}
+
+namespace {
+
 std::uint64_t nextMapSerial()
 {
-    return gMapSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+    return takeMapSerials(1);
 }
 
 // Features written between two looks at the cancel request.
@@ -93,6 +102,11 @@ void MapLayerLabels::toJson(JsonWriter& out) const
 
 CompiledMapFeature::CompiledMapFeature(std::int64_t id, MapGeometry geometry, MapAttributes attributes)
     : id_(id), serial_(nextMapSerial()), geometry_(std::move(geometry)), attributes_(std::move(attributes))
+{}
+
+CompiledMapFeature::CompiledMapFeature(std::int64_t id, std::uint64_t serial, MapGeometry geometry,
+                                       MapAttributes attributes)
+    : id_(id), serial_(serial), geometry_(std::move(geometry)), attributes_(std::move(attributes))
 {}
 
 std::optional<LabelPlacement> CompiledMapFeature::labelPlacement(const MapLayerLabels& labels) const

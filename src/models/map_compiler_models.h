@@ -83,7 +83,14 @@ public:
     void toJson(JsonWriter& out, const MapLayerLabels* labels = nullptr) const;
 
 private:
-    const std::int64_t id_;
+    friend class MapFeatureArena;
+
+    // A feature whose serial was taken beforehand (with those of its neighbours).
+    CompiledMapFeature(std::int64_t id, std::uint64_t serial, MapGeometry geometry, MapAttributes attributes);
+
+    // Not const only so that an arena can number the features that were read without an id
+    // once the features before them are counted; nothing changes it after that.
+    std::int64_t id_;
     const std::uint64_t serial_;
     const MapGeometry geometry_;
     const MapAttributes attributes_;
@@ -91,6 +98,10 @@ private:
 
 // Makes a shareable feature.
 MapFeaturePointer makeMapFeature(std::int64_t id, MapGeometry geometry, MapAttributes attributes);
+
+// `count` consecutive serials, unique among all layers and features made by this process;
+// returns the first.
+std::uint64_t takeMapSerials(std::size_t count);
 
 // One map layer. A plain data class edited in place (name, visibility, style, labels);
 // a copy is a new layer with a serial of its own that shares the feature list, while its

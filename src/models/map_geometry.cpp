@@ -4,7 +4,9 @@
 #include "core/json_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 namespace formloom {
@@ -56,22 +58,28 @@ std::size_t treeBytes(const rapidjson::Value& value)
 
 } // namespace
 
-// Fills the typed form of a geometry from its JSON value, noting whether that form
-// reproduces the value exactly.
+// The typed form of a geometry read from its JSON value, and whether that form reproduces
+// the value exactly.
+struct TypedShape {
+    bool exact = true;
+    bool singlePart = false;
+    std::vector<double> xy;
+    std::vector<std::uint32_t> partEnds;
+    std::vector<std::uint32_t> polygonEnds;
+};
+
 class MapGeometryReader {
 public:
-    explicit MapGeometryReader(MapGeometry& geometry) : g_(geometry) {}
+    explicit MapGeometryReader(TypedShape& shape) : g_(shape) {}
 
-    bool exact = true;
-
-    void read(const rapidjson::Value* coordinates)
+    void read(MapGeometry::Type type, const rapidjson::Value* coordinates)
     {
-        switch (g_.type_) {
+        switch (type) {
         case MapGeometry::Type::Point:
             if (coordinates != nullptr && addPosition(*coordinates))
-                g_.singlePart_ = true;
+                g_.singlePart = true;
             else
-                exact = false;
+                g_.exact = false;
             return;
         case MapGeometry::Type::MultiPoint:
         case MapGeometry::Type::LineString:
@@ -79,34 +87,32 @@ public:
                 return;
             reserve(coordinates->Size());
             addPositions(*coordinates);
-            g_.singlePart_ = true;
+            g_.singlePart = true;
             return;
         case MapGeometry::Type::MultiLineString:
         case MapGeometry::Type::Polygon:
             if (!isList(coordinates))
                 return;
             reserve(countNested(*coordinates, 1));
-            g_.ends_.reserve(coordinates->Size());
+            g_.partEnds.reserve(coordinates->Size());
             addParts(*coordinates);
             return;
         case MapGeometry::Type::MultiPolygon: {
             if (!isList(coordinates))
                 return;
             reserve(countNested(*coordinates, 2));
-            std::vector<std::uint32_t> polygonEnds;
-            polygonEnds.reserve(coordinates->Size());
+            g_.polygonEnds.reserve(coordinates->Size());
             for (const auto& polygon : coordinates->GetArray()) {
                 if (polygon.IsArray())
                     addParts(polygon);
                 else
-                    exact = false;
-                polygonEnds.push_back(g_.partCount_);
+                    g_.exact = false;
+                g_.polygonEnds.push_back(static_cast<std::uint32_t>(g_.partEnds.size()));
             }
-            g_.ends_.insert(g_.ends_.end(), polygonEnds.begin(), polygonEnds.end());
             return;
         }
         case MapGeometry::Type::Other:
-            exact = false;
+            g_.exact = false;
             return;
         }
     }
@@ -116,7 +122,7 @@ private:
     {
         if (value != nullptr && value->IsArray())
             return true;
-        exact = false;
+        g_.exact = false;
         return false;
     }
 
@@ -137,19 +143,19 @@ private:
         // Part ends are 32-bit; no text that fits in memory holds more positions.
         if (positions > std::numeric_limits<std::uint32_t>::max())
             throw std::length_error("geometry holds too many positions");
-        g_.xy_.reserve(2 * positions);
+        g_.xy.reserve(2 * positions);
     }
 
     bool addPosition(const rapidjson::Value& entry)
     {
         if (!entry.IsArray() || entry.Size() < 2 || !entry[0].IsNumber() || !entry[1].IsNumber()) {
-            exact = false;
+            g_.exact = false;
             return false;
         }
         if (entry.Size() != 2 || !fitsDoubleExactly(entry[0]) || !fitsDoubleExactly(entry[1]))
-            exact = false;
-        g_.xy_.push_back(entry[0].GetDouble());
-        g_.xy_.push_back(entry[1].GetDouble());
+            g_.exact = false;
+        g_.xy.push_back(entry[0].GetDouble());
+        g_.xy.push_back(entry[1].GetDouble());
         return true;
     }
 
@@ -165,13 +171,12 @@ private:
             if (part.IsArray())
                 addPositions(part);
             else
-                exact = false;
-            g_.ends_.push_back(static_cast<std::uint32_t>(g_.positionCount()));
-            ++g_.partCount_;
+                g_.exact = false;
+            g_.partEnds.push_back(static_cast<std::uint32_t>(g_.xy.size() / 2));
         }
     }
 
-    MapGeometry& g_;
+    TypedShape& g_;
 };
 
 // A decoded copy of the value read, in a memory pool of its own sized to it.
@@ -184,72 +189,75 @@ struct MapGeometry::PassThrough {
     rapidjson::Value value;
 };
 
-MapGeometry MapGeometry::point(double x, double y)
+MapGeometry::MapGeometry(const MapGeometry& other) noexcept
+    : storage_(other.storage_), type_(other.type_), inline_(other.inline_), singlePart_(other.singlePart_)
 {
-    MapGeometry g;
-    g.type_ = Type::Point;
-    g.singlePart_ = true;
-    g.xy_ = {x, y};
-    return g;
+    if (!inline_ && storage_.block != nullptr)
+        storage_.block->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
-MapGeometry MapGeometry::multiPoint(std::vector<double> xy)
+MapGeometry& MapGeometry::operator=(const MapGeometry& other) noexcept
 {
-    MapGeometry g;
-    g.type_ = Type::MultiPoint;
-    g.singlePart_ = true;
-    g.xy_ = std::move(xy);
-    g.validate();
-    return g;
+    if (this != &other) {
+        MapGeometry copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
 }
 
-MapGeometry MapGeometry::lineString(std::vector<double> xy)
+MapGeometry::MapGeometry(MapGeometry&& other) noexcept
+    : storage_(other.storage_), type_(other.type_), inline_(other.inline_), singlePart_(other.singlePart_)
 {
-    MapGeometry g = multiPoint(std::move(xy));
-    g.type_ = Type::LineString;
-    return g;
+    other.storage_.block = nullptr;
+    other.inline_ = false;
+    other.singlePart_ = false;
+    other.type_ = Type::Other;
 }
 
-MapGeometry MapGeometry::multiLineString(std::vector<double> xy, std::vector<std::uint32_t> partEnds)
+MapGeometry& MapGeometry::operator=(MapGeometry&& other) noexcept
 {
-    MapGeometry g;
-    g.type_ = Type::MultiLineString;
-    g.xy_ = std::move(xy);
-    g.partCount_ = static_cast<std::uint32_t>(partEnds.size());
-    g.ends_ = std::move(partEnds);
-    g.validate();
-    return g;
+    if (this != &other) {
+        release();
+        storage_ = other.storage_;
+        type_ = other.type_;
+        inline_ = other.inline_;
+        singlePart_ = other.singlePart_;
+        other.storage_.block = nullptr;
+        other.inline_ = false;
+        other.singlePart_ = false;
+        other.type_ = Type::Other;
+    }
+    return *this;
 }
 
-MapGeometry MapGeometry::polygon(std::vector<double> xy, std::vector<std::uint32_t> partEnds)
+MapGeometry::~MapGeometry()
 {
-    MapGeometry g = multiLineString(std::move(xy), std::move(partEnds));
-    g.type_ = Type::Polygon;
-    return g;
+    release();
 }
 
-MapGeometry MapGeometry::multiPolygon(std::vector<double> xy, std::vector<std::uint32_t> partEnds,
-                                      std::vector<std::uint32_t> polygonEnds)
+void MapGeometry::release() noexcept
 {
-    MapGeometry g;
-    g.type_ = Type::MultiPolygon;
-    g.xy_ = std::move(xy);
-    g.partCount_ = static_cast<std::uint32_t>(partEnds.size());
-    g.ends_ = std::move(partEnds);
-    g.ends_.insert(g.ends_.end(), polygonEnds.begin(), polygonEnds.end());
-    g.validate();
-    return g;
-}
-
-void MapGeometry::validate() const
-{
-    if (xy_.size() % 2 != 0)
-        throw std::invalid_argument("geometry coordinates must come in x, y pairs");
-    if (xy_.size() / 2 > std::numeric_limits<std::uint32_t>::max())
-        throw std::invalid_argument("geometry holds too many positions");
-    if (singlePart_)
+    if (inline_ || storage_.block == nullptr)
         return;
-    if (ends_.size() > std::numeric_limits<std::uint32_t>::max())
+    Block* b = storage_.block;
+    storage_.block = nullptr;
+    if (b->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    delete b->passThrough;
+    b->~Block();
+    ::operator delete(static_cast<void*>(b));
+}
+
+void MapGeometry::validate(Type type, bool singlePart, std::size_t values, std::span<const std::uint32_t> partEnds,
+                           std::span<const std::uint32_t> polygonEnds)
+{
+    if (values % 2 != 0)
+        throw std::invalid_argument("geometry coordinates must come in x, y pairs");
+    if (values / 2 > std::numeric_limits<std::uint32_t>::max())
+        throw std::invalid_argument("geometry holds too many positions");
+    if (singlePart)
+        return;
+    if (partEnds.size() + polygonEnds.size() > std::numeric_limits<std::uint32_t>::max())
         throw std::invalid_argument("geometry holds too many parts");
     auto checkEnds = [](std::span<const std::uint32_t> ends, std::size_t total, const char* what) {
         std::uint32_t previous = 0;
@@ -261,24 +269,117 @@ void MapGeometry::validate() const
         if (previous != total)
             throw std::invalid_argument(what);
     };
-    const std::span<const std::uint32_t> ends(ends_);
-    checkEnds(ends.first(partCount_), positionCount(), "geometry part ends must ascend to the position count");
-    if (type_ == Type::MultiPolygon)
-        checkEnds(ends.subspan(partCount_), partCount_, "geometry polygon ends must ascend to the ring count");
+    checkEnds(partEnds, values / 2, "geometry part ends must ascend to the position count");
+    if (type == Type::MultiPolygon)
+        checkEnds(polygonEnds, partEnds.size(), "geometry polygon ends must ascend to the ring count");
+}
+
+MapGeometry MapGeometry::make(Type type, bool singlePart, std::span<const double> xy,
+                              std::span<const std::uint32_t> partEnds, std::span<const std::uint32_t> polygonEnds,
+                              PassThrough* passThrough)
+{
+    std::unique_ptr<PassThrough> kept(passThrough);
+    if (type != Type::MultiPolygon)
+        polygonEnds = {};
+    if (singlePart) {
+        partEnds = {};
+        polygonEnds = {};
+    }
+    validate(type, singlePart, xy.size(), partEnds, polygonEnds);
+    MapGeometry g;
+    g.type_ = type;
+    g.singlePart_ = singlePart;
+    if (type == Type::Point && singlePart && xy.size() == 2 && kept == nullptr) {
+        g.inline_ = true;
+        g.storage_.point[0] = xy[0];
+        g.storage_.point[1] = xy[1];
+        return g;
+    }
+    if (xy.empty() && partEnds.empty() && polygonEnds.empty() && kept == nullptr)
+        return g;
+    const std::size_t ends = partEnds.size() + polygonEnds.size();
+    void* memory = ::operator new(sizeof(Block) + xy.size_bytes() + ends * sizeof(std::uint32_t));
+    Block* b = new (memory) Block;
+    b->positions = static_cast<std::uint32_t>(xy.size() / 2);
+    b->parts = static_cast<std::uint32_t>(partEnds.size());
+    b->polygons = static_cast<std::uint32_t>(polygonEnds.size());
+    b->passThrough = kept.release();
+    if (!xy.empty())
+        std::memcpy(b->xy(), xy.data(), xy.size_bytes());
+    if (!partEnds.empty())
+        std::memcpy(b->ends(), partEnds.data(), partEnds.size_bytes());
+    if (!polygonEnds.empty())
+        std::memcpy(b->ends() + partEnds.size(), polygonEnds.data(), polygonEnds.size_bytes());
+    g.storage_.block = b;
+    return g;
+}
+
+MapGeometry MapGeometry::point(double x, double y)
+{
+    const double xy[2] = {x, y};
+    return make(Type::Point, true, xy, {}, {}, nullptr);
+}
+
+MapGeometry MapGeometry::multiPoint(std::vector<double> xy)
+{
+    return make(Type::MultiPoint, true, xy, {}, {}, nullptr);
+}
+
+MapGeometry MapGeometry::lineString(std::vector<double> xy)
+{
+    return make(Type::LineString, true, xy, {}, {}, nullptr);
+}
+
+MapGeometry MapGeometry::multiLineString(std::vector<double> xy, std::vector<std::uint32_t> partEnds)
+{
+    return make(Type::MultiLineString, false, xy, partEnds, {}, nullptr);
+}
+
+MapGeometry MapGeometry::polygon(std::vector<double> xy, std::vector<std::uint32_t> partEnds)
+{
+    return make(Type::Polygon, false, xy, partEnds, {}, nullptr);
+}
+
+MapGeometry MapGeometry::multiPolygon(std::vector<double> xy, std::vector<std::uint32_t> partEnds,
+                                      std::vector<std::uint32_t> polygonEnds)
+{
+    return make(Type::MultiPolygon, false, xy, partEnds, polygonEnds, nullptr);
+}
+
+MapGeometry MapGeometry::fromFlat(Type type, std::span<const double> xy, std::span<const std::uint32_t> partEnds,
+                                  std::span<const std::uint32_t> polygonEnds)
+{
+    switch (type) {
+    case Type::Point:
+        if (xy.size() != 2)
+            throw std::invalid_argument("a point holds one position");
+        return make(type, true, xy, {}, {}, nullptr);
+    case Type::MultiPoint:
+    case Type::LineString:
+        return make(type, true, xy, {}, {}, nullptr);
+    case Type::MultiLineString:
+    case Type::Polygon:
+    case Type::MultiPolygon:
+        return make(type, false, xy, partEnds, polygonEnds, nullptr);
+    case Type::Other:
+        break;
+    }
+    throw std::invalid_argument("a geometry of no known type has no typed form");
 }
 
 MapGeometry MapGeometry::fromJson(const rapidjson::Value& value)
 {
-    MapGeometry g;
-    g.type_ = typeFromText(jsonMember(value, "type"));
-    MapGeometryReader reader(g);
-    reader.read(jsonMember(value, "coordinates"));
+    const Type type = typeFromText(jsonMember(value, "type"));
+    TypedShape shape;
+    MapGeometryReader reader(shape);
+    reader.read(type, jsonMember(value, "coordinates"));
     const bool plainShape = value.IsObject() && value.MemberCount() == 2 &&
                             jsonKey(value.MemberBegin()[0].name) == "type" &&
                             jsonKey(value.MemberBegin()[1].name) == "coordinates";
-    if (!reader.exact || !plainShape)
-        g.passThrough_ = std::make_shared<const PassThrough>(value);
-    return g;
+    PassThrough* kept = nullptr;
+    if (!shape.exact || !plainShape)
+        kept = new PassThrough(value);
+    return make(type, shape.singlePart, shape.xy, shape.partEnds, shape.polygonEnds, kept);
 }
 
 std::string_view MapGeometry::typeName(Type type)
@@ -290,7 +391,7 @@ std::size_t MapGeometry::polygonCount() const
 {
     if (type_ == Type::Polygon)
         return 1;
-    return type_ == Type::MultiPolygon ? ends_.size() - partCount_ : 0;
+    return type_ == Type::MultiPolygon && block() != nullptr ? block()->polygons : 0;
 }
 
 void MapGeometry::writePart(JsonWriter& out, std::size_t index) const
@@ -307,8 +408,8 @@ void MapGeometry::writeTypedCoordinates(JsonWriter& out) const
     switch (type_) {
     case Type::Point:
         out.beginArray();
-        if (xy_.size() >= 2)
-            out.number(xy_[0]).number(xy_[1]);
+        if (positionCount() >= 1)
+            out.number(coordinates()[0]).number(coordinates()[1]);
         out.endArray();
         return;
     case Type::MultiPoint:
@@ -343,13 +444,13 @@ void MapGeometry::writeTypedCoordinates(JsonWriter& out) const
 
 const rapidjson::Value* MapGeometry::passThroughJson() const
 {
-    return passThrough_ ? &passThrough_->value : nullptr;
+    return hasPassThrough() ? &block()->passThrough->value : nullptr;
 }
 
 void MapGeometry::toJson(JsonWriter& out) const
 {
-    if (passThrough_) {
-        writeDecodedJson(out, passThrough_->value);
+    if (hasPassThrough()) {
+        writeDecodedJson(out, block()->passThrough->value);
         return;
     }
     out.beginObject();

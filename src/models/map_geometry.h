@@ -8,11 +8,13 @@
 // list of two numbers, a third ordinate, extra keys) is kept as the JSON value it was
 // read from and written back unchanged; the typed view then holds the valid positions
 // only (lists whose first two entries are numbers), so every consumer reads the same flat
-// arrays either way. A geometry never changes once made; copies share the kept value.
+// arrays either way. A geometry never changes once made; copies share its storage: a lone
+// point sits inline, anything else in one heap block of counts, coordinates and ends.
 #include "core/json_writer.h"
 
 #include <rapidjson/document.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,11 +42,23 @@ public:
     // `polygonEnds` holds, for each polygon, the ring index just past its last ring.
     static MapGeometry multiPolygon(std::vector<double> xy, std::vector<std::uint32_t> partEnds,
                                     std::vector<std::uint32_t> polygonEnds);
+    // Any of the six types from arrays it copies, as the factories above take them: one
+    // position for Point, one part for MultiPoint and LineString (`partEnds` and
+    // `polygonEnds` unused), `polygonEnds` for MultiPolygon alone. Throws
+    // std::invalid_argument as they do, and for Other.
+    static MapGeometry fromFlat(Type type, std::span<const double> xy, std::span<const std::uint32_t> partEnds = {},
+                                std::span<const std::uint32_t> polygonEnds = {});
 
     // Reads a GeoJSON-like geometry map; never fails. Odd content is kept for writing
     // back (see the file comment, repeated keys folded as a decoded map holds them) and
     // contributes only its valid positions.
     static MapGeometry fromJson(const rapidjson::Value& value);
+
+    MapGeometry(const MapGeometry& other) noexcept;
+    MapGeometry& operator=(const MapGeometry& other) noexcept;
+    MapGeometry(MapGeometry&& other) noexcept;
+    MapGeometry& operator=(MapGeometry&& other) noexcept;
+    ~MapGeometry();
 
     // Writes the geometry map: the kept value when there is one, else
     // {"type", "coordinates"}. Throws JsonWriteError for a number that is not finite.
@@ -56,26 +70,43 @@ public:
     static std::string_view typeName(Type type);
 
     // Whether the geometry carries content of its own that the typed form cannot hold.
-    bool hasPassThrough() const { return passThrough_ != nullptr; }
+    bool hasPassThrough() const { return block() != nullptr && block()->passThrough != nullptr; }
     // The JSON value kept for writing back, or nullptr.
     const rapidjson::Value* passThroughJson() const;
 
     // Every valid position, x then y.
-    std::span<const double> coordinates() const { return xy_; }
+    std::span<const double> coordinates() const
+    {
+        if (inline_)
+            return std::span<const double>(storage_.point, 2);
+        const Block* b = block();
+        return b != nullptr ? std::span<const double>(b->xy(), 2 * std::size_t(b->positions))
+                            : std::span<const double>();
+    }
     // The number of valid positions.
-    std::size_t positionCount() const { return xy_.size() / 2; }
+    std::size_t positionCount() const
+    {
+        if (inline_)
+            return 1;
+        return block() != nullptr ? block()->positions : 0;
+    }
 
     // Parts: one for Point, MultiPoint and LineString (zero when the coordinates read
     // were of the wrong shape); one per line or ring otherwise.
-    std::size_t partCount() const { return singlePart_ ? 1 : partCount_; }
+    std::size_t partCount() const
+    {
+        if (singlePart_)
+            return 1;
+        return block() != nullptr ? block()->parts : 0;
+    }
     // The index of the first position of a part, and the index just past its last.
     std::size_t partBegin(std::size_t part) const { return part == 0 ? 0 : partEnd(part - 1); }
-    std::size_t partEnd(std::size_t part) const { return singlePart_ ? positionCount() : ends_[part]; }
+    std::size_t partEnd(std::size_t part) const { return singlePart_ ? positionCount() : block()->ends()[part]; }
     // The positions of one part, x then y.
     std::span<const double> part(std::size_t index) const
     {
         const std::size_t begin = partBegin(index);
-        return std::span<const double>(xy_).subspan(2 * begin, 2 * (partEnd(index) - begin));
+        return coordinates().subspan(2 * begin, 2 * (partEnd(index) - begin));
     }
 
     // Polygons: one for Polygon (all its rings), one per entry for MultiPolygon, none otherwise.
@@ -84,25 +115,49 @@ public:
     std::size_t polygonPartBegin(std::size_t polygon) const { return polygon == 0 ? 0 : polygonPartEnd(polygon - 1); }
     std::size_t polygonPartEnd(std::size_t polygon) const
     {
-        return type_ == Type::Polygon ? partCount() : ends_[partCount_ + polygon];
+        return type_ == Type::Polygon ? partCount() : block()->ends()[block()->parts + polygon];
     }
 
 private:
-    friend class MapGeometryReader;
+    struct PassThrough;
+
+    // The one heap block of a geometry that is not a lone point: its counts, the kept JSON
+    // value if any, then the coordinates and the part and polygon ends. Copies of the
+    // geometry share it.
+    struct Block {
+        std::atomic<std::uint32_t> refs{1};
+        std::uint32_t positions = 0;
+        std::uint32_t parts = 0;    // lines or rings (for the types of more than one part)
+        std::uint32_t polygons = 0; // polygon ends after the part ends (MultiPolygon)
+        PassThrough* passThrough = nullptr;
+
+        const double* xy() const { return reinterpret_cast<const double*>(this + 1); }
+        double* xy() { return reinterpret_cast<double*>(this + 1); }
+        const std::uint32_t* ends() const { return reinterpret_cast<const std::uint32_t*>(xy() + 2 * positions); }
+        std::uint32_t* ends() { return reinterpret_cast<std::uint32_t*>(xy() + 2 * positions); }
+    };
+    static_assert(sizeof(Block) % alignof(double) == 0);
 
     MapGeometry() = default;
-    void validate() const;
+    // A geometry of `type` holding the arrays, checked, and the kept value (owned by it).
+    static MapGeometry make(Type type, bool singlePart, std::span<const double> xy,
+                            std::span<const std::uint32_t> partEnds, std::span<const std::uint32_t> polygonEnds,
+                            PassThrough* passThrough);
+    static void validate(Type type, bool singlePart, std::size_t values, std::span<const std::uint32_t> partEnds,
+                         std::span<const std::uint32_t> polygonEnds);
+    const Block* block() const { return inline_ ? nullptr : storage_.block; }
+    void release() noexcept;
     void writeTypedCoordinates(JsonWriter& out) const;
     void writePart(JsonWriter& out, std::size_t part) const;
 
+    // A lone point without kept content sits in the geometry itself; anything else in its block.
+    union Storage {
+        double point[2];
+        Block* block;
+    } storage_{.block = nullptr};
     Type type_ = Type::Other;
+    bool inline_ = false;
     bool singlePart_ = false;
-    std::uint32_t partCount_ = 0;
-    std::vector<double> xy_;
-    // The end of each part (a position index), then of each polygon (a part index).
-    std::vector<std::uint32_t> ends_;
-    struct PassThrough;
-    std::shared_ptr<const PassThrough> passThrough_;
 };
 
 } // namespace formloom

@@ -61,8 +61,9 @@ bool markKept(const Positions& p, double tolerance, std::vector<std::uint8_t>& k
     const double tolerance2 = tolerance * tolerance;
     std::size_t budget = kScansPerLine * n + kBaseWork;
 
-    std::vector<std::pair<std::size_t, std::size_t>> stack;
-    stack.reserve(64);
+    // Kept per thread: lines are simplified by the million, and the stack rarely grows.
+    thread_local std::vector<std::pair<std::size_t, std::size_t>> stack;
+    stack.clear();
     stack.emplace_back(0, n - 1);
     while (!stack.empty()) {
         const auto [s, e] = stack.back();
@@ -121,57 +122,40 @@ MapGeometry simplifyTyped(const MapGeometry& geometry, double tolerance)
 {
     const bool rings = geometry.type() == Type::Polygon || geometry.type() == Type::MultiPolygon;
     const std::size_t parts = geometry.partCount();
+    // Scratch arrays kept per thread, so that a feature costs no allocation but its result's.
+    thread_local std::vector<std::uint8_t> keep;
+    thread_local std::vector<std::uint8_t> partKeep;
+    thread_local std::vector<double> out;
+    thread_local std::vector<std::uint32_t> partEnds;
+    thread_local std::vector<std::uint32_t> polygonEnds;
 
-    // First pass: what each part keeps, so the result is allocated once at its size.
-    std::vector<std::uint8_t> keep(geometry.positionCount(), 1);
-    std::vector<std::uint8_t> partKeep;
-    std::size_t total = 0;
+    // What each part keeps, then the kept positions in order.
+    keep.assign(geometry.positionCount(), 1);
     for (std::size_t k = 0; k < parts; ++k) {
-        const std::span<const double> xy = geometry.part(k);
-        const std::size_t begin = geometry.partBegin(k);
-        std::size_t kept = xy.size() / 2;
-        if (markKept(FlatPositions{xy}, tolerance, partKeep)) {
-            kept = 0;
-            for (std::size_t i = 0; i < partKeep.size(); ++i) {
-                keep[begin + i] = partKeep[i];
-                kept += partKeep[i];
-            }
-        }
-        total += kept + (rings ? 1 : 0);
+        if (markKept(FlatPositions{geometry.part(k)}, tolerance, partKeep))
+            std::copy(partKeep.begin(), partKeep.end(), keep.begin() + std::ptrdiff_t(geometry.partBegin(k)));
     }
-
-    std::vector<double> out;
-    out.reserve(2 * total);
-    std::vector<std::uint32_t> partEnds;
-    partEnds.reserve(parts);
+    out.clear();
+    partEnds.clear();
+    const std::span<const double> xy = geometry.coordinates();
     for (std::size_t k = 0; k < parts; ++k) {
         const std::size_t partStart = out.size() / 2;
         for (std::size_t i = geometry.partBegin(k); i < geometry.partEnd(k); ++i) {
             if (keep[i]) {
-                out.push_back(geometry.coordinates()[2 * i]);
-                out.push_back(geometry.coordinates()[2 * i + 1]);
+                out.push_back(xy[2 * i]);
+                out.push_back(xy[2 * i + 1]);
             }
         }
         if (rings)
             ensureClosedRing(out, partStart);
         partEnds.push_back(static_cast<std::uint32_t>(out.size() / 2));
     }
-
-    switch (geometry.type()) {
-    case Type::LineString:
-        return MapGeometry::lineString(std::move(out));
-    case Type::MultiLineString:
-        return MapGeometry::multiLineString(std::move(out), std::move(partEnds));
-    case Type::Polygon:
-        return MapGeometry::polygon(std::move(out), std::move(partEnds));
-    default: {
-        std::vector<std::uint32_t> polygonEnds;
-        polygonEnds.reserve(geometry.polygonCount());
+    polygonEnds.clear();
+    if (geometry.type() == Type::MultiPolygon) {
         for (std::size_t p = 0; p < geometry.polygonCount(); ++p)
             polygonEnds.push_back(static_cast<std::uint32_t>(geometry.polygonPartEnd(p)));
-        return MapGeometry::multiPolygon(std::move(out), std::move(partEnds), std::move(polygonEnds));
     }
-    }
+    return MapGeometry::fromFlat(geometry.type(), out, partEnds, polygonEnds);
 }
 
 // ---- Kept JSON content ----

@@ -70,23 +70,32 @@ rapidjson::Document parseMember(const QByteArray& bytes, const QString& name)
     }
 }
 
-// A layer data file's features, read straight from its text on all cores.
-KvxFeatureReader readDataFile(const QByteArray& bytes, const QString& name, std::optional<double> tolerance,
-                              const ProgressRange& progress, platform::Executor& executor)
-{
-    try {
-        return KvxFeatureReader(bytes, tolerance, progress, executor);
-    } catch (const JsonParseError& error) {
-        failRead(QStringLiteral("%1 is unreadable. %2").arg(name, error.message()));
-    }
-}
-
 QByteArray readMember(ZipReader& zip, std::uint64_t index, const ProgressRange& progress = {})
 {
     try {
         return zip.read(index, progress);
     } catch (const ZipArchiveError& error) {
         failRead(error.message());
+    }
+}
+
+// A layer data file's features, read straight from its text (handed over, and given back to
+// the system as it is read) on all cores.
+KvxFeatureReader readDataFile(QByteArray bytes, ZipReader& zip, std::uint64_t member, const QString& name,
+                              std::optional<double> tolerance, const ProgressRange& progress,
+                              platform::Executor& executor)
+{
+    const auto reload = [&zip, member] {
+        try {
+            return zip.readAgain(member);
+        } catch (const ZipArchiveError& error) {
+            failRead(error.message());
+        }
+    };
+    try {
+        return KvxFeatureReader(std::move(bytes), reload, tolerance, progress, executor);
+    } catch (const JsonParseError& error) {
+        failRead(QStringLiteral("%1 is unreadable. %2").arg(name, error.message()));
     }
 }
 
@@ -271,8 +280,8 @@ std::vector<MapLayerSource> decode(QByteArray bytes, const QString& sourcePath, 
         const std::optional<double> tolerance =
             geometry == KvxGeometry::DisplaySimplified ? std::optional<double>(viewerTolerance(crsWkt, extent))
                                                        : std::nullopt;
-        KvxFeatureReader data = readDataFile(dataText, *dataPath, tolerance, share.part(0.2, 1.0), executor);
-        dataText = QByteArray();
+        KvxFeatureReader data =
+            readDataFile(std::move(dataText), *zip, *member, *dataPath, tolerance, share.part(0.2, 1.0), executor);
         if (!data.isObject())
             continue;
         if (data.hasBadId())

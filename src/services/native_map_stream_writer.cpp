@@ -134,20 +134,36 @@ struct LayerSize {
     std::vector<Checkpoint> checkpoints;
 };
 
-LayerSize featuresSize(const MapLayerSource& layer, const ProgressRange& progress)
+LayerSize featuresSize(const MapLayerSource& layer, const ProgressRange& progress, platform::Executor& executor)
 {
+    const std::size_t count = layer.features.size();
+    const std::size_t chunks = (count + kCheckpointSpacing - 1) / kCheckpointSpacing;
+    // Each run of features between two checkpoints is sized on its own, on all cores; the
+    // checkpoints are the sums of the runs before them.
+    std::vector<Checkpoint> runs(chunks);
+    std::atomic<std::size_t> sized{0};
+    parallelFor(
+        chunks,
+        [&](std::size_t c) {
+            progress.checkpoint(sized++, chunks);
+            Checkpoint& run = runs[c];
+            run.feature = c * kCheckpointSpacing;
+            const std::size_t end = std::min(count, run.feature + kCheckpointSpacing);
+            for (std::size_t i = run.feature; i < end; ++i) {
+                const FeatureSize one = featureSize(layer.features[i]->geometry());
+                run.bytes += one.bytes;
+                run.points += one.points;
+            }
+        },
+        chunks > 16 ? processorCount() : 1, executor);
     LayerSize size;
-    size.checkpoints.reserve(layer.features.size() / kCheckpointSpacing + 2);
-    for (std::size_t i = 0; i < layer.features.size(); ++i) {
-        if (i % kCheckpointSpacing == 0) {
-            progress.checkpoint(i, layer.features.size());
-            size.checkpoints.push_back({i, size.bytes, size.points});
-        }
-        const FeatureSize one = featureSize(layer.features[i]->geometry());
-        size.bytes += one.bytes;
-        size.points += one.points;
+    size.checkpoints.reserve(chunks + 1);
+    for (const Checkpoint& run : runs) {
+        size.checkpoints.push_back({run.feature, size.bytes, size.points});
+        size.bytes += run.bytes;
+        size.points += run.points;
     }
-    size.checkpoints.push_back({layer.features.size(), size.bytes, size.points});
+    size.checkpoints.push_back({count, size.bytes, size.points});
     progress.report(1.0);
     return size;
 }
@@ -394,7 +410,7 @@ QByteArray NativeMapStreamWriter::packLayers(std::span<const MapLayerSource> lay
     sizes.reserve(layers.size());
     std::size_t total = kHeaderSize;
     for (std::size_t l = 0; l < layers.size(); ++l) {
-        sizes.push_back(featuresSize(layers[l], sizing.step(l, layers.size())));
+        sizes.push_back(featuresSize(layers[l], sizing.step(l, layers.size()), executor));
         total += kLayerRecordSize + sizes.back().bytes;
     }
     if (total > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max()))

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+#include <span>
 #include <stdexcept>
 
 using namespace formloom;
@@ -137,4 +139,54 @@ TEST(MapGeometry, NonFiniteCoordinatesFailTheWrite)
     const MapGeometry g = MapGeometry::lineString({0.0, 0.0, std::numeric_limits<double>::quiet_NaN(), 1.0});
     JsonWriter out;
     EXPECT_THROW(g.toJson(out), JsonWriteError);
+}
+
+TEST(MapGeometry, CopiesShareTheirStorageAndOutliveTheOriginal)
+{
+    std::optional<MapGeometry> copy;
+    std::optional<MapGeometry> assigned;
+    {
+        const MapGeometry original = MapGeometry::multiLineString({0, 0, 1, 1, 2, 2}, {2, 3});
+        copy.emplace(original);
+        assigned.emplace(MapGeometry::point(7, 8));
+        *assigned = original;
+        EXPECT_EQ(copy->coordinates().data(), original.coordinates().data());
+    }
+    for (const MapGeometry* g : {&*copy, &*assigned}) {
+        EXPECT_EQ(shape(*g), "[2,1]");
+        EXPECT_EQ(geometryText(*g), R"({"type":"MultiLineString","coordinates":[[[0.0,0.0],[1.0,1.0]],[[2.0,2.0]]]})");
+    }
+    // A lone point needs no storage beside the geometry; its copy holds its own position.
+    const MapGeometry point = MapGeometry::point(1.5, -2.5);
+    const MapGeometry pointCopy = point;
+    EXPECT_NE(pointCopy.coordinates().data(), point.coordinates().data());
+    EXPECT_EQ(geometryText(pointCopy), R"({"type":"Point","coordinates":[1.5,-2.5]})");
+    EXPECT_LE(sizeof(MapGeometry), 24u);
+}
+
+TEST(MapGeometry, FlatArraysMakeWhatTheFactoriesMake)
+{
+    const std::vector<double> xy = {0, 0, 4, 0, 4, 4, 0, 0, 1, 1, 2, 1};
+    const std::vector<std::uint32_t> ends = {4, 6};
+    const std::vector<std::uint32_t> polygons = {1, 2};
+    using T = MapGeometry::Type;
+    const std::pair<MapGeometry, MapGeometry> cases[] = {
+        {MapGeometry::fromFlat(T::Point, std::span(xy).first(2)), MapGeometry::point(0, 0)},
+        {MapGeometry::fromFlat(T::MultiPoint, xy, ends), MapGeometry::multiPoint(xy)},
+        {MapGeometry::fromFlat(T::LineString, {}), MapGeometry::lineString({})},
+        {MapGeometry::fromFlat(T::MultiLineString, xy, ends), MapGeometry::multiLineString(xy, ends)},
+        {MapGeometry::fromFlat(T::Polygon, xy, ends, polygons), MapGeometry::polygon(xy, ends)},
+        {MapGeometry::fromFlat(T::MultiPolygon, xy, ends, polygons), MapGeometry::multiPolygon(xy, ends, polygons)},
+        {MapGeometry::fromFlat(T::MultiPolygon, {}, {}, {}), MapGeometry::multiPolygon({}, {}, {})},
+    };
+    for (const auto& [flat, made] : cases) {
+        SCOPED_TRACE(geometryText(made));
+        EXPECT_EQ(flat.type(), made.type());
+        EXPECT_EQ(shape(flat), shape(made));
+        EXPECT_EQ(flat.polygonCount(), made.polygonCount());
+        EXPECT_EQ(geometryText(flat), geometryText(made));
+    }
+    EXPECT_THROW(MapGeometry::fromFlat(T::Point, xy), std::invalid_argument);
+    EXPECT_THROW(MapGeometry::fromFlat(T::Other, {}), std::invalid_argument);
+    EXPECT_THROW(MapGeometry::fromFlat(T::Polygon, xy, std::vector<std::uint32_t>{4, 5}), std::invalid_argument);
 }

@@ -1,9 +1,12 @@
 #include "services/kvx/kvx_feature_reader.h"
 
+#include "core/huge_pages.h"
 #include "core/json_list_split.h"
 #include "core/json_reader.h"
 #include "core/parallel_for.h"
+#include "models/map_feature_arena.h"
 #include "services/display_simplification.h"
+#include "services/kvx/feature_list_scan.h"
 
 #include <rapidjson/encodedstream.h>
 #include <rapidjson/memorystream.h>
@@ -89,6 +92,9 @@ class FeatureHandler {
 public:
     bool odd = false;
     bool failed = false;
+
+    // The arena that the attribute values of the features read next go to.
+    void setArena(MapFeatureArena* arena) { arena_ = arena; }
 
     void begin(ParsedFeature* out)
     {
@@ -452,34 +458,25 @@ private:
             lastNames_ = MapAttributeNames(std::move(names));
             lastKeys_ = keys_;
         }
-        out_->attributes = MapAttributes(lastNames_, std::move(values_));
-        values_ = {};
+        // Into the arena of the range when there is one; the scratch list then serves on.
+        if (arena_ != nullptr) {
+            out_->attributes = arena_->attributes(lastNames_, values_);
+            values_.clear();
+        } else {
+            out_->attributes = MapAttributes(lastNames_, std::move(values_));
+            values_ = {};
+        }
         return true;
     }
 
     MapGeometry makeGeometry()
     {
-        // The arrays are sized to their content: the scratch ones grow for every feature.
-        std::vector<double> xy(xy_.begin(), xy_.end());
-        std::vector<std::uint32_t> parts(partEnds_.begin(), partEnds_.end());
-        switch (type_) {
-        case MapGeometry::Type::Point:
-            return MapGeometry::point(xy_[0], xy_[1]);
-        case MapGeometry::Type::MultiPoint:
-            return MapGeometry::multiPoint(std::move(xy));
-        case MapGeometry::Type::LineString:
-            return MapGeometry::lineString(std::move(xy));
-        case MapGeometry::Type::MultiLineString:
-            return MapGeometry::multiLineString(std::move(xy), std::move(parts));
-        case MapGeometry::Type::Polygon:
-            return MapGeometry::polygon(std::move(xy), std::move(parts));
-        default:
-            return MapGeometry::multiPolygon(std::move(xy), std::move(parts),
-                                             std::vector<std::uint32_t>(polygonEnds_.begin(), polygonEnds_.end()));
-        }
+        // Copied from the scratch arrays, which serve every feature, into the geometry's block.
+        return MapGeometry::fromFlat(type_, xy_, partEnds_, polygonEnds_);
     }
 
     ParsedFeature* out_ = nullptr;
+    MapFeatureArena* arena_ = nullptr;
     State state_ = State::Start;
     int depth_ = 0;
     int skipUntil_ = -1;
@@ -502,7 +499,10 @@ private:
 // Reads the entries of one range; false when the text of one is malformed.
 class RangeReader {
 public:
-    explicit RangeReader(std::optional<double> tolerance) : tolerance_(tolerance) {}
+    RangeReader(std::optional<double> tolerance, MapFeatureArena* arena) : tolerance_(tolerance)
+    {
+        handler_.setArena(arena);
+    }
 
     bool read(std::string_view text, ParsedFeature& out)
     {
@@ -567,36 +567,37 @@ std::vector<std::size_t> rangeStarts(const std::vector<JsonListLayout::Entry>& e
     return starts;
 }
 
-} // namespace
-
-namespace {
-
-// One entry of the list once read: its feature when it has a geometry object and a numeric
-// id; one without an id is kept apart until the features before it are counted.
-struct EntrySlot {
-    MapFeaturePointer feature;
-    bool accepted = false;
+// What one range of the list gives: its features in an arena of their own, in the order of
+// the entries that have a geometry object. Those without an id are numbered within the range
+// first and renumbered once the features of the ranges before are counted.
+struct RangeResult {
+    std::shared_ptr<MapFeatureArena> arena;
+    std::size_t accepted = 0;
     bool badId = false;
+    std::vector<std::size_t> unnumbered;
+
+    // Files one entry's feature.
+    void settle(ParsedFeature& parsed)
+    {
+        if (!parsed.accepted)
+            return;
+        if (parsed.badId) {
+            badId = true;
+            return;
+        }
+        const std::size_t slot = accepted++;
+        if (!parsed.id)
+            unnumbered.push_back(slot);
+        arena->emplace(slot, parsed.id.value_or(std::int64_t(slot) + 1), std::move(*parsed.geometry),
+                       std::move(parsed.attributes));
+    }
 };
 
-struct PendingFeature {
-    std::size_t entry;
-    ParsedFeature parsed;
-};
-
-// Makes the entry's feature at once when it has its id, else keeps it for later.
-void settle(ParsedFeature& parsed, std::size_t entry, std::vector<EntrySlot>& slots,
-            std::vector<PendingFeature>& pending)
+// Gives back to the system the whole pages of [begin, end) of a text no longer read.
+void releaseText(char* text, std::size_t begin, std::size_t end)
 {
-    EntrySlot& slot = slots[entry];
-    slot.accepted = parsed.accepted;
-    slot.badId = parsed.accepted && parsed.badId;
-    if (!parsed.accepted || parsed.badId)
-        return;
-    if (parsed.id)
-        slot.feature = makeMapFeature(*parsed.id, std::move(*parsed.geometry), std::move(parsed.attributes));
-    else
-        pending.push_back({entry, std::move(parsed)});
+    if (text != nullptr && end > begin)
+        releasePages(text + begin, end - begin);
 }
 
 } // namespace
@@ -604,13 +605,29 @@ void settle(ParsedFeature& parsed, std::size_t entry, std::vector<EntrySlot>& sl
 KvxFeatureReader::KvxFeatureReader(QByteArrayView text, std::optional<double> simplifyTolerance,
                                    const ProgressRange& progress, platform::Executor& executor)
 {
+    read(text, nullptr, {}, simplifyTolerance, progress, executor);
+}
+
+KvxFeatureReader::KvxFeatureReader(QByteArray text, const std::function<QByteArray()>& reload,
+                                   std::optional<double> simplifyTolerance, const ProgressRange& progress,
+                                   platform::Executor& executor)
+{
+    // Only a buffer of this reader's own may have its pages given back.
+    char* own = text.isDetached() ? text.data() : nullptr;
+    read(text, own, reload, simplifyTolerance, progress, executor);
+}
+
+void KvxFeatureReader::read(QByteArrayView text, char* releasable, const std::function<QByteArray()>& reload,
+                            std::optional<double> simplifyTolerance, const ProgressRange& progress,
+                            platform::Executor& executor)
+{
     progress.throwIfCanceled();
     const std::string_view whole(text.data(), static_cast<std::size_t>(text.size()));
-    std::vector<EntrySlot> slots;
-    std::vector<std::vector<PendingFeature>> pending;
+    std::vector<RangeResult> results;
     JsonListLayout layout;
     bool read = false;
-    if (locateJsonList(whole, "features", layout)) {
+    bool released = false;
+    if (locateJsonListInParallel(whole, "features", layout, executor) || locateJsonList(whole, "features", layout)) {
         // The object without its list is small: it is read as a document.
         std::string rest;
         rest.reserve(whole.size() - (layout.close - layout.open) + 2);
@@ -621,17 +638,19 @@ KvxFeatureReader::KvxFeatureReader(QByteArrayView text, std::optional<double> si
         } catch (const JsonParseError&) {
         }
         if (object) {
-            slots.resize(layout.entries.size());
             const std::vector<std::size_t> starts = rangeStarts(layout.entries);
             const std::size_t ranges = starts.empty() ? 0 : starts.size() - 1;
-            pending.resize(ranges);
+            results.resize(ranges);
             std::atomic<std::size_t> done{0};
             std::atomic<bool> malformed{false};
+            released = releasable != nullptr;
             parallelFor(
                 ranges,
                 [&](std::size_t range) {
                     progress.checkpoint(done++, ranges);
-                    RangeReader reader(simplifyTolerance);
+                    RangeResult& result = results[range];
+                    result.arena = MapFeatureArena::create(starts[range + 1] - starts[range]);
+                    RangeReader reader(simplifyTolerance, result.arena.get());
                     for (std::size_t i = starts[range]; i < starts[range + 1] && !malformed; ++i) {
                         const JsonListLayout::Entry& entry = layout.entries[i];
                         ParsedFeature parsed;
@@ -639,8 +658,11 @@ KvxFeatureReader::KvxFeatureReader(QByteArrayView text, std::optional<double> si
                             malformed = true;
                             return;
                         }
-                        settle(parsed, i, slots, pending[range]);
+                        result.settle(parsed);
                     }
+                    // The features of the range hold all they need of its text.
+                    releaseText(releasable, layout.entries[starts[range]].begin,
+                                layout.entries[starts[range + 1] - 1].end);
                 },
                 processorCount(), executor);
             if (!malformed) {
@@ -652,10 +674,15 @@ KvxFeatureReader::KvxFeatureReader(QByteArrayView text, std::optional<double> si
     }
     if (!read) {
         // Text the scan cannot split, or malformed text: parseJson reads it whole (and gives
-        // the failure of the first fault in text order).
+        // the failure of the first fault in text order), from a fresh copy when the pages
+        // of this one have been given back.
         progress.throwIfCanceled();
-        slots.clear();
-        pending.assign(1, {});
+        results.clear();
+        QByteArray again;
+        if (released && reload) {
+            again = reload();
+            text = again;
+        }
         const rapidjson::Document document = parseJson(text);
         if (!document.IsObject())
             return;
@@ -664,44 +691,46 @@ KvxFeatureReader::KvxFeatureReader(QByteArrayView text, std::optional<double> si
         const rapidjson::Value* list = jsonMember(document, "features");
         if (list != nullptr && list->IsArray()) {
             AttributeNamePool names;
-            slots.resize(list->Size());
+            RangeResult& result = results.emplace_back();
+            result.arena = MapFeatureArena::create(list->Size());
             for (rapidjson::SizeType i = 0; i < list->Size(); ++i) {
                 ParsedFeature parsed;
                 featureFromValue((*list)[i], names, parsed);
                 if (simplifyTolerance && parsed.geometry)
                     parsed.geometry = simplifyGeometryForViewer(std::move(*parsed.geometry), *simplifyTolerance);
-                settle(parsed, i, slots, pending.front());
+                result.settle(parsed);
             }
         }
     }
     isObject_ = true;
 
-    // In order: a bad id fails the read where it stands, a missing one is the feature's place.
+    // A bad id anywhere fails the read; a missing one is the feature's place among all.
     std::size_t accepted = 0;
-    for (const EntrySlot& slot : slots) {
-        if (slot.badId) {
+    for (const RangeResult& result : results) {
+        if (result.badId) {
             badId_ = true;
             return;
         }
-        accepted += slot.accepted ? 1 : 0;
+        accepted += result.accepted;
     }
-    std::size_t nextPending = 0;
-    std::size_t pendingRange = 0;
-    features_.reserve(accepted);
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (!slots[i].accepted)
-            continue;
-        if (!slots[i].feature) {
-            while (nextPending == pending[pendingRange].size()) {
-                ++pendingRange;
-                nextPending = 0;
-            }
-            ParsedFeature& parsed = pending[pendingRange][nextPending++].parsed;
-            slots[i].feature = makeMapFeature(std::int64_t(features_.size()) + 1, std::move(*parsed.geometry),
-                                              std::move(parsed.attributes));
-        }
-        features_.push_back(std::move(slots[i].feature));
-    }
+    // The places of the entries are not needed any more; the list of features takes as much.
+    layout.entries = {};
+    // Each range lists its features into its own place of the whole list, side by side.
+    std::vector<std::size_t> before(results.size() + 1, 0);
+    for (std::size_t r = 0; r < results.size(); ++r)
+        before[r + 1] = before[r] + results[r].accepted;
+    features_.resize(accepted);
+    parallelFor(
+        results.size(),
+        [&](std::size_t r) {
+            RangeResult& result = results[r];
+            for (const std::size_t slot : result.unnumbered)
+                result.arena->renumber(slot, std::int64_t(before[r] + slot) + 1);
+            result.unnumbered = {};
+            for (std::size_t slot = 0; slot < result.accepted; ++slot)
+                features_[before[r] + slot] = result.arena->feature(slot);
+        },
+        processorCount(), executor);
     progress.report(1.0);
 }
 

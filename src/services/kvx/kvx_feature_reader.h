@@ -9,10 +9,12 @@
 #include "models/map_compiler_models.h"
 #include "platform/threads/thread_pool.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -24,6 +26,13 @@ public:
     // it. Throws JsonParseError as parseJson would for the whole text, and
     // OperationCancelledError once `progress` is cancelled.
     KvxFeatureReader(QByteArrayView text, std::optional<double> simplifyTolerance, const ProgressRange& progress = {},
+                     platform::Executor& executor = platform::ThreadPool::processPool());
+    // The same for a text handed over, whose pages are given back to the system range by
+    // range as soon as its features are made, so that the text and the features do not take
+    // their full memory at once. Malformed text is then read again whole from the copy that
+    // `reload` gives, for the failure of parseJson.
+    KvxFeatureReader(QByteArray text, const std::function<QByteArray()>& reload,
+                     std::optional<double> simplifyTolerance, const ProgressRange& progress = {},
                      platform::Executor& executor = platform::ThreadPool::processPool());
 
     // Whether the text is a JSON object (otherwise there are no features).
@@ -37,6 +46,11 @@ public:
     std::vector<MapFeaturePointer> takeFeatures() { return std::move(features_); }
 
 private:
+    // Reads `text`; the whole pages of its features' ranges are given back once read when
+    // `releasable` (its writable bytes) is set.
+    void read(QByteArrayView text, char* releasable, const std::function<QByteArray()>& reload,
+              std::optional<double> simplifyTolerance, const ProgressRange& progress, platform::Executor& executor);
+
     bool isObject_ = false;
     bool badId_ = false;
     std::optional<QString> geometryType_;

@@ -18,6 +18,8 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace formloom {
@@ -222,28 +224,89 @@ std::uint64_t inflateStreaming(zip_file_t* file, char* out, std::uint64_t room, 
     return got;
 }
 
-// Inflates the member `file` (opened raw) into `out` in one call, and returns the bytes it
-// inflated to (at most `room`). A refused stream is inflated again step by step, which says
-// how it is damaged; so is one whose stated deflated size is more than the archive holds
-// (`archiveSize`), before anything is reserved for it.
-std::uint64_t inflateWhole(zip_t* archive, zip_uint64_t index, zip_file_t* file, const zip_stat_t& stat,
-                           std::uint64_t archiveSize, char* out, std::uint64_t room, const QString& name)
+std::uint16_t le16(const unsigned char* p)
 {
-    if ((stat.valid & ZIP_STAT_COMP_SIZE) == 0 || stat.comp_size > archiveSize)
-        return inflateStreaming(file, out, room, name);
-    std::unique_ptr<char[]> input(new char[std::max<std::uint64_t>(stat.comp_size, 1)]);
-    std::uint64_t read = 0;
-    while (read < stat.comp_size) {
-        const zip_int64_t n = zip_fread(file, input.get() + read, stat.comp_size - read);
-        if (n <= 0)
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+std::uint32_t le32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+
+// Where the stored (deflated) bytes of the member at `index` of the central directory sit in
+// the archive's bytes, found by the directory and the member's local header, every offset
+// checked against the bytes there are. Nothing for an archive in the 64-bit form, or one
+// whose records do not agree with `compressedSize`: such a member is read through libzip.
+std::optional<std::string_view> storedBytes(QByteArrayView archive, zip_uint64_t index, std::uint64_t compressedSize)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(archive.data());
+    const std::size_t size = static_cast<std::size_t>(archive.size());
+    constexpr std::size_t kEndRecord = 22, kDirectoryRecord = 46, kLocalHeader = 30;
+    if (size < kEndRecord)
+        return std::nullopt;
+    // The end record, whose comment runs to the end of the archive.
+    std::size_t end = size - kEndRecord;
+    const std::size_t lowest = size - std::min(size, kEndRecord + 0xFFFF);
+    for (;; --end) {
+        if (le32(bytes + end) == 0x06054b50 && end + kEndRecord + le16(bytes + end + 20) == size)
             break;
-        read += static_cast<std::uint64_t>(n);
+        if (end == lowest)
+            return std::nullopt;
+    }
+    const std::uint32_t entries = le16(bytes + end + 10);
+    std::uint64_t at = le32(bytes + end + 16);
+    if (entries == 0xFFFF || at == 0xFFFFFFFF || index >= entries)
+        return std::nullopt;
+    for (zip_uint64_t i = 0;; ++i) {
+        if (at + kDirectoryRecord > end || le32(bytes + at) != 0x02014b50)
+            return std::nullopt;
+        const unsigned char* record = bytes + at;
+        if (i == index) {
+            const std::uint64_t stored = le32(record + 20);
+            const std::uint64_t local = le32(record + 42);
+            if (stored != compressedSize || local + kLocalHeader > size || le32(bytes + local) != 0x04034b50)
+                return std::nullopt;
+            const std::uint64_t data = local + kLocalHeader + le16(bytes + local + 26) + le16(bytes + local + 28);
+            if (data > size || size - data < stored)
+                return std::nullopt;
+            return std::string_view(archive.data() + data, stored);
+        }
+        at += kDirectoryRecord + le16(record + 28) + le16(record + 30) + le16(record + 32);
+    }
+}
+
+// Inflates the member `file` (opened raw) into `out` in one call, and returns the bytes it
+// inflated to (at most `room`). The deflated bytes are read where they stand in `archive`
+// when they can be found there, else copied out through libzip. A refused stream is
+// inflated again step by step, which says how it is damaged; so is one whose stated
+// deflated size is more than the archive holds, before anything is reserved for it.
+std::uint64_t inflateWhole(zip_t* archive, zip_uint64_t index, zip_file_t* file, const zip_stat_t& stat,
+                           QByteArrayView archiveBytes, char* out, std::uint64_t room, const QString& name)
+{
+    if ((stat.valid & ZIP_STAT_COMP_SIZE) == 0 || stat.comp_size > std::uint64_t(archiveBytes.size()))
+        return inflateStreaming(file, out, room, name);
+    std::unique_ptr<char[]> input;
+    std::string_view stored;
+    if (const std::optional<std::string_view> inPlace = storedBytes(archiveBytes, index, stat.comp_size)) {
+        stored = *inPlace;
+    } else {
+        input.reset(new char[std::max<std::uint64_t>(stat.comp_size, 1)]);
+        std::uint64_t read = 0;
+        while (read < stat.comp_size) {
+            const zip_int64_t n = zip_fread(file, input.get() + read, stat.comp_size - read);
+            if (n <= 0)
+                break;
+            read += static_cast<std::uint64_t>(n);
+        }
+        stored = std::string_view(input.get(), read);
     }
     std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
         libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
     std::size_t got = 0;
-    if (read == stat.comp_size && decompressor != nullptr &&
-        libdeflate_deflate_decompress(decompressor.get(), input.get(), read, out, room, &got) == LIBDEFLATE_SUCCESS) {
+    if (stored.size() == stat.comp_size && decompressor != nullptr &&
+        libdeflate_deflate_decompress(decompressor.get(), stored.data(), stored.size(), out, room, &got) ==
+            LIBDEFLATE_SUCCESS) {
         return got;
     }
     input.reset();
@@ -571,6 +634,16 @@ std::optional<std::uint64_t> ZipReader::find(const std::string& name) const
 
 QByteArray ZipReader::read(std::uint64_t index, ProgressRange progress)
 {
+    return read(index, progress, true);
+}
+
+QByteArray ZipReader::readAgain(std::uint64_t index)
+{
+    return read(index, {}, false);
+}
+
+QByteArray ZipReader::read(std::uint64_t index, const ProgressRange& progress, bool charge)
+{
     progress.throwIfCanceled();
     const QString name = QString::fromStdString(memberName(index));
     auto damaged = [&name](const QString& reason) {
@@ -581,7 +654,7 @@ QByteArray ZipReader::read(std::uint64_t index, ProgressRange progress)
     constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
     if (zip_stat_index(archive_, index, 0, &stat) < 0 || (stat.valid & kNeeded) != kNeeded)
         throw ZipArchiveError(QStringLiteral("The archive member %1 cannot be read.").arg(name));
-    if (stat.size > remaining_ || stat.size > std::uint64_t(std::numeric_limits<qsizetype>::max() - 1)) {
+    if ((charge && stat.size > remaining_) || stat.size > std::uint64_t(std::numeric_limits<qsizetype>::max() - 1)) {
         throw ZipArchiveError(
             QStringLiteral("The archive member %1 inflates to more data than a package of this size can hold.")
                 .arg(name));
@@ -615,14 +688,15 @@ QByteArray ZipReader::read(std::uint64_t index, ProgressRange progress)
         }
     } else {
         progress.checkpoint(0, stat.size);
-        got = inflateWhole(archive_, index, file, stat, std::uint64_t(bytes_.size()), bytes.data(), room, name);
+        got = inflateWhole(archive_, index, file, stat, bytes_, bytes.data(), room, name);
     }
     if (got != stat.size)
         throw damaged(QStringLiteral("its size does not match"));
     bytes.truncate(static_cast<qsizetype>(stat.size));
     if (deflated && checksum(bytes, executor_) != stat.crc)
         throw damaged(QStringLiteral("its checksum does not match"));
-    remaining_ -= stat.size;
+    if (charge)
+        remaining_ -= stat.size;
     progress.report(1.0);
     return bytes;
 }

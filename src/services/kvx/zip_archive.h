@@ -91,8 +91,13 @@ public:
     // ZipArchiveError when the member is damaged or would take the total read past the
     // inflate limit, and OperationCancelledError once `progress` is cancelled.
     QByteArray read(std::uint64_t index, ProgressRange progress = {});
+    // The bytes of a member read before, once more, without counting them against the
+    // inflate limit again. Throws as read does.
+    QByteArray readAgain(std::uint64_t index);
 
 private:
+    QByteArray read(std::uint64_t index, const ProgressRange& progress, bool charge);
+
     platform::Executor& executor_;
     QByteArray bytes_;
     zip* archive_ = nullptr;

@@ -59,10 +59,19 @@ std::string written(const MapGeometry& geometry)
     return std::string(out.text());
 }
 
-void expectSame(const QByteArray& text)
+// A deep copy of `text`, which a reader may give back to the system as it reads it.
+QByteArray ownCopy(const QByteArray& text)
+{
+    return QByteArray(text.constData(), text.size());
+}
+
+// With `handedOver`, the reader reads a copy of the text that it gives back as it goes.
+void expectSame(const QByteArray& text, bool handedOver = false)
 {
     const Reference expected = referenceOf(text);
-    KvxFeatureReader reader(text, std::nullopt);
+    KvxFeatureReader reader = handedOver ? KvxFeatureReader(
+                                               ownCopy(text), [&] { return ownCopy(text); }, std::nullopt)
+                                         : KvxFeatureReader(text, std::nullopt);
     ASSERT_FALSE(reader.hasBadId());
     const std::vector<MapFeaturePointer> features = reader.takeFeatures();
     ASSERT_EQ(features.size(), expected.ids.size());
@@ -189,4 +198,60 @@ TEST(KvxFeatureReader, FlagsAnIdThatIsNotANumberOnlyWhereAFeatureIsMade)
                     .hasBadId());
     EXPECT_FALSE(KvxFeatureReader(QByteArray(R"({"features":[{"id":"a","geometry":[]}]})"), std::nullopt).hasBadId());
     EXPECT_FALSE(KvxFeatureReader(QByteArray(R"([1])"), std::nullopt).isObject());
+}
+
+namespace {
+
+// A layer data file of many point features, some without an id, large enough that every
+// range a reader splits it into spans many pages.
+std::string largeDataFile(std::size_t features)
+{
+    std::string text = R"({"type":"OrvantisFeatureCollection","geometryType":"point","features":[)";
+    for (std::size_t i = 0; i < features; ++i) {
+        text += i > 0 ? "," : "";
+        text += "{";
+        if (i % 3 != 0)
+            text += "\"id\":" + std::to_string(1000 + i) + ",";
+        text += R"("geometry":{"type":"Point","coordinates":[)" + std::to_string(double(i) * 0.001) + "," +
+                std::to_string(double(i % 97) * 0.5) + R"(]},"attributes":{"name":"point number )" + std::to_string(i) +
+                R"(","rank":)" + std::to_string(i % 11) + "}}";
+    }
+    return text + "]}";
+}
+
+} // namespace
+
+TEST(KvxFeatureReader, AHandedOverTextReadsAsItsViewDoesWhileItsPagesAreGivenBack)
+{
+    expectSame(QByteArray::fromStdString(largeDataFile(120'000)), true);
+}
+
+TEST(KvxFeatureReader, AHandedOverMalformedTextIsReadAgainForTheWholeParsesMessage)
+{
+    // The fault sits in the last feature, after the pages of most ranges have been given back.
+    std::string text = largeDataFile(120'000);
+    const std::size_t rank = text.rfind("\"rank\":");
+    text.replace(rank, text.find('}', rank) - rank, "\"rank\":1e999");
+    const QByteArray bytes = QByteArray::fromStdString(text);
+    QString expected;
+    try {
+        (void)parseJson(bytes);
+    } catch (const JsonParseError& error) {
+        expected = error.message();
+    }
+    ASSERT_FALSE(expected.isEmpty());
+    int reloads = 0;
+    try {
+        KvxFeatureReader(
+            ownCopy(bytes),
+            [&] {
+                ++reloads;
+                return ownCopy(bytes);
+            },
+            std::nullopt);
+        ADD_FAILURE() << "read";
+    } catch (const JsonParseError& error) {
+        EXPECT_EQ(error.message(), expected);
+    }
+    EXPECT_EQ(reloads, 1);
 }

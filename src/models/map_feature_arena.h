@@ -1,0 +1,53 @@
+#pragma once
+// Storage for a run of features made together (a range of a layer read from a package): the
+// features and their attribute values sit in a few large blocks instead of an allocation
+// each, and every feature pointer handed out shares the ownership of the whole arena, so
+// the features live as long as any of them is held.
+#include "models/map_compiler_models.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace formloom {
+
+class MapFeatureArena : public std::enable_shared_from_this<MapFeatureArena> {
+public:
+    // An arena with room for `capacity` features. Not thread-safe: one thread fills it.
+    static std::shared_ptr<MapFeatureArena> create(std::size_t capacity);
+    ~MapFeatureArena();
+    MapFeatureArena(const MapFeatureArena&) = delete;
+    MapFeatureArena& operator=(const MapFeatureArena&) = delete;
+
+    std::size_t capacity() const { return capacity_; }
+
+    // Moves `values` (one per name) into the arena and returns a map that reads them there;
+    // it is meant for a feature of this arena (a copy of it has values of its own).
+    MapAttributes attributes(MapAttributeNames names, std::span<MapAttributeValue> values);
+
+    // Makes the feature of `slot` (below the capacity, each slot once).
+    void emplace(std::size_t slot, std::int64_t id, MapGeometry geometry, MapAttributes attributes);
+
+    // Gives the feature made at `slot` another id, before any pointer to it is handed out.
+    void renumber(std::size_t slot, std::int64_t id);
+
+    // The feature made at `slot`, as a pointer that keeps the arena alive.
+    MapFeaturePointer feature(std::size_t slot);
+
+private:
+    explicit MapFeatureArena(std::size_t capacity);
+
+    const std::size_t capacity_;
+    const std::uint64_t firstSerial_;
+    CompiledMapFeature* features_ = nullptr;
+    std::vector<bool> made_;
+    // Attribute values in chunks that never move once made.
+    std::vector<std::unique_ptr<MapAttributeValue[]>> valueChunks_;
+    std::size_t chunkUsed_ = 0;
+    std::size_t chunkSize_ = 0;
+    std::size_t attributed_ = 0; // maps made with values
+};
+
+} // namespace formloom
