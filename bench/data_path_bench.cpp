@@ -130,6 +130,16 @@ QString writeGeneratedPointSet(const QString& folder)
     return base + QStringLiteral(".shp");
 }
 
+// The system's load averages over 1, 5 and 15 minutes: the other programs that the runs
+// share the processor cores with.
+std::string loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
 void printRow(const char* step, const Run& run, std::optional<double> peer, const char* versus)
 {
     std::printf("  %-34s %8.3f s  %5.2f cores  %8.1f MiB", step, run.wallSeconds,
@@ -143,13 +153,19 @@ void printRow(const char* step, const Run& run, std::optional<double> peer, cons
 
 void benchSet(const QString& shp, const QString& scratch)
 {
-    const MapLayerSource layer = ShapefileCompilerService().compileInWorker(shp);
     std::size_t vertices = 0;
-    for (const MapFeaturePointer& feature : layer.features)
-        vertices += feature->geometry().positionCount();
-    const std::size_t features = layer.features.size();
-    std::printf("\n%s: %zu features, %zu vertices, %.1f MiB of .shp\n", QFileInfo(shp).fileName().toUtf8().constData(),
-                features, vertices, double(QFileInfo(shp).size()) / (1 << 20));
+    std::size_t features = 0;
+    {
+        // Freed before the runs: every child is forked from this process, whose page tables
+        // are copied into it.
+        const MapLayerSource layer = ShapefileCompilerService().compileInWorker(shp);
+        for (const MapFeaturePointer& feature : layer.features)
+            vertices += feature->geometry().positionCount();
+        features = layer.features.size();
+    }
+    std::printf("\n%s: %zu features, %zu vertices, %.1f MiB of .shp; load average %s\n",
+                QFileInfo(shp).fileName().toUtf8().constData(), features, vertices,
+                double(QFileInfo(shp).size()) / (1 << 20), loadAverage().c_str());
 
     const std::string probe = FORMLOOM_PROBE;
     const std::string input = shp.toStdString();
@@ -190,6 +206,7 @@ void benchSet(const QString& shp, const QString& scratch)
         std::printf("  GDAL peers skipped: ogr2ogr/ogrinfo not installed (Debian package gdal-bin)\n");
     }
     const double peakBytes = openRun.peakMiB * double(1 << 20);
+    std::printf("  load average after the runs: %s\n", loadAverage().c_str());
     std::printf("  open peak: %.1f bytes per vertex (target < 40), %.1f bytes per feature\n",
                 vertices > 0 ? peakBytes / double(vertices) : 0.0, features > 0 ? peakBytes / double(features) : 0.0);
     std::fflush(stdout);
