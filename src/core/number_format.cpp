@@ -29,9 +29,8 @@ void appendDouble(std::string& out, double value)
     // Shortest round-trip digits in scientific form ("d.ddde+XX"), laid out in a stack
     // buffer and appended in one go: this runs for every coordinate of a map layer.
     char scientific[32];
-    const char* const end = std::to_chars(scientific, scientific + sizeof scientific, value,
-                                          std::chars_format::scientific)
-                                .ptr;
+    const char* const end =
+        std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific).ptr;
     const char* at = scientific;
     char text[48];
     char* to = text;

@@ -2,11 +2,11 @@
 
 #include "core/atomic_file.h"
 #include "core/background_worker.h"
-#include "core/text_util.h"
-#include "models/map_layer_id.h"
 #include "core/file_bytes.h"
 #include "core/huge_pages.h"
 #include "core/parallel_for.h"
+#include "core/text_util.h"
+#include "models/map_layer_id.h"
 #include "services/shapefile/dbf_field_decoder.h"
 #include "services/shapefile/dbf_table.h"
 #include "services/shapefile/shp_reader.h"
@@ -113,7 +113,8 @@ MapFeatureList makeFeatures(const ShpRecords& records, const DbfTable& table, co
     for (std::size_t run = 0; run < runs; ++run) {
         const auto from = features.begin() + static_cast<std::ptrdiff_t>(runStarts[run]);
         if (kept != runStarts[run])
-            std::move(from, from + static_cast<std::ptrdiff_t>(made[run]), features.begin() + static_cast<std::ptrdiff_t>(kept));
+            std::move(from, from + static_cast<std::ptrdiff_t>(made[run]),
+                      features.begin() + static_cast<std::ptrdiff_t>(kept));
         kept += made[run];
     }
     features.resize(kept);

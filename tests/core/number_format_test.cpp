@@ -6,9 +6,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <string>
-#include <limits>
 
 using namespace formloom;
 
@@ -63,8 +63,7 @@ TEST(FormatDouble, ReadsBackExactlyWithTheShortestDigitsAcrossTheRange)
         }
         // The same significant digits as the shortest scientific form.
         char shortest[64];
-        const char* end =
-            std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific).ptr;
+        const char* end = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific).ptr;
         std::string digits;
         for (const char* at = shortest; at < end && *at != 'e'; ++at) {
             if (*at >= '0' && *at <= '9')

@@ -341,7 +341,8 @@ TEST(ShapefileCompiler, NamesADamagedShapeBeforeADamagedTable)
         EXPECT_TRUE(writeFile(dir.filePath(base + ".dbf"), dbf));
         return failureOf(dir.filePath(base + ".shp"));
     };
-    const QString damagedShape = QStringLiteral("The .shp file is damaged: record 4 holds fewer parts or points than it states.");
+    const QString damagedShape =
+        QStringLiteral("The .shp file is damaged: record 4 holds fewer parts or points than it states.");
     // Record 4 has no row, and is read all the same.
     EXPECT_EQ(failureWith(QStringLiteral("rows"), rows.bytes()), damagedShape);
     EXPECT_EQ(failureWith(QStringLiteral("bad_table"), DbfBytes().declaredRecordLength(0).bytes()), damagedShape);

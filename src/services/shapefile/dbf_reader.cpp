@@ -6,7 +6,6 @@
 #include "services/shapefile/dbf_field_decoder.h"
 #include "services/shapefile/dbf_table.h"
 
-
 #include <algorithm>
 #include <array>
 #include <atomic>

@@ -364,8 +364,8 @@ TEST(ShpReader, LargeIndexesAreCheckedSideBySideUpToTheirFirstDisagreement)
     const std::string walked = readingOf(shp, QByteArray());
     EXPECT_EQ(indexedOf(shp, index), 100000u);
     EXPECT_EQ(readingOf(shp, index), walked);
-    for (const std::size_t wrong : {std::size_t(1), std::size_t(32767), std::size_t(32768), std::size_t(70001),
-                                    std::size_t(99999)}) {
+    for (const std::size_t wrong :
+         {std::size_t(1), std::size_t(32767), std::size_t(32768), std::size_t(70001), std::size_t(99999)}) {
         const QByteArray disagreeing = withWord(index, entryAt(wrong) + 4, 99);
         EXPECT_EQ(indexedOf(shp, disagreeing), wrong) << wrong;
         EXPECT_EQ(readingOf(shp, disagreeing), walked) << wrong;
