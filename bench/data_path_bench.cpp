@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,14 +76,17 @@ Run measure(const std::string& program, const std::vector<std::string>& argument
 
     Run run;
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        const int devNull = ::open("/dev/null", O_WRONLY);
-        dup2(devNull, 1);
-        dup2(devNull, 2);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
+    // Spawned, not forked: a fork copies the page tables of this process (which has held
+    // large layers) into every child before its exec, time that neither program spends.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return run;
     int status = 0;
     rusage usage{};
     for (;;) {
@@ -156,8 +160,7 @@ void benchSet(const QString& shp, const QString& scratch)
     std::size_t vertices = 0;
     std::size_t features = 0;
     {
-        // Freed before the runs: every child is forked from this process, whose page tables
-        // are copied into it.
+        // Freed before the runs, which share the machine with this process.
         const MapLayerSource layer = ShapefileCompilerService().compileInWorker(shp);
         for (const MapFeaturePointer& feature : layer.features)
             vertices += feature->geometry().positionCount();
