@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,14 +81,17 @@ Run measure(const std::string& program, const std::vector<std::string>& argument
 
     Run run;
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        const int devNull = ::open("/dev/null", O_WRONLY);
-        dup2(devNull, 1);
-        dup2(devNull, 2);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
+    // Spawned, not forked: a fork copies the page tables of this process (which has held
+    // large layers) into every child before its exec, time that neither program spends.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return run;
     int status = 0;
     rusage usage{};
     for (;;) {
@@ -133,6 +137,16 @@ QString writeGeneratedPointSet(const QString& folder)
     writeFileAtomically(base + QStringLiteral(".shx"), shp.indexBytes());
     writeFileAtomically(base + QStringLiteral(".dbf"), dbf.bytes());
     return base + QStringLiteral(".shp");
+}
+
+// The system's load averages over 1, 5 and 15 minutes: the other programs that the runs
+// share the processor cores with.
+std::string loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 void printRow(const char* step, const Run& run, std::optional<double> peer, const char* versus)
@@ -186,13 +200,18 @@ void printOpenPeak(const Run& open, std::size_t vertices, std::size_t features, 
 
 void benchSet(const QString& shp, const QString& scratch)
 {
-    const MapLayerSource layer = ShapefileCompilerService().compileInWorker(shp);
     std::size_t vertices = 0;
-    for (const MapFeaturePointer& feature : layer.features)
-        vertices += feature->geometry().positionCount();
-    const std::size_t features = layer.features.size();
-    std::printf("\n%s: %zu features, %zu vertices, %.1f MiB of .shp\n", QFileInfo(shp).fileName().toUtf8().constData(),
-                features, vertices, double(QFileInfo(shp).size()) / (1 << 20));
+    std::size_t features = 0;
+    {
+        // Freed before the runs, which share the machine with this process.
+        const MapLayerSource layer = ShapefileCompilerService().compileInWorker(shp);
+        for (const MapFeaturePointer& feature : layer.features)
+            vertices += feature->geometry().positionCount();
+        features = layer.features.size();
+    }
+    std::printf("\n%s: %zu features, %zu vertices, %.1f MiB of .shp; load average %s\n",
+                QFileInfo(shp).fileName().toUtf8().constData(), features, vertices,
+                double(QFileInfo(shp).size()) / (1 << 20), loadAverage().c_str());
 
     const std::string probe = FORMLOOM_PROBE;
     const std::string input = shp.toStdString();
@@ -232,6 +251,7 @@ void benchSet(const QString& shp, const QString& scratch)
     } else {
         std::printf("  GDAL peers skipped: ogr2ogr/ogrinfo not installed (Debian package gdal-bin)\n");
     }
+    std::printf("  load average after the runs: %s\n", loadAverage().c_str());
     printOpenPeak(openRun, vertices, features, startupPeakMiB(scratch));
     std::fflush(stdout);
 }

@@ -1,5 +1,6 @@
 #include "core/json_writer.h"
 
+#include "core/huge_pages.h"
 #include "core/number_format.h"
 
 #include <cmath>
@@ -59,6 +60,15 @@ void appendUtf8(std::string& out, char32_t cp)
 } // namespace
 
 JsonWriter::JsonWriter(Layout layout) : layout_(layout) {}
+
+void JsonWriter::reserve(size_t bytes)
+{
+    const bool fresh = out_.capacity() < bytes;
+    out_.reserve(bytes);
+    // The part past the text written so far has not been touched yet.
+    if (fresh)
+        adviseHugePages(out_.data() + out_.size(), out_.capacity() - out_.size());
+}
 
 void JsonWriter::appendQuoted(std::string& out, QStringView text)
 {

@@ -47,8 +47,9 @@ public:
     JsonWriter& number(double value);
     JsonWriter& null();
 
-    // Reserves room for the expected output size.
-    void reserve(size_t bytes) { out_.reserve(bytes); }
+    // Reserves room for the expected output size; large room is backed by huge pages where
+    // the system allows, so that writing the text into it takes few page faults.
+    void reserve(size_t bytes);
 
     // The text written so far (UTF-8).
     const std::string& text() const { return out_; }

@@ -2,6 +2,7 @@
 
 #include "core/text_util.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -25,25 +26,25 @@ void appendDouble(std::string& out, double value)
         return;
     }
 
-    // Shortest round-trip digits in scientific form: "d.ddde+XX". Laid out from a stack
-    // buffer: this runs for every coordinate of a map layer.
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    const char* at = buffer;
-    const char* const end = result.ptr;
-    if (*at == '-') {
-        out += '-';
-        ++at;
-    }
-    char digits[32];
-    size_t digitCount = 0;
-    for (; at < end && *at != 'e'; ++at) {
+    // Shortest round-trip digits in scientific form ("d.ddde+XX"), laid out in a stack
+    // buffer and appended in one go: this runs for every coordinate of a map layer.
+    char scientific[32];
+    const char* const end =
+        std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific).ptr;
+    const char* at = scientific;
+    char text[48];
+    char* to = text;
+    if (*at == '-')
+        *to++ = *at++;
+    char digits[24];
+    std::size_t digitCount = 0;
+    for (; *at != 'e'; ++at) {
         if (*at != '.')
             digits[digitCount++] = *at;
     }
     ++at; // 'e'
-    const bool negativeExponent = *at == '-';
-    ++at; // sign
+    const bool negativeExponent = *at++ == '-';
+    const char* const exponentDigits = at;
     int exponentMagnitude = 0;
     for (; at < end; ++at)
         exponentMagnitude = exponentMagnitude * 10 + (*at - '0');
@@ -52,33 +53,38 @@ void appendDouble(std::string& out, double value)
     const double magnitude = std::fabs(value);
     if (magnitude >= 1e-6 && magnitude < 1e21) {
         if (exponent >= 0) {
-            const size_t intDigits = static_cast<size_t>(exponent) + 1;
+            const std::size_t intDigits = static_cast<std::size_t>(exponent) + 1;
             if (digitCount <= intDigits) {
-                out.append(digits, digitCount);
-                out.append(intDigits - digitCount, '0');
-                out += ".0";
+                to = std::copy_n(digits, digitCount, to);
+                to = std::fill_n(to, intDigits - digitCount, '0');
+                *to++ = '.';
+                *to++ = '0';
             } else {
-                out.append(digits, intDigits);
-                out += '.';
-                out.append(digits + intDigits, digitCount - intDigits);
+                to = std::copy_n(digits, intDigits, to);
+                *to++ = '.';
+                to = std::copy_n(digits + intDigits, digitCount - intDigits, to);
             }
         } else {
-            out += "0.";
-            out.append(static_cast<size_t>(-exponent - 1), '0');
-            out.append(digits, digitCount);
+            *to++ = '0';
+            *to++ = '.';
+            to = std::fill_n(to, static_cast<std::size_t>(-exponent - 1), '0');
+            to = std::copy_n(digits, digitCount, to);
         }
-        return;
+    } else {
+        *to++ = digits[0];
+        if (digitCount > 1) {
+            *to++ = '.';
+            to = std::copy_n(digits + 1, digitCount - 1, to);
+        }
+        *to++ = 'e';
+        *to++ = negativeExponent ? '-' : '+';
+        // The exponent without the leading zeros that to_chars writes ("e-07").
+        const char* first = exponentDigits;
+        while (first + 1 < end && *first == '0')
+            ++first;
+        to = std::copy(first, end, to);
     }
-    out += digits[0];
-    if (digitCount > 1) {
-        out += '.';
-        out.append(digits + 1, digitCount - 1);
-    }
-    out += 'e';
-    out += negativeExponent ? '-' : '+';
-    char exponentText[8];
-    const auto exponentEnd = std::to_chars(exponentText, exponentText + sizeof exponentText, exponentMagnitude).ptr;
-    out.append(exponentText, static_cast<size_t>(exponentEnd - exponentText));
+    out.append(text, static_cast<std::size_t>(to - text));
 }
 
 QString formatDouble(double value)

@@ -32,12 +32,20 @@ namespace detail {
 // What the caller and its helpers share; a helper that starts after the loop has ended
 // still holds it.
 struct ParallelLoopState {
-    explicit ParallelLoopState(std::size_t count) : count(count) {}
+    explicit ParallelLoopState(std::size_t count) : count(count), lowestFailure(count) {}
+
+    void recordFailure(std::size_t index)
+    {
+        std::size_t seen = lowestFailure.load();
+        while (index < seen && !lowestFailure.compare_exchange_weak(seen, index)) {
+        }
+    }
 
     const std::size_t count;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> finished{0};
-    std::atomic<bool> failed{false};
+    // The lowest index that has failed so far; `count` while none has.
+    std::atomic<std::size_t> lowestFailure;
     std::mutex mutex;
     std::condition_variable allFinished;
 };
@@ -46,8 +54,9 @@ struct ParallelLoopState {
 
 // Calls body(i) for every i below `count` on up to `threads` threads, the calling one among
 // them and the others borrowed from `executor` while it has idle ones, and returns when all
-// are done. When iterations throw, the remaining ones are skipped and the failure of the
-// lowest failed index is rethrown.
+// are done. When iterations throw, the failure of the lowest failed index is rethrown; the
+// iterations above a failed index may be skipped, those below it all run, so the failure
+// rethrown is the one a loop in order would have met first.
 template <typename Body>
 void parallelFor(std::size_t count, Body&& body, std::size_t threads = processorCount(),
                  platform::Executor& executor = platform::ThreadPool::processPool())
@@ -66,12 +75,12 @@ void parallelFor(std::size_t count, Body&& body, std::size_t threads = processor
     // claimed index, and the caller waits for every claimed index to finish.
     auto work = [&body, &failures](detail::ParallelLoopState& shared) {
         for (std::size_t i = shared.next++; i < shared.count; i = shared.next++) {
-            if (!shared.failed.load(std::memory_order_relaxed)) {
+            if (i < shared.lowestFailure.load(std::memory_order_relaxed)) {
                 try {
                     body(i);
                 } catch (...) {
                     failures[i] = std::current_exception();
-                    shared.failed = true;
+                    shared.recordFailure(i);
                 }
             }
             if (shared.finished.fetch_add(1) + 1 == shared.count) {

@@ -23,6 +23,9 @@ namespace formloom {
 namespace {
 
 constexpr char kManifestName[] = "manifest.json";
+// A layer's features are written in a few runs per processor core, so that threads whose
+// runs hold fewer vertices than the others take more runs.
+constexpr std::size_t kPiecesPerThread = 4;
 
 // Packages inflate to at most this many bytes, and to at most kInflateRatio times their own
 // size beyond kInflateFloor: more than a layer of text compresses to, far less than a
@@ -378,7 +381,7 @@ void buildPackage(const std::vector<MapLayerSource>& layers, const QString& pack
         const ProgressRange share = progress.part(0.0, 0.95).step(i, layers.size());
         std::vector<std::string> pieces;
         try {
-            pieces = layer.featureJsonPieces(processorCount(), share.part(0.0, 0.5), executor);
+            pieces = layer.featureJsonPieces(kPiecesPerThread * processorCount(), share.part(0.0, 0.5), executor);
             layer.manifestJson(manifest, dataPath);
         } catch (const JsonWriteError& error) {
             throw KvxStateError(

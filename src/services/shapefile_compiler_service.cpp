@@ -2,28 +2,29 @@
 
 #include "core/atomic_file.h"
 #include "core/background_worker.h"
+#include "core/file_bytes.h"
+#include "core/huge_pages.h"
+#include "core/parallel_for.h"
 #include "core/text_util.h"
 #include "models/map_layer_id.h"
-#include "services/shapefile/dbf_reader.h"
+#include "services/shapefile/dbf_field_decoder.h"
+#include "services/shapefile/dbf_table.h"
 #include "services/shapefile/shp_reader.h"
+#include "services/shapefile/shp_records.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <atomic>
 
 namespace formloom {
 
 namespace {
 
-// Features made between two looks at the cancel request.
-constexpr std::size_t kFeaturesPerCheckpoint = 4096;
-
-std::span<const std::uint8_t> bytesOf(const QByteArray& bytes)
-{
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
-}
+// Records read between two looks at the cancel request.
+constexpr std::size_t kRecordsPerCheckpoint = 1024;
 
 // `text` without its last four characters (an extension such as ".shp").
 QString withoutExtension(const QString& text)
@@ -48,6 +49,76 @@ DbfTextEncoding tableEncoding(const QString& basePath)
 {
     const std::optional<QString> cpg = ShapefileCompilerService::findCaseInsensitive(basePath, u"cpg");
     return cpg ? dbfEncodingFromCpg(readWholeFile(*cpg)) : DbfTextEncoding::Latin1;
+}
+
+// The ".shx" index, which only speeds up finding the records: one that cannot be read, or
+// is larger than any index that agrees with the ".shp", is left aside.
+FileBytes readIndex(const QString& path, std::size_t shpSize)
+{
+    if (std::uint64_t(QFileInfo(path).size()) > ShpRecords::largestAgreeingIndex(shpSize))
+        return {};
+    try {
+        return FileBytes::read(path);
+    } catch (const FileReadError&) {
+        return {};
+    }
+}
+
+// Reads every shape and keeps none: throws the failure of the first damaged record, if any.
+void checkShapes(const ShpRecords& records, const ProgressRange& progress)
+{
+    const std::vector<std::size_t> runStarts = records.runStarts();
+    parallelFor(runStarts.size() - 1, [&](std::size_t run) {
+        progress.checkpoint(run, runStarts.size() - 1);
+        for (std::size_t i = runStarts[run]; i < runStarts[run + 1]; ++i)
+            readShapeGeometry(records.content(i), i + 1);
+    });
+}
+
+// The features of records and rows i below the smaller of their counts, each record that
+// has a geometry making one with id i + 1 and row i. Every record is read, so a damaged one
+// fails the whole compilation (the first is named) even where no row matches it. Runs of
+// about equal bytes of the .shp are read side by side, each decoding its own rows straight
+// into its features.
+MapFeatureList makeFeatures(const ShpRecords& records, const DbfTable& table, const ProgressRange& progress)
+{
+    const std::size_t recordCount = records.size();
+    const std::size_t paired = std::min(recordCount, table.rowCount());
+    std::vector<MapFeaturePointer> features;
+    features.reserve(paired);
+    adviseHugePages(features.data(), paired * sizeof(MapFeaturePointer));
+    features.resize(paired);
+
+    // Each run puts its features at the slots of its own records, from its first one on;
+    // the gaps that records without geometry leave are closed afterwards.
+    const std::vector<std::size_t> runStarts = records.runStarts();
+    const std::size_t runs = runStarts.size() - 1;
+    std::vector<std::size_t> made(runs, 0);
+    std::atomic<std::size_t> recordsRead{0};
+    parallelFor(runs, [&](std::size_t run) {
+        DbfFieldDecoder decoder(table.encoding());
+        const std::size_t begin = runStarts[run];
+        const std::size_t end = runStarts[run + 1];
+        std::size_t slot = begin;
+        for (std::size_t i = begin; i < end; ++i) {
+            if ((i - begin) % kRecordsPerCheckpoint == 0)
+                progress.checkpoint(recordsRead.fetch_add(std::min(kRecordsPerCheckpoint, end - i)), recordCount);
+            std::optional<MapGeometry> geometry = readShapeGeometry(records.content(i), i + 1);
+            if (geometry && i < paired)
+                features[slot++] = makeMapFeature(std::int64_t(i) + 1, std::move(*geometry), table.row(i, decoder));
+        }
+        made[run] = slot - begin;
+    });
+    std::size_t kept = 0;
+    for (std::size_t run = 0; run < runs; ++run) {
+        const auto from = features.begin() + static_cast<std::ptrdiff_t>(runStarts[run]);
+        if (kept != runStarts[run])
+            std::move(from, from + static_cast<std::ptrdiff_t>(made[run]),
+                      features.begin() + static_cast<std::ptrdiff_t>(kept));
+        kept += made[run];
+    }
+    features.resize(kept);
+    return MapFeatureList(std::move(features));
 }
 
 } // namespace
@@ -82,35 +153,32 @@ MapLayerSource ShapefileCompilerService::compileInWorker(const QString& shpPath,
                 .arg(missing.join(QStringLiteral(" and "))));
     }
 
-    ShpContent shapes;
-    {
-        const QByteArray shpBytes = readWholeFile(shpPath);
-        shapes = readShp(bytesOf(shpBytes), progress.part(0.0, 0.5));
-    }
-    DbfData table;
-    {
-        const QByteArray dbfBytes = readWholeFile(*dbfPath);
-        table = readDbf(bytesOf(dbfBytes), tableEncoding(basePath), progress.part(0.5, 0.9));
-    }
+    const FileBytes shpFile = FileBytes::read(shpPath);
+    const std::span<const std::uint8_t> shp = shpFile.bytes();
+    const ShpHeader header = readShpHeader(shp);
+    const FileBytes shxFile = readIndex(*shxPath, shp.size());
+    const ShpRecords records(shp, shxFile.bytes(), progress.part(0.0, 0.05));
 
-    const std::size_t count = std::min(shapes.records.size(), table.rows.size());
-    const ProgressRange assembling = progress.part(0.9, 1.0);
-    std::vector<MapFeaturePointer> features;
-    features.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i % kFeaturesPerCheckpoint == 0)
-            assembling.checkpoint(i, count);
-        if (shapes.records[i])
-            features.push_back(
-                makeMapFeature(std::int64_t(i) + 1, std::move(*shapes.records[i]), std::move(table.rows[i])));
+    FileBytes dbfFile;
+    DbfTable table;
+    try {
+        dbfFile = FileBytes::read(*dbfPath);
+        table = DbfTable(dbfFile.bytes(), tableEncoding(basePath));
+    } catch (const OperationCancelledError&) {
+        throw;
+    } catch (const UserError&) {
+        // The shapes come first: a damaged record of the .shp is the failure to report.
+        checkShapes(records, progress.part(0.05, 1.0));
+        throw;
     }
+    MapFeatureList features = makeFeatures(records, table, progress.part(0.05, 1.0));
 
     const QString name = withoutExtension(QFileInfo(shpPath).fileName());
     std::optional<QString> crsWkt = prjPath ? readCoordinateSystemText(*prjPath) : std::nullopt;
     progress.throwIfCanceled();
-    assembling.report(1.0);
-    return MapLayerSource(safeLayerId(name), name, shpPath, shapes.geometryType, std::move(features),
-                          std::move(table.fieldNames), std::vector<double>(shapes.extent.begin(), shapes.extent.end()),
+    progress.report(1.0);
+    return MapLayerSource(safeLayerId(name), name, shpPath, header.geometryType, std::move(features),
+                          table.fieldNames(), std::vector<double>(header.extent.begin(), header.extent.end()),
                           std::move(crsWkt));
 }
 

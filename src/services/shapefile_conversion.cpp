@@ -12,21 +12,24 @@ QString convertShapefileToPackage(const QString& shpPath, const QString& savePat
                                   const DateTime& createdAt, ProgressRange progress, platform::Executor& executor)
 {
     auto layers = std::make_shared<std::vector<MapLayerSource>>();
-    try {
-        layers->push_back(ShapefileCompilerService().compileInWorker(shpPath, progress.part(0.0, 0.5)));
-        layers->front().name = packageName;
-        return KvxPackageService().writePackage(*layers, savePath, packageName, createdAt, progress.part(0.5, 1.0),
-                                                executor);
-    } catch (...) {
-        // Freeing a large layer takes tens of milliseconds: a failure, a cancel above all, is
-        // reported at once while another thread frees the layer.
-        try {
-            executor.start([doomed = std::move(layers)] {});
-        } catch (...) {
-            // No thread to be had: it is freed here.
+    // Freeing a large layer takes tens of milliseconds: the package (or a failure, a cancel
+    // above all) is reported at once while another thread frees the layer.
+    struct FreedElsewhere {
+        std::shared_ptr<std::vector<MapLayerSource>>& layers;
+        platform::Executor& executor;
+        ~FreedElsewhere()
+        {
+            try {
+                executor.start([doomed = std::move(layers)] {});
+            } catch (...) {
+                // No thread to be had: it is freed here.
+            }
         }
-        throw;
-    }
+    } freed{layers, executor};
+    layers->push_back(ShapefileCompilerService().compileInWorker(shpPath, progress.part(0.0, 0.5)));
+    layers->front().name = packageName;
+    return KvxPackageService().writePackage(*layers, savePath, packageName, createdAt, progress.part(0.5, 1.0),
+                                            executor);
 }
 
 } // namespace formloom

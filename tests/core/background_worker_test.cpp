@@ -68,6 +68,27 @@ TEST(ParallelFor, VisitsEveryIndexOnceAndRethrowsTheLowestFailure)
                      4),
                  std::logic_error);
     parallelFor(0, [](std::size_t) { FAIL(); });
+
+    // Every index below a failed one runs, however early the failure comes: a reader that
+    // names the first damaged record relies on it.
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::atomic<int>> below(256);
+        try {
+            parallelFor(
+                below.size(),
+                [&](std::size_t i) {
+                    if (i == 200 || i == 250)
+                        throw std::runtime_error(std::to_string(i));
+                    ++below[i];
+                },
+                8);
+            FAIL() << "no failure";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "200");
+        }
+        for (std::size_t i = 0; i < 200; ++i)
+            ASSERT_EQ(below[i].load(), 1) << i;
+    }
 }
 
 TEST(BackgroundWorker, RunsOnTheExecutorItIsGiven)

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
+#include <string>
 
 using namespace formloom;
 
@@ -37,6 +42,43 @@ TEST(FormatDouble, WritesShortestTextInFieldAppForm)
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatDouble(c.value).toStdString(), c.text) << c.text;
+}
+
+TEST(FormatDouble, ReadsBackExactlyWithTheShortestDigitsAcrossTheRange)
+{
+    // Random bit patterns cover every exponent; random coordinates the common case.
+    std::mt19937_64 random(42);
+    std::uniform_real_distribution<double> coordinate(-1e7, 1e7);
+    for (int i = 0; i < 200000; ++i) {
+        double value = i % 2 == 0 ? std::bit_cast<double>(random()) : coordinate(random);
+        if (!std::isfinite(value) || value == 0.0)
+            continue;
+        const std::string text = formatDouble(value).toStdString();
+        ASSERT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+        const double magnitude = std::fabs(value);
+        const bool plain = magnitude >= 1e-6 && magnitude < 1e21;
+        ASSERT_EQ(text.find('e') == std::string::npos, plain) << text;
+        if (plain) {
+            ASSERT_NE(text.find('.'), std::string::npos) << text;
+        }
+        // The same significant digits as the shortest scientific form.
+        char shortest[64];
+        const char* end = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific).ptr;
+        std::string digits;
+        for (const char* at = shortest; at < end && *at != 'e'; ++at) {
+            if (*at >= '0' && *at <= '9')
+                digits += *at;
+        }
+        std::string written;
+        for (const char c : text.substr(0, text.find('e'))) {
+            if (c >= '0' && c <= '9')
+                written += c;
+        }
+        const std::size_t first = written.find_first_not_of('0');
+        written = written.substr(first, written.find_last_not_of('0') - first + 1);
+        digits = digits.substr(0, digits.find_last_not_of('0') + 1);
+        ASSERT_EQ(written, digits) << text;
+    }
 }
 
 TEST(ParseDecimal, AcceptsFieldAppForms)

@@ -288,3 +288,63 @@ TEST(ShapefileCompiler, CompilesOnABackgroundWorkerAndCarriesItsFailure)
         EXPECT_EQ(error.message(), "The selected .shp file does not exist.");
     }
 }
+
+TEST(ShapefileCompiler, GivesTheSameLayerWhateverTheIndexHolds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ShpBytes shp(3);
+    DbfBytes dbf;
+    dbf.field("N", 'N', 6);
+    for (int i = 0; i < 3000; ++i) {
+        Part line;
+        for (int v = 0; v < 2 + i % 7; ++v)
+            line.emplace_back(i + v, i - v);
+        shp.record(i % 10 == 4 ? nullContent() : partsContent(3, {line}));
+        dbf.record({std::to_string(i)});
+    }
+    const QByteArray index = shp.indexBytes();
+    QByteArray outOfOrder = index;
+    outOfOrder.replace(100 + 8 * 10, 8, index.mid(100 + 8 * 11, 8));
+    outOfOrder.replace(100 + 8 * 11, 8, index.mid(100 + 8 * 10, 8));
+    QByteArray wrongLength = index;
+    wrongLength[100 + 8 * 2000 + 7] = char(wrongLength[100 + 8 * 2000 + 7] + 2);
+    auto compileWith = [&](const QString& base, const QByteArray& shx) {
+        EXPECT_TRUE(writeFile(dir.filePath(base + ".shp"), shp.bytes()));
+        EXPECT_TRUE(writeFile(dir.filePath(base + ".shx"), shx));
+        EXPECT_TRUE(writeFile(dir.filePath(base + ".dbf"), dbf.bytes()));
+        return featuresText(compile(dir.filePath(base + ".shp")));
+    };
+    const std::string expected = compileWith(QStringLiteral("agreeing"), index);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 2700);
+    EXPECT_EQ(compileWith(QStringLiteral("empty"), QByteArray()), expected);
+    EXPECT_EQ(compileWith(QStringLiteral("truncated"), index.left(100 + 8 * 1500 + 3)), expected);
+    EXPECT_EQ(compileWith(QStringLiteral("out_of_order"), outOfOrder), expected);
+    EXPECT_EQ(compileWith(QStringLiteral("wrong_length"), wrongLength), expected);
+    EXPECT_EQ(compileWith(QStringLiteral("too_large"), index + QByteArray(int(index.size()) * 2, '\0')), expected);
+}
+
+TEST(ShapefileCompiler, NamesADamagedShapeBeforeADamagedTable)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray borrowing = partsContent(3, {{{0, 0}, {1, 1}}});
+    borrowing[40] = 3;
+    ShpBytes shp(3);
+    for (int i = 0; i < 5; ++i)
+        shp.record(i == 3 ? borrowing : partsContent(3, {{{0, 0}, {1, 1}}}));
+    DbfBytes rows;
+    rows.field("N", 'N', 3).record({"1"}).record({"2"});
+    auto failureWith = [&](const QString& base, const QByteArray& dbf) {
+        EXPECT_TRUE(writeFile(dir.filePath(base + ".shp"), shp.bytes()));
+        EXPECT_TRUE(writeFile(dir.filePath(base + ".shx"), shp.indexBytes()));
+        EXPECT_TRUE(writeFile(dir.filePath(base + ".dbf"), dbf));
+        return failureOf(dir.filePath(base + ".shp"));
+    };
+    const QString damagedShape =
+        QStringLiteral("The .shp file is damaged: record 4 holds fewer parts or points than it states.");
+    // Record 4 has no row, and is read all the same.
+    EXPECT_EQ(failureWith(QStringLiteral("rows"), rows.bytes()), damagedShape);
+    EXPECT_EQ(failureWith(QStringLiteral("bad_table"), DbfBytes().declaredRecordLength(0).bytes()), damagedShape);
+    EXPECT_EQ(failureWith(QStringLiteral("short_table"), QByteArray(10, '\0')), damagedShape);
+}

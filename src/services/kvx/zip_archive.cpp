@@ -79,43 +79,55 @@ struct InputSlice {
     std::string_view window;
 };
 
-// Deflates one slice into `out`. Every slice but the last ends with a sync flush
-// (byte-aligned, not final) so the slices join into one stream. The output buffer is left
-// unfilled, so only the pages the compressed bytes take are ever touched.
-void deflateSlice(const InputSlice& slice, bool last, DeflatedSlice& out)
-{
-    z_stream stream{};
-    if (deflateInit2(&stream, kDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw ZipArchiveError(QStringLiteral("The archive could not be compressed."));
-    struct Ender {
-        z_stream* stream;
-        ~Ender() { deflateEnd(stream); }
-    } ender{&stream};
-    if (!slice.window.empty()) {
-        deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(slice.window.data()),
-                             static_cast<uInt>(slice.window.size()));
-    }
-    std::size_t capacity = deflateBound(&stream, static_cast<uLong>(slice.bytes.size())) + 64;
-    out.data.reset(new char[capacity]);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(slice.bytes.data()));
-    stream.avail_in = static_cast<uInt>(slice.bytes.size());
-    std::size_t written = 0;
-    for (;;) {
-        stream.next_out = reinterpret_cast<Bytef*>(out.data.get() + written);
-        stream.avail_out = static_cast<uInt>(capacity - written);
-        const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-        written = capacity - stream.avail_out;
-        if (result == Z_STREAM_ERROR)
+// A raw deflate compressor, reset for each slice it deflates: its state of a few hundred
+// kilobytes is made once per thread, not once per slice.
+class SliceDeflater {
+public:
+    SliceDeflater()
+    {
+        if (deflateInit2(&stream_, kDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             throw ZipArchiveError(QStringLiteral("The archive could not be compressed."));
-        if (stream.avail_in == 0 && stream.avail_out > 0 && (!last || result == Z_STREAM_END))
-            break;
-        std::unique_ptr<char[]> larger(new char[2 * capacity]);
-        std::memcpy(larger.get(), out.data.get(), written);
-        out.data = std::move(larger);
-        capacity *= 2;
     }
-    out.size = written;
-}
+    ~SliceDeflater() { deflateEnd(&stream_); }
+    SliceDeflater(const SliceDeflater&) = delete;
+    SliceDeflater& operator=(const SliceDeflater&) = delete;
+
+    // Deflates one slice into `out`. Every slice but the last ends with a sync flush
+    // (byte-aligned, not final) so the slices join into one stream. The output buffer is left
+    // unfilled, so only the pages the compressed bytes take are ever touched.
+    void deflateSlice(const InputSlice& slice, bool last, DeflatedSlice& out)
+    {
+        if (deflateReset(&stream_) != Z_OK)
+            throw ZipArchiveError(QStringLiteral("The archive could not be compressed."));
+        if (!slice.window.empty()) {
+            deflateSetDictionary(&stream_, reinterpret_cast<const Bytef*>(slice.window.data()),
+                                 static_cast<uInt>(slice.window.size()));
+        }
+        std::size_t capacity = deflateBound(&stream_, static_cast<uLong>(slice.bytes.size())) + 64;
+        out.data.reset(new char[capacity]);
+        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(slice.bytes.data()));
+        stream_.avail_in = static_cast<uInt>(slice.bytes.size());
+        std::size_t written = 0;
+        for (;;) {
+            stream_.next_out = reinterpret_cast<Bytef*>(out.data.get() + written);
+            stream_.avail_out = static_cast<uInt>(capacity - written);
+            const int result = deflate(&stream_, last ? Z_FINISH : Z_SYNC_FLUSH);
+            written = capacity - stream_.avail_out;
+            if (result == Z_STREAM_ERROR)
+                throw ZipArchiveError(QStringLiteral("The archive could not be compressed."));
+            if (stream_.avail_in == 0 && stream_.avail_out > 0 && (!last || result == Z_STREAM_END))
+                break;
+            std::unique_ptr<char[]> larger(new char[2 * capacity]);
+            std::memcpy(larger.get(), out.data.get(), written);
+            out.data = std::move(larger);
+            capacity *= 2;
+        }
+        out.size = written;
+    }
+
+private:
+    z_stream stream_{};
+};
 
 DeflatedMember deflateMember(std::span<const std::string_view> pieces, const ProgressRange& progress,
                              platform::Executor& executor)
@@ -138,15 +150,22 @@ DeflatedMember deflateMember(std::span<const std::string_view> pieces, const Pro
     DeflatedMember member;
     member.slices.resize(slices.size());
     std::vector<uLong> crcs(slices.size());
-    std::atomic<std::size_t> deflated{0};
+    // Each thread takes the next slice not yet taken, with a compressor of its own.
+    const std::size_t threads = std::min(processorCount(), slices.size());
+    std::atomic<std::size_t> next{0};
     parallelFor(
-        slices.size(),
-        [&](std::size_t i) {
-            progress.checkpoint(deflated++, slices.size());
-            deflateSlice(slices[i], i + 1 == slices.size(), member.slices[i]);
-            crcs[i] = libdeflate_crc32(0, slices[i].bytes.data(), slices[i].bytes.size());
+        threads,
+        [&](std::size_t) {
+            std::optional<SliceDeflater> deflater;
+            for (std::size_t i = next++; i < slices.size(); i = next++) {
+                progress.checkpoint(i, slices.size());
+                if (!deflater)
+                    deflater.emplace();
+                deflater->deflateSlice(slices[i], i + 1 == slices.size(), member.slices[i]);
+                crcs[i] = libdeflate_crc32(0, slices[i].bytes.data(), slices[i].bytes.size());
+            }
         },
-        processorCount(), executor);
+        threads, executor);
     progress.report(1.0);
     uLong crc = crc32_z(0, nullptr, 0);
     for (std::size_t i = 0; i < slices.size(); ++i) {
@@ -392,15 +411,48 @@ struct DeflatedSource {
 // of an atomic save), at positions libzip chooses, since it goes back to complete each
 // member's header. A failure of the file is kept to be raised once libzip has given up.
 struct ArchiveSink {
+    // Writes into a file are gathered into chunks of this size: libzip hands over a few
+    // kilobytes at a time.
+    static constexpr std::size_t kFileChunk = std::size_t(1) << 20;
+
     QByteArray* bytes = nullptr;
     QFileDevice* file = nullptr;
     std::uint64_t position = 0;
     std::uint64_t size = 0;
+    // Bytes for the file not written yet, and where they go.
+    std::vector<char> pending;
+    std::uint64_t pendingAt = 0;
     std::exception_ptr failure;
     zip_error_t error;
 
     ArchiveSink() { zip_error_init(&error); }
     ~ArchiveSink() { zip_error_fini(&error); }
+
+    // Writes the pending bytes to the file. Throws FileWriteError.
+    void flushPending()
+    {
+        if (pending.empty())
+            return;
+        if (std::uint64_t(file->pos()) != pendingAt && !file->seek(qint64(pendingAt)))
+            throw FileWriteError(file->errorString());
+        writeAllBytes(*file, QByteArray::fromRawData(pending.data(), qsizetype(pending.size())));
+        pending.clear();
+    }
+
+    // Flushes the pending bytes; false, with the failure kept, when that fails.
+    bool flushed()
+    {
+        if (file == nullptr)
+            return true;
+        try {
+            flushPending();
+            return true;
+        } catch (...) {
+            failure = std::current_exception();
+            zip_error_set(&error, ZIP_ER_WRITE, 0);
+            return false;
+        }
+    }
 
     zip_int64_t write(const char* data, std::uint64_t length)
     {
@@ -419,9 +471,17 @@ struct ArchiveSink {
             std::memcpy(bytes->data() + position, data, length);
         } else {
             try {
-                if (std::uint64_t(file->pos()) != position && !file->seek(qint64(position)))
-                    throw FileWriteError(file->errorString());
-                writeAllBytes(*file, QByteArray::fromRawData(data, qsizetype(length)));
+                // libzip goes back to complete each member's header: bytes that do not follow
+                // the pending ones send those on their way first.
+                if (!pending.empty() && pendingAt + pending.size() != position)
+                    flushPending();
+                if (pending.empty()) {
+                    pendingAt = position;
+                    pending.reserve(kFileChunk);
+                }
+                pending.insert(pending.end(), data, data + length);
+                if (pending.size() >= kFileChunk)
+                    flushPending();
             } catch (...) {
                 failure = std::current_exception();
                 zip_error_set(&error, ZIP_ER_WRITE, 0);
@@ -437,9 +497,10 @@ struct ArchiveSink {
     {
         auto* self = static_cast<ArchiveSink*>(state);
         switch (command) {
+        case ZIP_SOURCE_COMMIT_WRITE:
+            return self->flushed() ? 0 : -1;
         case ZIP_SOURCE_OPEN:
         case ZIP_SOURCE_CLOSE:
-        case ZIP_SOURCE_COMMIT_WRITE:
         case ZIP_SOURCE_ROLLBACK_WRITE:
         case ZIP_SOURCE_REMOVE:
         case ZIP_SOURCE_FREE:
@@ -566,6 +627,8 @@ void ZipWriter::close()
         fail("encoded");
     }
     archive_ = nullptr;
+    if (!sink_->flushed())
+        std::rethrow_exception(sink_->failure);
 }
 
 QByteArray ZipWriter::finish()

@@ -3,6 +3,7 @@
 #include "core/parallel_for.h"
 #include "services/shapefile/binary_read.h"
 #include "services/shapefile/shapefile_errors.h"
+#include "services/shapefile/shp_records.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,10 +21,6 @@ constexpr std::size_t kHeaderSize = 100;
 constexpr std::int32_t kFileCode = 9994;
 // Records read between two looks at the cancel request.
 constexpr std::size_t kRecordsPerCheckpoint = 1024;
-// Shapes are read in runs of at least this many bytes, a few runs per thread so that
-// threads that finish early take more.
-constexpr std::size_t kMinRunBytes = std::size_t(256) << 10;
-constexpr std::size_t kRunsPerThread = 4;
 
 enum class ShapeKind { None, Point, Line, Polygon, MultiPoint };
 
@@ -172,17 +169,21 @@ MapGeometry readParts(std::span<const std::uint8_t> content, std::size_t recordN
 
     std::vector<double> xy;
     xy.reserve(2 * kept);
+    // A line of one part keeps no part ends at all.
+    const bool singleLine = !polygon && parts == 1;
     std::vector<std::uint32_t> partEnds;
-    partEnds.reserve(parts);
+    if (!singleLine)
+        partEnds.reserve(parts);
     for (std::size_t k = 0; k < parts; ++k) {
         const std::size_t begin = partStart(k);
         const std::size_t end = k + 1 < parts ? partStart(k + 1) : total;
         appendPart(xy, points + 16 * begin, end - begin, polygon);
-        partEnds.push_back(static_cast<std::uint32_t>(xy.size() / 2));
+        if (!singleLine)
+            partEnds.push_back(static_cast<std::uint32_t>(xy.size() / 2));
     }
     if (polygon)
         return MapGeometry::polygon(std::move(xy), std::move(partEnds));
-    if (parts == 1)
+    if (singleLine)
         return MapGeometry::lineString(std::move(xy));
     return MapGeometry::multiLineString(std::move(xy), std::move(partEnds));
 }
@@ -219,69 +220,50 @@ std::optional<MapGeometry> readShapeGeometry(std::span<const std::uint8_t> conte
     return std::nullopt;
 }
 
-ShpContent readShp(std::span<const std::uint8_t> bytes, ProgressRange progress)
+ShpHeader readShpHeader(std::span<const std::uint8_t> bytes)
 {
     if (bytes.size() < kHeaderSize)
         throw ShapefileCompilerException(QStringLiteral("The .shp file header is invalid or incomplete."));
     if (bigI32(bytes.data()) != kFileCode)
         throw ShapefileCompilerException(QStringLiteral("The selected file is not a valid ESRI Shapefile."));
-    ShpContent content;
-    content.shapeType = littleI32(bytes.data() + 32);
-    const ShapeKind kind = kindOf(content.shapeType);
+    ShpHeader header;
+    header.shapeType = littleI32(bytes.data() + 32);
+    const ShapeKind kind = kindOf(header.shapeType);
     if (kind == ShapeKind::None) {
         throw ShapefileCompilerException(
-            QStringLiteral("Shapefile geometry type %1 is not supported yet.").arg(content.shapeType));
+            QStringLiteral("Shapefile geometry type %1 is not supported yet.").arg(header.shapeType));
     }
-    content.geometryType = geometryTypeText(kind);
+    header.geometryType = geometryTypeText(kind);
     for (std::size_t i = 0; i < 4; ++i)
-        content.extent[i] = littleF64(bytes.data() + 36 + 8 * i);
+        header.extent[i] = littleF64(bytes.data() + 36 + 8 * i);
+    return header;
+}
 
-    // Walks the record frames: returns the content of the next record, or an empty span at
-    // the end of the walk.
-    const std::size_t size = bytes.size();
-    auto nextRecord = [&](std::size_t& offset) -> std::span<const std::uint8_t> {
-        if (offset + 8 > size)
-            return {};
-        const std::int32_t words = bigI32(bytes.data() + offset + 4);
-        if (words < 2)
-            return {};
-        const std::uint64_t length = 2 * std::uint64_t(words);
-        if (offset + 8 + length > size)
-            return {};
-        const std::span<const std::uint8_t> record = bytes.subspan(offset + 8, std::size_t(length));
-        offset += 8 + std::size_t(length);
-        return record;
-    };
+ShpContent readShp(std::span<const std::uint8_t> bytes, ProgressRange progress)
+{
+    return readShp(bytes, std::span<const std::uint8_t>(), progress);
+}
 
-    // One pass over the frames finds the records; their shapes are then read side by side
-    // in runs of about equal bytes (so of about equal vertices, whatever the feature count).
-    std::vector<std::span<const std::uint8_t>> frames;
-    for (std::size_t offset = kHeaderSize;;) {
-        const std::span<const std::uint8_t> record = nextRecord(offset);
-        if (record.empty())
-            break;
-        frames.push_back(record);
-    }
-    const std::size_t recordCount = frames.size();
+ShpContent readShp(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> index, ProgressRange progress)
+{
+    ShpContent content;
+    static_cast<ShpHeader&>(content) = readShpHeader(bytes);
+    const ShpRecords records(bytes, index, progress.part(0.0, 0.1));
+    content.indexedRecords = records.indexedCount();
+
+    // The shapes are read side by side in runs of about equal bytes (so of about equal
+    // vertices, whatever the feature count).
+    const std::size_t recordCount = records.size();
     content.records.resize(recordCount);
-    const std::size_t runBytes = std::max(kMinRunBytes, (size - kHeaderSize) / (kRunsPerThread * processorCount()));
-    std::vector<std::size_t> runStarts;
-    std::size_t bytesInRun = runBytes;
-    for (std::size_t i = 0; i < recordCount; ++i) {
-        if (bytesInRun >= runBytes) {
-            runStarts.push_back(i);
-            bytesInRun = 0;
-        }
-        bytesInRun += frames[i].size() + 8;
-    }
-    runStarts.push_back(recordCount);
+    const std::vector<std::size_t> runStarts = records.runStarts();
+    const ProgressRange reading = progress.part(0.1, 1.0);
     std::atomic<std::size_t> recordsRead{0};
     parallelFor(runStarts.size() - 1, [&](std::size_t run) {
         const std::size_t end = runStarts[run + 1];
         for (std::size_t i = runStarts[run]; i < end; ++i) {
             if (i % kRecordsPerCheckpoint == 0)
-                progress.checkpoint(recordsRead.load(std::memory_order_relaxed), recordCount);
-            content.records[i] = readShapeGeometry(frames[i], i + 1);
+                reading.checkpoint(recordsRead.load(std::memory_order_relaxed), recordCount);
+            content.records[i] = readShapeGeometry(records.content(i), i + 1);
         }
         recordsRead += end - runStarts[run];
     });

@@ -239,3 +239,135 @@ TEST(ShpReader, ManyRecordsReadSideBySideKeepTheirOrderAndTheFirstDamagedRecord)
     EXPECT_EQ(failureOf(twiceDamaged.bytes()).toStdString(),
               "The .shp file is damaged: record 4001 holds fewer parts or points than it states.");
 }
+
+namespace {
+
+// Everything a read gives, as text: the records one per line, or the failure's message.
+std::string readingOf(const QByteArray& shp, const QByteArray& index)
+{
+    try {
+        const ShpContent content = readShp(view(shp), view(index));
+        std::string text = content.geometryType.toStdString() + "\n";
+        for (const std::optional<MapGeometry>& record : content.records)
+            text += (record ? geometryText(*record) : std::string("none")) + "\n";
+        return text;
+    } catch (const UserError& error) {
+        return error.message().toStdString();
+    }
+}
+
+std::size_t indexedOf(const QByteArray& shp, const QByteArray& index)
+{
+    return readShp(view(shp), view(index)).indexedRecords;
+}
+
+// Sets the big-endian word at `at`.
+QByteArray withWord(QByteArray bytes, qsizetype at, std::int32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((static_cast<std::uint32_t>(value) >> (24 - 8 * i)) & 0xFF);
+    return bytes;
+}
+
+std::int32_t wordAt(const QByteArray& bytes, qsizetype at)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+    return static_cast<std::int32_t>(value);
+}
+
+// Where index entry `entry` starts: its offset word, then its length word.
+qsizetype entryAt(std::size_t entry)
+{
+    return 100 + 8 * static_cast<qsizetype>(entry);
+}
+
+} // namespace
+
+TEST(ShpReader, FindsRecordsThroughTheIndexAsFarAsItAgreesAndWalksTheRest)
+{
+    ShpBytes set(3);
+    set.record(partsContent(3, {line(5)}))
+        .record(nullContent())
+        .record(partsContent(3, {line(3), line(4)}))
+        .record(pointContent(7, 8))
+        .record(partsContent(3, {line(9000)}));
+    const QByteArray shp = set.bytes();
+    const QByteArray index = set.indexBytes();
+    const std::string walked = readingOf(shp, QByteArray());
+    ASSERT_NE(walked.find("MultiLineString"), std::string::npos);
+
+    QByteArray swapped = index;
+    swapped.replace(entryAt(1), 8, index.mid(entryAt(2), 8));
+    swapped.replace(entryAt(2), 8, index.mid(entryAt(1), 8));
+    QByteArray extra = index + index.mid(entryAt(4), 8);
+    const struct {
+        const char* what;
+        QByteArray index;
+        std::size_t indexed;
+    } cases[] = {
+        {"agreeing", index, 5},
+        {"no index", QByteArray(), 0},
+        {"only the header", index.left(100), 0},
+        {"shorter than its header", index.left(60), 0},
+        {"truncated after 3 entries", index.left(entryAt(3)), 3},
+        {"truncated inside entry 4", index.left(entryAt(3) + 5), 3},
+        {"entries 2 and 3 swapped", swapped, 1},
+        {"entry 3 one word further", withWord(index, entryAt(2), wordAt(index, entryAt(2)) + 1), 2},
+        {"entry 3 with another length", withWord(index, entryAt(2) + 4, 40), 2},
+        {"entry 2 with a length below 2 words", withWord(index, entryAt(1) + 4, 1), 1},
+        {"entry 1 at a negative offset", withWord(index, entryAt(0), -50), 0},
+        {"entry 1 past the header", withWord(index, entryAt(0), 54), 0},
+        {"an entry past the end of the file", extra, 5},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(readingOf(shp, c.index), walked) << c.what;
+        EXPECT_EQ(indexedOf(shp, c.index), c.indexed) << c.what;
+    }
+
+    // The index never lengthens the walk: a record that states 1 word ends it, whatever the
+    // index says of the records after it.
+    ShpBytes cut(1);
+    cut.record(pointContent(1, 1)).record(pointContent(2, 2), 1).record(pointContent(3, 3));
+    EXPECT_EQ(readingOf(cut.bytes(), cut.indexBytes()), readingOf(cut.bytes(), QByteArray()));
+    EXPECT_EQ(readShp(view(cut.bytes()), view(cut.indexBytes())).records.size(), 1u);
+    // Nor shortens it: records after the last entry are walked.
+    EXPECT_EQ(readShp(view(shp), view(index.left(entryAt(2)))).records.size(), 5u);
+}
+
+TEST(ShpReader, AnIndexChangesNoFailure)
+{
+    QByteArray borrowing = partsContent(3, {{{0, 0}, {1, 1}}});
+    borrowing[40] = 3;
+    ShpBytes damaged(3);
+    for (int i = 0; i < 4; ++i)
+        damaged.record(i == 2 ? borrowing : partsContent(3, {line(4)}));
+    const std::string expected = "The .shp file is damaged: record 3 holds fewer parts or points than it states.";
+    EXPECT_EQ(readingOf(damaged.bytes(), QByteArray()), expected);
+    EXPECT_EQ(readingOf(damaged.bytes(), damaged.indexBytes()), expected);
+    EXPECT_EQ(readingOf(damaged.bytes(), damaged.indexBytes().left(entryAt(1))), expected);
+
+    QByteArray wrongCode = damaged.bytes();
+    wrongCode[3] = 0x0B;
+    EXPECT_EQ(readingOf(wrongCode, damaged.indexBytes()), "The selected file is not a valid ESRI Shapefile.");
+}
+
+TEST(ShpReader, LargeIndexesAreCheckedSideBySideUpToTheirFirstDisagreement)
+{
+    // More entries than one step of the check takes, with one wrong far in.
+    ShpBytes set(1);
+    for (int i = 0; i < 100000; ++i)
+        set.record(i % 3 == 0 ? nullContent() : pointContent(i, -i));
+    const QByteArray shp = set.bytes();
+    const QByteArray index = set.indexBytes();
+    const std::string walked = readingOf(shp, QByteArray());
+    EXPECT_EQ(indexedOf(shp, index), 100000u);
+    EXPECT_EQ(readingOf(shp, index), walked);
+    for (const std::size_t wrong :
+         {std::size_t(1), std::size_t(32767), std::size_t(32768), std::size_t(70001), std::size_t(99999)}) {
+        const QByteArray disagreeing = withWord(index, entryAt(wrong) + 4, 99);
+        EXPECT_EQ(indexedOf(shp, disagreeing), wrong) << wrong;
+        EXPECT_EQ(readingOf(shp, disagreeing), walked) << wrong;
+    }
+}

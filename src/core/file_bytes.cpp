@@ -1,0 +1,147 @@
+#include "core/file_bytes.h"
+
+#include "core/atomic_file.h"
+#include "core/huge_pages.h"
+#include "core/parallel_for.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace formloom {
+
+namespace {
+
+// Below this a file is read in one call into an ordinary buffer.
+constexpr std::size_t kLargeFile = std::size_t(8) << 20;
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+// Large files are read in slices of this size side by side.
+constexpr std::size_t kSliceSize = std::size_t(4) << 20;
+
+[[noreturn]] void failRead(const QString& path, const QString& reason)
+{
+    throw FileReadError(QStringLiteral("Could not read \"%1\": %2.").arg(QFileInfo(path).fileName(), reason));
+}
+
+// Reads up to `length` bytes at `offset`; fewer only at the end of the file. Returns the
+// bytes read, or -1 with errno set.
+std::int64_t readAt(int fd, std::uint8_t* to, std::size_t length, std::uint64_t offset)
+{
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t n = ::pread(fd, to + got, length - got, static_cast<off_t>(offset + got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::int64_t>(got);
+}
+
+} // namespace
+
+FileBytes::~FileBytes()
+{
+    release();
+}
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, 0))
+{}
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        mapped_ = std::exchange(other.mapped_, 0);
+    }
+    return *this;
+}
+
+void FileBytes::release() noexcept
+{
+    if (mapped_ > 0)
+        ::munmap(data_, mapped_);
+    else
+        delete[] data_;
+    data_ = nullptr;
+    size_ = 0;
+    mapped_ = 0;
+}
+
+FileBytes FileBytes::read(const QString& path, platform::Executor& executor)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw FileReadError(
+            QStringLiteral("Could not open \"%1\": %2.").arg(QFileInfo(path).fileName(), file.errorString()));
+    const qint64 stated = file.size();
+    if (stated < 0 || std::uint64_t(stated) > std::uint64_t(std::numeric_limits<qsizetype>::max()) - kHugePage)
+        failRead(path, QStringLiteral("it is too large"));
+    const auto size = static_cast<std::size_t>(stated);
+    const int fd = file.handle();
+
+    FileBytes result;
+    if (size < kLargeFile) {
+        result.data_ = new std::uint8_t[std::max<std::size_t>(size, 1)];
+    } else {
+        // Mapped on a huge-page boundary, so that every huge page of the bytes can be one.
+        const std::size_t mapped = (size + 2 * kHugePage - 1) & ~(kHugePage - 1);
+        void* memory = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            failRead(path, QString::fromLocal8Bit(std::strerror(ENOMEM)));
+        const auto begin = reinterpret_cast<std::uintptr_t>(memory);
+        const std::uintptr_t aligned = (begin + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
+        // The part before the boundary is given back at once; the rest is released whole.
+        if (aligned > begin)
+            ::munmap(memory, aligned - begin);
+        result.data_ = reinterpret_cast<std::uint8_t*>(aligned);
+        result.mapped_ = mapped - (aligned - begin);
+        adviseHugePages(result.data_, result.mapped_);
+    }
+
+    // The slices are read side by side; a file that shrinks meanwhile ends at the first slice
+    // that comes up short.
+    const std::size_t slices = std::max<std::size_t>(1, (size + kSliceSize - 1) / kSliceSize);
+    std::vector<std::int64_t> got(slices, 0);
+    std::vector<int> errors(slices, 0);
+    parallelFor(
+        slices,
+        [&](std::size_t slice) {
+            const std::size_t begin = slice * kSliceSize;
+            const std::size_t length = std::min(kSliceSize, size - std::min(size, begin));
+            got[slice] = readAt(fd, result.data_ + begin, length, begin);
+            if (got[slice] < 0)
+                errors[slice] = errno;
+        },
+        processorCount(), executor);
+    std::size_t total = 0;
+    for (std::size_t slice = 0; slice < slices; ++slice) {
+        if (got[slice] < 0)
+            failRead(path, QString::fromLocal8Bit(std::strerror(errors[slice])));
+        total += static_cast<std::size_t>(got[slice]);
+        if (total < std::min(size, (slice + 1) * kSliceSize))
+            break;
+    }
+    result.size_ = total;
+    return result;
+}
+
+} // namespace formloom
