@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace formloom {
 
@@ -46,8 +48,15 @@ private:
     struct Font {
         QFont font;
         QRawFont glyphs;
+        // The advance of each character below MapLabelText::kSimpleCharacterEnd as a simply
+        // set text adds it up, looked up when first asked for: NaN not yet, -1 for a
+        // character that is not set simply or that the font lacks.
+        std::vector<double> advances;
+        double lineHeight;
     };
-    const Font& fontOfSize(double fontSize);
+    Font& fontOfSize(double fontSize);
+    // The size MapLabelText::simpleSize gives, from the font's advances.
+    static std::optional<QSizeF> simpleSize(const QString& text, Font& font);
 
     QString family_;
     // Sets the resolution texts are laid out for.
