@@ -23,6 +23,20 @@ int heldIndex(double cells, int lowest, int highest)
     return static_cast<int>(std::clamp(cells, double(lowest), double(highest)));
 }
 
+// floor(cells) and ceil(cells) held within [lowest, highest], without a call into the
+// maths library (the baseline instruction set has no rounding instruction).
+int heldFloor(double cells, int lowest, int highest)
+{
+    const int i = heldIndex(cells, lowest, highest);
+    return double(i) > cells ? i - 1 : i;
+}
+
+int heldCeil(double cells, int lowest, int highest)
+{
+    const int i = heldIndex(cells, lowest, highest);
+    return double(i) < cells ? i + 1 : i;
+}
+
 std::uint64_t bitsFrom(int first, int last)
 {
     const std::uint64_t upToLast = last >= kWordBits - 1 ? ~std::uint64_t(0) : (std::uint64_t(1) << (last + 1)) - 1;
@@ -74,14 +88,14 @@ void LabelBlockedCells::add(const MapRect& rect)
     // A box of half-side `margin` centred strictly within the rectangle grown by `margin`
     // overlaps it; the cells wholly inside that grown rectangle, less the slack, are blocked.
     const double reach = margin_ - slack_;
-    const int firstColumn = heldIndex(std::floor((rect.left - reach) / cellSide_) + 1.0, 0, columns_);
-    const int lastColumn = heldIndex(std::ceil((rect.right + reach) / cellSide_) - 2.0, -1, columns_ - 1);
-    const int firstRow = heldIndex(std::floor((rect.top - reach) / cellSide_) + 1.0, 0, rows_);
-    const int lastRow = heldIndex(std::ceil((rect.bottom + reach) / cellSide_) - 2.0, -1, rows_ - 1);
-    if (firstColumn > lastColumn)
+    const int firstColumn = heldFloor((rect.left - reach) / cellSide_, -1, columns_) + 1;
+    const int lastColumn = heldCeil((rect.right + reach) / cellSide_, 0, columns_ + 1) - 2;
+    const int firstRow = heldFloor((rect.top - reach) / cellSide_, -1, rows_) + 1;
+    const int lastRow = heldCeil((rect.bottom + reach) / cellSide_, 0, rows_ + 1) - 2;
+    if (firstColumn > lastColumn || firstColumn >= columns_ || lastColumn < 0)
         return;
-    for (int row = firstRow; row <= lastRow; ++row)
-        markRow(row, firstColumn, lastColumn);
+    for (int row = std::max(firstRow, 0); row <= std::min(lastRow, rows_ - 1); ++row)
+        markRow(row, std::max(firstColumn, 0), std::min(lastColumn, columns_ - 1));
 }
 
 bool LabelBlockedCells::blockedAround(QPointF p, double reach) const
@@ -100,15 +114,23 @@ bool LabelBlockedCells::blockedAround(QPointF p, double reach) const
     const int lastColumn = std::min(static_cast<int>(right / cellSide_), columns_ - 1);
     const int firstRow = static_cast<int>(top / cellSide_);
     const int lastRow = std::min(static_cast<int>(bottom / cellSide_), rows_ - 1);
-    for (int row = firstRow; row <= lastRow; ++row) {
-        const std::uint64_t* words = bits_.data() + static_cast<std::size_t>(row) * wordsPerRow_;
-        for (int word = firstColumn / kWordBits; word <= lastColumn / kWordBits; ++word) {
-            const int from = std::max(firstColumn - word * kWordBits, 0);
-            const int to = std::min(lastColumn - word * kWordBits, kWordBits - 1);
-            const std::uint64_t wanted = bitsFrom(from, to);
-            if ((words[word] & wanted) != wanted)
+    const int firstWord = firstColumn / kWordBits;
+    const int lastWord = lastColumn / kWordBits;
+    // The square's columns as masks of the words they fall in, the same in every row.
+    const std::uint64_t firstMask =
+        bitsFrom(firstColumn - firstWord * kWordBits,
+                 firstWord == lastWord ? lastColumn - firstWord * kWordBits : kWordBits - 1);
+    const std::uint64_t lastMask = bitsFrom(0, lastColumn - lastWord * kWordBits);
+    const std::uint64_t* rowWords = bits_.data() + static_cast<std::size_t>(firstRow) * wordsPerRow_;
+    for (int row = firstRow; row <= lastRow; ++row, rowWords += wordsPerRow_) {
+        if ((rowWords[firstWord] & firstMask) != firstMask)
+            return false;
+        for (int word = firstWord + 1; word < lastWord; ++word) {
+            if (rowWords[word] != ~std::uint64_t(0))
                 return false;
         }
+        if (lastWord != firstWord && (rowWords[lastWord] & lastMask) != lastMask)
+            return false;
     }
     return true;
 }

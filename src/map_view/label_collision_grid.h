@@ -59,6 +59,7 @@ private:
     double rowsPerPixel_ = 1.0 / kCellSide;
     std::vector<std::vector<MapRect>> cells_;
     std::vector<MapRect> rects_;
+    // The cells where no box of a given half-side can be centred.
     LabelBlockedCells blocked_;
 };
 

@@ -69,20 +69,20 @@ std::optional<MapRect> innerTurnedBoxBounds(QPointF centre, double w, double h, 
     return MapRect{centre.x() - halfWidth, centre.y() - halfHeight, centre.x() + halfWidth, centre.y() + halfHeight};
 }
 
-} // namespace
-
-QPointF LineLabelSearch::pointByHalving(std::span<const QPointF> part, double s) const
+// The point at distance `s` along the part, the segment found by halving the part's
+// cumulative lengths `lengths`.
+QPointF pointByHalving(std::span<const QPointF> part, const double* lengths, double s)
 {
     const std::size_t last = part.size() - 1;
     if (s <= 0.0)
         return part.front();
-    if (s >= lengths_[last])
+    if (s >= lengths[last])
         return part.back();
     std::size_t lo = 0;
     std::size_t hi = last;
     while (lo + 1 < hi) {
         const std::size_t mid = (lo + hi) / 2;
-        if (s < lengths_[mid])
+        if (s < lengths[mid])
             hi = mid;
         else
             lo = mid;
@@ -92,9 +92,11 @@ QPointF LineLabelSearch::pointByHalving(std::span<const QPointF> part, double s)
     const double segment = screenDistance(a, b);
     if (segment <= kTiny)
         return a;
-    const double f = std::clamp((s - lengths_[lo]) / segment, 0.0, 1.0);
+    const double f = std::clamp((s - lengths[lo]) / segment, 0.0, 1.0);
     return a + (b - a) * f;
 }
+
+} // namespace
 
 QPointF pointAlongByWalking(std::span<const QPointF> part, double length, double s)
 {
@@ -117,10 +119,49 @@ QPointF pointAlongByWalking(std::span<const QPointF> part, double length, double
     return part.back();
 }
 
+void LineLabelSearch::takeLine(std::span<const QPointF> points, std::span<const std::uint32_t> partEnds)
+{
+    points_ = points;
+    partEnds_ = partEnds;
+    lengths_.resize(points.size());
+    std::size_t begin = 0;
+    for (const std::uint32_t end : partEnds) {
+        if (begin < end) {
+            lengths_[begin] = 0.0;
+            for (std::size_t j = begin + 1; j < end; ++j)
+                lengths_[j] = lengths_[j - 1] + screenDistance(points[j - 1], points[j]);
+        }
+        begin = end;
+    }
+}
+
+bool LineLabelSearch::mayHold(double leastWidth, double halo) const
+{
+    const double least = leastWidth + leastStretch(halo);
+    // With a halo width that is not a number, the search itself decides (and finds nothing).
+    if (std::isnan(least))
+        return true;
+    std::size_t begin = 0;
+    for (const std::uint32_t end : partEnds_) {
+        const double length = end > begin ? lengths_[end - 1] : 0.0;
+        begin = end;
+        if (!(length < least))
+            return true;
+    }
+    return false;
+}
+
 std::optional<LineLabelPlace> LineLabelSearch::find(std::span<const QPointF> points,
                                                     std::span<const std::uint32_t> partEnds, QSizeF text, double halo,
                                                     LabelCollisionGrid& placed)
 {
+    takeLine(points, partEnds);
+    return find(text, halo, placed);
+}
+
+std::optional<LineLabelPlace> LineLabelSearch::find(QSizeF text, double halo, LabelCollisionGrid& placed)
+{
+    const std::span<const QPointF> points = points_;
     const double w = text.width();
     const double h = text.height();
     const double need = w + 2.0 * halo + kTextGap;
@@ -141,17 +182,14 @@ std::optional<LineLabelPlace> LineLabelSearch::find(std::span<const QPointF> poi
     std::optional<Best> best;
     double bestScore = -std::numeric_limits<double>::infinity();
     std::size_t begin = 0;
-    for (const std::uint32_t end : partEnds) {
+    for (const std::uint32_t end : partEnds_) {
         const std::span<const QPointF> part = points.subspan(begin, end - begin);
+        const double* lengths = lengths_.data() + begin;
         const std::size_t partBegin = begin;
         begin = end;
         if (part.size() < 2)
             continue;
-        lengths_.resize(part.size());
-        lengths_[0] = 0.0;
-        for (std::size_t j = 1; j < part.size(); ++j)
-            lengths_[j] = lengths_[j - 1] + screenDistance(part[j - 1], part[j]);
-        const double length = lengths_.back();
+        const double length = lengths[part.size() - 1];
         // Screen points that are not finite give no sensible stretch.
         if (!(length >= need) || !std::isfinite(length))
             continue;
@@ -168,11 +206,11 @@ std::optional<LineLabelPlace> LineLabelSearch::find(std::span<const QPointF> poi
                 continue;
             // The box's centre lies `lift` from this point; where every box that close is
             // surely taken, nothing else about this distance needs working out.
-            const QPointF at = pointByHalving(part, o);
+            const QPointF at = pointByHalving(part, lengths, o);
             if (screenFirst && placed.surelyCollidesAround(at, lift, leastHalfSide))
                 continue;
-            const QPointF a = pointByHalving(part, std::max(o - reach, 0.0));
-            const QPointF b = pointByHalving(part, std::min(o + reach, length));
+            const QPointF a = pointByHalving(part, lengths, std::max(o - reach, 0.0));
+            const QPointF b = pointByHalving(part, lengths, std::min(o + reach, length));
             const QPointF d = b - a;
             const double dLength = screenDistance(QPointF(), d);
             if (dLength <= kTiny)
@@ -188,7 +226,8 @@ std::optional<LineLabelPlace> LineLabelSearch::find(std::span<const QPointF> poi
             }
             const double angle = upright(std::atan2(d.y(), d.x()));
             const double straightness =
-                screenDistance(pointByHalving(part, t), pointByHalving(part, u)) / std::max(span, kTiny);
+                screenDistance(pointByHalving(part, lengths, t), pointByHalving(part, lengths, u)) /
+                std::max(span, kTiny);
             if (straightness < kLeastStraightness)
                 continue;
             if (placed.collides(turnedBoxBounds(centre, boxWidth, boxHeight, angle)))

@@ -47,21 +47,25 @@ MapLabelTextCache::~MapLabelTextCache() = default;
 
 MapLabelTextCache::Font& MapLabelTextCache::fontOfSize(double fontSize)
 {
+    if (fontSize == lastFontSize_)
+        return *lastFont_;
+    lastFontSize_ = fontSize;
     auto found = fonts_.find(fontSize);
     if (found != fonts_.end())
-        return found->second;
+        return *(lastFont_ = &found->second);
     QFont font(family_);
     font.setPointSizeF(fontSize * kPointsPerPixel);
     font.setWeight(QFont::Weight(kLabelWeight));
     const QFont resolved(font, &device_);
     QRawFont glyphs = QRawFont::fromFont(resolved);
     const double lineHeight = MapLabelText::lineHeight(glyphs);
-    return fonts_
-        .emplace(fontSize,
-                 Font{resolved, std::move(glyphs),
-                      std::vector<double>(MapLabelText::kSimpleCharacterEnd, std::numeric_limits<double>::quiet_NaN()),
-                      lineHeight})
-        .first->second;
+    lastFont_ = &fonts_
+                     .emplace(fontSize, Font{resolved, std::move(glyphs),
+                                             std::vector<double>(MapLabelText::kSimpleCharacterEnd,
+                                                                 std::numeric_limits<double>::quiet_NaN()),
+                                             lineHeight})
+                     .first->second;
+    return *lastFont_;
 }
 
 std::optional<QSizeF> MapLabelTextCache::simpleSize(const QString& text, Font& font)

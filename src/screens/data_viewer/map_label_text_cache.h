@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -62,6 +63,9 @@ private:
     // Sets the resolution texts are laid out for.
     QImage device_;
     std::unordered_map<double, Font> fonts_;
+    // The font asked for last (texts of one layer come one after another).
+    double lastFontSize_ = std::numeric_limits<double>::quiet_NaN();
+    Font* lastFont_ = nullptr;
     MapGlyphPaths outlines_;
     MapGlyphHalos halos_{outlines_};
     // Nodes keep their place, so references to the texts stay valid as the map grows.
