@@ -119,49 +119,10 @@ QPointF pointAlongByWalking(std::span<const QPointF> part, double length, double
     return part.back();
 }
 
-void LineLabelSearch::takeLine(std::span<const QPointF> points, std::span<const std::uint32_t> partEnds)
-{
-    points_ = points;
-    partEnds_ = partEnds;
-    lengths_.resize(points.size());
-    std::size_t begin = 0;
-    for (const std::uint32_t end : partEnds) {
-        if (begin < end) {
-            lengths_[begin] = 0.0;
-            for (std::size_t j = begin + 1; j < end; ++j)
-                lengths_[j] = lengths_[j - 1] + screenDistance(points[j - 1], points[j]);
-        }
-        begin = end;
-    }
-}
-
-bool LineLabelSearch::mayHold(double leastWidth, double halo) const
-{
-    const double least = leastWidth + leastStretch(halo);
-    // With a halo width that is not a number, the search itself decides (and finds nothing).
-    if (std::isnan(least))
-        return true;
-    std::size_t begin = 0;
-    for (const std::uint32_t end : partEnds_) {
-        const double length = end > begin ? lengths_[end - 1] : 0.0;
-        begin = end;
-        if (!(length < least))
-            return true;
-    }
-    return false;
-}
-
 std::optional<LineLabelPlace> LineLabelSearch::find(std::span<const QPointF> points,
                                                     std::span<const std::uint32_t> partEnds, QSizeF text, double halo,
                                                     LabelCollisionGrid& placed)
 {
-    takeLine(points, partEnds);
-    return find(text, halo, placed);
-}
-
-std::optional<LineLabelPlace> LineLabelSearch::find(QSizeF text, double halo, LabelCollisionGrid& placed)
-{
-    const std::span<const QPointF> points = points_;
     const double w = text.width();
     const double h = text.height();
     const double need = w + 2.0 * halo + kTextGap;
@@ -182,14 +143,18 @@ std::optional<LineLabelPlace> LineLabelSearch::find(QSizeF text, double halo, La
     std::optional<Best> best;
     double bestScore = -std::numeric_limits<double>::infinity();
     std::size_t begin = 0;
-    for (const std::uint32_t end : partEnds_) {
+    for (const std::uint32_t end : partEnds) {
         const std::span<const QPointF> part = points.subspan(begin, end - begin);
-        const double* lengths = lengths_.data() + begin;
         const std::size_t partBegin = begin;
         begin = end;
         if (part.size() < 2)
             continue;
-        const double length = lengths[part.size() - 1];
+        lengths_.resize(part.size());
+        lengths_[0] = 0.0;
+        for (std::size_t j = 1; j < part.size(); ++j)
+            lengths_[j] = lengths_[j - 1] + screenDistance(part[j - 1], part[j]);
+        const double* lengths = lengths_.data();
+        const double length = lengths_.back();
         // Screen points that are not finite give no sensible stretch.
         if (!(length >= need) || !std::isfinite(length))
             continue;

@@ -40,17 +40,10 @@ public:
     // shorter than this holds no label of any text.
     static double leastStretch(double halo) { return 2.0 * halo + 8.0; }
 
-    // Takes the parts of a line in screen points (`partEnds` holds the index just past each
-    // part; parts of fewer than two points hold no label) for the searches that follow,
-    // measuring them once. The spans must stay valid until the next line is taken.
-    void takeLine(std::span<const QPointF> points, std::span<const std::uint32_t> partEnds);
-    // Whether some part of the taken line is at least as long as a text of width
-    // `leastWidth` with a halo margin of `halo` needs (true when that is not a number).
-    bool mayHold(double leastWidth, double halo) const;
-    // The place on the taken line for a text of `text` size with a halo margin of `halo`,
-    // free of the rectangles in `placed`; nothing when no stretch serves.
-    std::optional<LineLabelPlace> find(QSizeF text, double halo, LabelCollisionGrid& placed);
-    // Takes the line and finds the place on it.
+    // The place for a text of `text` size with a halo margin of `halo` on the parts of a
+    // line in screen points (`partEnds` holds the index just past each part; parts of fewer
+    // than two points hold no label), free of the rectangles in `placed`; nothing when no
+    // stretch serves.
     std::optional<LineLabelPlace> find(std::span<const QPointF> points, std::span<const std::uint32_t> partEnds,
                                        QSizeF text, double halo, LabelCollisionGrid& placed);
 
@@ -62,9 +55,7 @@ private:
         double length;
     };
 
-    std::span<const QPointF> points_;
-    std::span<const std::uint32_t> partEnds_;
-    // Each point's distance from the start of its part along the part.
+    // The cumulative lengths of the part being searched.
     std::vector<double> lengths_;
 };
 

@@ -162,20 +162,20 @@ std::optional<LineLabelPlace> MapLabelPlacer::placeAlongLine(std::span<const QPo
 bool MapLabelPlacer::lineMayHold(std::span<const QPointF> points, std::span<const std::uint32_t> partEnds,
                                  double leastWidth, double halo)
 {
-    LineLabelSearch search;
-    search.takeLine(points, partEnds);
-    return search.mayHold(leastWidth, halo);
-}
-
-bool MapLabelPlacer::takeLine(std::span<const QPointF> points, std::span<const std::uint32_t> partEnds, double halo)
-{
-    lineSearch_.takeLine(points, partEnds);
-    return lineSearch_.mayHold(0.0, halo);
-}
-
-std::optional<LineLabelPlace> MapLabelPlacer::findAlongTakenLine(QSizeF text, double halo)
-{
-    return lineSearch_.find(text, halo, placed_);
+    const double least = leastWidth + LineLabelSearch::leastStretch(halo);
+    // With a halo width that is not a number, the search itself decides (and finds nothing).
+    if (std::isnan(least))
+        return true;
+    std::size_t begin = 0;
+    for (const std::uint32_t end : partEnds) {
+        double length = 0.0;
+        for (std::size_t i = begin + 1; i < end; ++i)
+            length += screenDistance(points[i - 1], points[i]);
+        begin = end;
+        if (!(length < least))
+            return true;
+    }
+    return false;
 }
 
 } // namespace formloom

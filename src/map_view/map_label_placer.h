@@ -63,11 +63,6 @@ public:
     // Whether some part of the line is long enough for a text of width `leastWidth`.
     static bool lineMayHold(std::span<const QPointF> points, std::span<const std::uint32_t> partEnds, double leastWidth,
                             double halo);
-    // The same in steps that measure the line once: takes it (the spans must stay valid
-    // until the next line is taken) and tells whether some part could hold an empty text,
-    // then finds the label's place on it.
-    bool takeLine(std::span<const QPointF> points, std::span<const std::uint32_t> partEnds, double halo);
-    std::optional<LineLabelPlace> findAlongTakenLine(QSizeF text, double halo);
 
 private:
     // The rectangles tested for a text of `text` size: beside a symbol, in the four slots

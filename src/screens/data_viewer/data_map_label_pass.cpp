@@ -170,12 +170,12 @@ void DataMapLabelPass::drawLineLabel(MapCanvas& canvas, const LayerDrawSource& l
     const MapLayerLabels& labels = layer.layer.labels;
     const double halo = haloMargin(labels);
     // The cheap tests first: a line too short for any text needs neither its text nor a layout.
-    if (!lineParts(layer, feature, transform) || !placer_.takeLine(points_, partEnds_, halo))
+    if (!lineParts(layer, feature, transform) || !MapLabelPlacer::lineMayHold(points_, partEnds_, 0.0, halo))
         return;
     const std::optional<QString> text = labelTextFor(layer, feature);
     if (!text)
         return;
-    const std::optional<LineLabelPlace> place = placer_.findAlongTakenLine(measure(labels, *text), halo);
+    const std::optional<LineLabelPlace> place = placer_.findAlongLine(points_, partEnds_, measure(labels, *text), halo);
     // A line label's anchor only tells that the line has one; it is asked for last, as it
     // costs a walk along the line in layer units.
     if (!place || !layer.layer.features[feature]->labelPlacement(labels))
