@@ -3,7 +3,9 @@
 // each with a text of its own), and over a 100,000-feature line layer (the painter
 // benchmark's ten-point UTM lines at zoom 1 in Web Mercator display, and lines long enough
 // for their labels all over the view). Counters give the labels placed and the texts laid
-// out per pass. Runs offscreen with an application of its own.
+// out per pass; the long lines are also timed on a canvas that draws nothing, which parts
+// the choosing of labels from the toolkit's drawing of them. Runs offscreen with an
+// application of its own.
 #include "map_view/data_map_transform.h"
 #include "map_view/layer_view_caches.h"
 #include "screens/data_viewer/data_map_label_pass.h"
@@ -115,6 +117,21 @@ LabelView& longLineView()
     return view;
 }
 
+// A canvas that draws nothing: what the pass costs to choose its labels, without the
+// toolkit drawing them.
+class PlacingOnlyCanvas final : public MapCanvas {
+public:
+    void save() override {}
+    void restore() override {}
+    void clipRect(const QRectF&) override {}
+    void strokePath(std::span<const QPointF>, std::span<const std::uint32_t>, bool, const MapStroke&) override {}
+    void fillPath(std::span<const QPointF>, std::span<const std::uint32_t>, const QColor&) override {}
+    void fillCircle(QPointF, double, const QColor&) override {}
+    void strokeCircle(QPointF, double, const MapStroke&) override {}
+    void drawImage(const QImage&, const QRectF&, bool) override {}
+    void drawLabel(const MapLabelText&, QPointF, double, const QColor&, const QColor&) override {}
+};
+
 void report(benchmark::State& state, const DataMapLabelPass& pass)
 {
     state.counters["labels"] = pass.labelCount();
@@ -171,6 +188,21 @@ void BM_LineLabels100kLongLines(benchmark::State& state)
     featureLabels(state, longLineView());
 }
 BENCHMARK(BM_LineLabels100kLongLines)->Unit(benchmark::kMillisecond);
+
+// The same pass on a canvas that draws nothing: the search and the tests alone.
+void BM_LineLabels100kLongLinesPlacingOnly(benchmark::State& state)
+{
+    LabelView& view = longLineView();
+    PlacingOnlyCanvas canvas;
+    for (auto _ : state) {
+        const std::unique_ptr<MapLabelPass> pass = view.passes();
+        pass->beginPass(kView);
+        for (std::size_t i = 0; i < kFeatures; ++i)
+            pass->drawFeatureLabel(canvas, view.source, i, view.transform);
+        report(state, static_cast<DataMapLabelPass&>(*pass));
+    }
+}
+BENCHMARK(BM_LineLabels100kLongLinesPlacingOnly)->Unit(benchmark::kMillisecond);
 
 // The labels-only frame over the native texture: the spatial query and every candidate.
 void labelsOnly(benchmark::State& state, LabelView& view)

@@ -22,41 +22,49 @@ int cellsAlong(double side)
     return static_cast<int>(std::clamp(cells, 1.0, double(LabelCollisionGrid::kMostCellsPerSide)));
 }
 
+// The cell of a coordinate given in cells: any mapping that never decreases as the
+// coordinate grows puts two overlapping rectangles into cell ranges that overlap. Clamped
+// as a double first: coordinates far outside the view (or infinite) land in the edge cells
+// without an out-of-range conversion.
+inline int cellIndex(double cells, int count)
+{
+    if (!(cells > 0.0))
+        return 0;
+    return cells < double(count - 1) ? static_cast<int>(cells) : count - 1;
+}
+
 } // namespace
 
 void LabelCollisionGrid::reset(QSizeF view)
 {
     columns_ = cellsAlong(view.width());
     rows_ = cellsAlong(view.height());
-    cellWidth_ = view.width() > 0.0 && std::isfinite(view.width()) ? std::max(view.width() / columns_, 1.0) : kCellSide;
-    cellHeight_ =
+    const double cellWidth =
+        view.width() > 0.0 && std::isfinite(view.width()) ? std::max(view.width() / columns_, 1.0) : kCellSide;
+    const double cellHeight =
         view.height() > 0.0 && std::isfinite(view.height()) ? std::max(view.height() / rows_, 1.0) : kCellSide;
+    columnsPerPixel_ = 1.0 / cellWidth;
+    rowsPerPixel_ = 1.0 / cellHeight;
     cells_.resize(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_));
     for (std::vector<MapRect>& cell : cells_)
         cell.clear();
-    count_ = 0;
-}
-
-int LabelCollisionGrid::cellIndex(double coordinate, double cellSide, int cells)
-{
-    // Clamped as a double first: coordinates far outside the view (or infinite) land in the
-    // edge cells without an out-of-range conversion.
-    return static_cast<int>(std::clamp(std::floor(coordinate / cellSide), 0.0, double(cells - 1)));
+    rects_.clear();
+    blocked_.reset(view);
 }
 
 LabelCollisionGrid::CellRange LabelCollisionGrid::cellsOf(const MapRect& r) const
 {
     // An inverted rectangle (right before left) can still collide with one that spans it, so
     // its cells run from its smaller edge to its larger.
-    return CellRange{cellIndex(std::min(r.left, r.right), cellWidth_, columns_),
-                     cellIndex(std::max(r.left, r.right), cellWidth_, columns_),
-                     cellIndex(std::min(r.top, r.bottom), cellHeight_, rows_),
-                     cellIndex(std::max(r.top, r.bottom), cellHeight_, rows_)};
+    return CellRange{cellIndex(std::min(r.left, r.right) * columnsPerPixel_, columns_),
+                     cellIndex(std::max(r.left, r.right) * columnsPerPixel_, columns_),
+                     cellIndex(std::min(r.top, r.bottom) * rowsPerPixel_, rows_),
+                     cellIndex(std::max(r.top, r.bottom) * rowsPerPixel_, rows_)};
 }
 
 bool LabelCollisionGrid::collides(const MapRect& rect) const
 {
-    if (count_ == 0 || hasNaNSide(rect))
+    if (rects_.empty() || hasNaNSide(rect))
         return false;
     const CellRange range = cellsOf(rect);
     for (int row = range.firstRow; row <= range.lastRow; ++row) {
@@ -79,7 +87,19 @@ void LabelCollisionGrid::add(const MapRect& rect)
         for (int column = range.firstColumn; column <= range.lastColumn; ++column)
             cells_[static_cast<std::size_t>(row) * columns_ + column].push_back(rect);
     }
-    ++count_;
+    rects_.push_back(rect);
+    blocked_.add(rect);
+}
+
+bool LabelCollisionGrid::surelyCollidesAround(QPointF p, double reach, double halfSide)
+{
+    if (!(halfSide > 0.0) || rects_.empty())
+        return false;
+    // The cells are marked for one half-side at a time; a smaller one needs them marked
+    // again (rarely: the boxes of one layer's labels share their height).
+    if (!(blocked_.margin() <= halfSide))
+        blocked_.rebuild(halfSide, rects_);
+    return blocked_.blockedAround(p, reach);
 }
 
 } // namespace formloom

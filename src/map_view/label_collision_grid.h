@@ -4,6 +4,7 @@
 //
 // Rectangles beyond the view fall into the edge cells, so the grid answers exactly as a
 // scan of every rectangle would, wherever the rectangles lie.
+#include "map_view/label_blocked_cells.h"
 #include "map_view/map_rect.h"
 
 #include <QSizeF>
@@ -38,21 +39,28 @@ public:
     // Adds `rect` (one with a NaN side collides with nothing and is not kept).
     void add(const MapRect& rect);
     // The number of rectangles added and kept.
-    std::size_t size() const { return count_; }
+    std::size_t size() const { return rects_.size(); }
+
+    // Whether every box whose half-width and half-height are both at least `halfSide` and
+    // whose centre lies within `reach` of `p` (in either direction) collides for certain. A
+    // quick test on a raster of blocked cells: false means only that it cannot tell.
+    bool surelyCollidesAround(QPointF p, double reach, double halfSide);
 
 private:
     struct CellRange {
         int firstColumn, lastColumn, firstRow, lastRow;
     };
     CellRange cellsOf(const MapRect& rect) const;
-    static int cellIndex(double coordinate, double cellSide, int cells);
 
     int columns_ = 1;
     int rows_ = 1;
-    double cellWidth_ = kCellSide;
-    double cellHeight_ = kCellSide;
-    std::size_t count_ = 0;
+    // Cells per logical pixel across and down.
+    double columnsPerPixel_ = 1.0 / kCellSide;
+    double rowsPerPixel_ = 1.0 / kCellSide;
     std::vector<std::vector<MapRect>> cells_;
+    std::vector<MapRect> rects_;
+    // The cells where no box of a given half-side can be centred.
+    LabelBlockedCells blocked_;
 };
 
 } // namespace formloom

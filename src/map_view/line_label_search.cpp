@@ -52,20 +52,37 @@ MapRect turnedBoxBounds(QPointF centre, double w, double h, double angle)
     return MapRect{centre.x() - halfWidth, centre.y() - halfHeight, centre.x() + halfWidth, centre.y() + halfHeight};
 }
 
-} // namespace
+// The bounds of turnedBoxBounds(centre, w, h, angle) for the upright angle of direction
+// `d` (of length `dLength`), taken from the direction's own components instead of the
+// cosine and sine of the angle, and shrunk by far more than the two can differ by (a few
+// units in the last place); nothing when the box is too small to shrink.
+std::optional<MapRect> innerTurnedBoxBounds(QPointF centre, double w, double h, QPointF d, double dLength)
+{
+    constexpr double kRoundingRoom = 1e-9;
+    const double c = std::abs(d.x()) / dLength;
+    const double s = std::abs(d.y()) / dLength;
+    const double shrink = kRoundingRoom * (1.0 + w + h + std::abs(centre.x()) + std::abs(centre.y()));
+    const double halfWidth = (w * c + h * s) / 2.0 - shrink;
+    const double halfHeight = (w * s + h * c) / 2.0 - shrink;
+    if (!(halfWidth > 0.0 && halfHeight > 0.0))
+        return std::nullopt;
+    return MapRect{centre.x() - halfWidth, centre.y() - halfHeight, centre.x() + halfWidth, centre.y() + halfHeight};
+}
 
-QPointF LineLabelSearch::pointByHalving(std::span<const QPointF> part, double s) const
+// The point at distance `s` along the part, the segment found by halving the part's
+// cumulative lengths `lengths`.
+QPointF pointByHalving(std::span<const QPointF> part, const double* lengths, double s)
 {
     const std::size_t last = part.size() - 1;
     if (s <= 0.0)
         return part.front();
-    if (s >= lengths_[last])
+    if (s >= lengths[last])
         return part.back();
     std::size_t lo = 0;
     std::size_t hi = last;
     while (lo + 1 < hi) {
         const std::size_t mid = (lo + hi) / 2;
-        if (s < lengths_[mid])
+        if (s < lengths[mid])
             hi = mid;
         else
             lo = mid;
@@ -75,9 +92,11 @@ QPointF LineLabelSearch::pointByHalving(std::span<const QPointF> part, double s)
     const double segment = screenDistance(a, b);
     if (segment <= kTiny)
         return a;
-    const double f = std::clamp((s - lengths_[lo]) / segment, 0.0, 1.0);
+    const double f = std::clamp((s - lengths[lo]) / segment, 0.0, 1.0);
     return a + (b - a) * f;
 }
+
+} // namespace
 
 QPointF pointAlongByWalking(std::span<const QPointF> part, double length, double s)
 {
@@ -102,7 +121,7 @@ QPointF pointAlongByWalking(std::span<const QPointF> part, double length, double
 
 std::optional<LineLabelPlace> LineLabelSearch::find(std::span<const QPointF> points,
                                                     std::span<const std::uint32_t> partEnds, QSizeF text, double halo,
-                                                    const LabelCollisionGrid& placed)
+                                                    LabelCollisionGrid& placed)
 {
     const double w = text.width();
     const double h = text.height();
@@ -114,6 +133,12 @@ std::optional<LineLabelPlace> LineLabelSearch::find(std::span<const QPointF> poi
     const double lift = h / 2.0 + halo + kLiftGap;
     const double boxWidth = w + 2.0 * halo + kBoxMargin;
     const double boxHeight = h + 2.0 * halo + kBoxMargin;
+    // Turned any way, the box holds a square of half its shorter side round its centre. The
+    // quick test serves boxes at least as wide as high: the boxes of a layer's texts then
+    // share that half-side, and the blocked cells are marked for it once.
+    const double leastHalfSide = boxHeight / 2.0;
+    const bool screenFirst = boxWidth >= boxHeight && leastHalfSide > 0.0;
+    const bool innerBoundsServe = boxWidth > 0.0 && boxHeight > 0.0;
 
     std::optional<Best> best;
     double bestScore = -std::numeric_limits<double>::infinity();
@@ -128,13 +153,14 @@ std::optional<LineLabelPlace> LineLabelSearch::find(std::span<const QPointF> poi
         lengths_[0] = 0.0;
         for (std::size_t j = 1; j < part.size(); ++j)
             lengths_[j] = lengths_[j - 1] + screenDistance(part[j - 1], part[j]);
+        const double* lengths = lengths_.data();
         const double length = lengths_.back();
         // Screen points that are not finite give no sensible stretch.
         if (!(length >= need) || !std::isfinite(length))
             continue;
-        const int n = std::max(std::min(static_cast<int>(std::min(std::floor(length / need), 1e6)) + 2,
-                                        kMostCandidates),
-                               kFewestCandidates);
+        const int n =
+            std::max(std::min(static_cast<int>(std::min(std::floor(length / need), 1e6)) + 2, kMostCandidates),
+                     kFewestCandidates);
         for (int j = 0; j <= n; ++j) {
             // The middle first, then n evenly spaced distances.
             const double o = j == 0 ? length / 2.0 : j * length / (n + 1);
@@ -143,18 +169,32 @@ std::optional<LineLabelPlace> LineLabelSearch::find(std::span<const QPointF> poi
             const double span = u - t;
             if (span + kFitSlack < need)
                 continue;
-            const QPointF a = pointByHalving(part, std::max(o - reach, 0.0));
-            const QPointF b = pointByHalving(part, std::min(o + reach, length));
+            // The box's centre lies `lift` from this point; where every box that close is
+            // surely taken, nothing else about this distance needs working out.
+            const QPointF at = pointByHalving(part, lengths, o);
+            if (screenFirst && placed.surelyCollidesAround(at, lift, leastHalfSide))
+                continue;
+            const QPointF a = pointByHalving(part, lengths, std::max(o - reach, 0.0));
+            const QPointF b = pointByHalving(part, lengths, std::min(o + reach, length));
             const QPointF d = b - a;
             const double dLength = screenDistance(QPointF(), d);
             if (dLength <= kTiny)
                 continue;
+            const QPointF centre = at + upwardNormal(d, dLength) * lift;
+            // Bounds from the direction itself, a hair inside those worked out from the
+            // angle: when even they collide, so does the box, and the angle and the
+            // straightness are never needed.
+            if (innerBoundsServe) {
+                const std::optional<MapRect> inner = innerTurnedBoxBounds(centre, boxWidth, boxHeight, d, dLength);
+                if (inner && placed.collides(*inner))
+                    continue;
+            }
             const double angle = upright(std::atan2(d.y(), d.x()));
             const double straightness =
-                screenDistance(pointByHalving(part, t), pointByHalving(part, u)) / std::max(span, kTiny);
+                screenDistance(pointByHalving(part, lengths, t), pointByHalving(part, lengths, u)) /
+                std::max(span, kTiny);
             if (straightness < kLeastStraightness)
                 continue;
-            const QPointF centre = pointByHalving(part, o) + upwardNormal(d, dLength) * lift;
             if (placed.collides(turnedBoxBounds(centre, boxWidth, boxHeight, angle)))
                 continue;
             const double score =

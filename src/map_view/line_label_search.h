@@ -45,7 +45,7 @@ public:
     // than two points hold no label), free of the rectangles in `placed`; nothing when no
     // stretch serves.
     std::optional<LineLabelPlace> find(std::span<const QPointF> points, std::span<const std::uint32_t> partEnds,
-                                       QSizeF text, double halo, const LabelCollisionGrid& placed);
+                                       QSizeF text, double halo, LabelCollisionGrid& placed);
 
 private:
     struct Best {
@@ -55,10 +55,7 @@ private:
         double length;
     };
 
-    // The point at distance `s` along the part, the segment found by halving the part's
-    // cumulative lengths.
-    QPointF pointByHalving(std::span<const QPointF> part, double s) const;
-
+    // The cumulative lengths of the part being searched.
     std::vector<double> lengths_;
 };
 

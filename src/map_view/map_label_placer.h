@@ -61,8 +61,8 @@ public:
     std::optional<LineLabelPlace> placeAlongLine(std::span<const QPointF> points,
                                                  std::span<const std::uint32_t> partEnds, QSizeF text, double halo);
     // Whether some part of the line is long enough for a text of width `leastWidth`.
-    static bool lineMayHold(std::span<const QPointF> points, std::span<const std::uint32_t> partEnds,
-                            double leastWidth, double halo);
+    static bool lineMayHold(std::span<const QPointF> points, std::span<const std::uint32_t> partEnds, double leastWidth,
+                            double halo);
 
 private:
     // The rectangles tested for a text of `text` size: beside a symbol, in the four slots

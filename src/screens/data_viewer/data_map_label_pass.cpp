@@ -64,8 +64,8 @@ const MapLabelText& DataMapLabelPass::layOut(const MapLayerLabels& labels, const
     return texts_.text(text, labels.fontSize, haloStroke(labels));
 }
 
-void DataMapLabelPass::draw(MapCanvas& canvas, const MapLayerLabels& labels, const MapLabelText& text,
-                            QPointF centre, double angle)
+void DataMapLabelPass::draw(MapCanvas& canvas, const MapLayerLabels& labels, const MapLabelText& text, QPointF centre,
+                            double angle)
 {
     canvas.drawLabel(text, centre, angle, parseColor(labels.textColor), parseColor(labels.haloColor));
 }
@@ -101,7 +101,8 @@ void DataMapLabelPass::drawPointFeatureLabelAt(MapCanvas& canvas, const LayerDra
     if (!text)
         return;
     const QString trimmed = trimWhiteSpace(*text);
-    if (const std::optional<QPointF> origin = placer_.placeBesideSymbol(point, radius, measure(labels, trimmed), halo)) {
+    if (const std::optional<QPointF> origin =
+            placer_.placeBesideSymbol(point, radius, measure(labels, trimmed), halo)) {
         const MapLabelText& laidOut = layOut(labels, trimmed);
         draw(canvas, labels, laidOut, centreOf(*origin, laidOut), 0.0);
     }
@@ -146,8 +147,7 @@ void DataMapLabelPass::drawFeatureLabel(MapCanvas& canvas, const LayerDrawSource
     }
 }
 
-bool DataMapLabelPass::lineParts(const LayerDrawSource& layer, std::size_t feature,
-                                 const DataMapTransform& transform)
+bool DataMapLabelPass::lineParts(const LayerDrawSource& layer, std::size_t feature, const DataMapTransform& transform)
 {
     const MapGeometry& geometry = layer.layer.features[feature]->geometry();
     if (geometry.type() != Type::LineString && geometry.type() != Type::MultiLineString)
@@ -175,8 +175,7 @@ void DataMapLabelPass::drawLineLabel(MapCanvas& canvas, const LayerDrawSource& l
     const std::optional<QString> text = labelTextFor(layer, feature);
     if (!text)
         return;
-    const std::optional<LineLabelPlace> place =
-        placer_.findAlongLine(points_, partEnds_, measure(labels, *text), halo);
+    const std::optional<LineLabelPlace> place = placer_.findAlongLine(points_, partEnds_, measure(labels, *text), halo);
     // A line label's anchor only tells that the line has one; it is asked for last, as it
     // costs a walk along the line in layer units.
     if (!place || !layer.layer.features[feature]->labelPlacement(labels))

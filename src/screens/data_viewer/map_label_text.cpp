@@ -28,10 +28,12 @@ QString oneLine(const QString& text)
     return line;
 }
 
+} // namespace
+
 // Characters that a text layout sets as one glyph each at the font's advance, without
 // joining, reordering or marks: printable Latin (basic, Latin-1, extended), Greek and
 // Cyrillic letters, and no control, format, combining or invisible character.
-bool setsSimply(char16_t u)
+bool MapLabelText::setsSimply(char16_t u)
 {
     if (u >= 0x0020 && u <= 0x007E)
         return true;
@@ -40,6 +42,8 @@ bool setsSimply(char16_t u)
     return (u >= 0x00A0 && u <= 0x024F) || (u >= 0x0386 && u <= 0x03FF) || (u >= 0x0400 && u <= 0x0482) ||
            (u >= 0x048A && u <= 0x04FF);
 }
+
+namespace {
 
 // Lays the layout's text out on one line, left to right; gives the line's size.
 QSizeF layOutOneLine(QTextLayout& layout)

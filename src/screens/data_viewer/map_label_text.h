@@ -55,6 +55,10 @@ public:
     // The size of `text` when it is set simply in `fontGlyphs`, or nothing when it is not
     // (the size a MapLabelText of it has, without making one).
     static std::optional<QSizeF> simpleSize(const QString& text, const QRawFont& fontGlyphs);
+    // Whether a character is one of those a simply set text may hold (all of them lie
+    // below kSimpleCharacterEnd).
+    static bool setsSimply(char16_t c);
+    static constexpr char16_t kSimpleCharacterEnd = 0x0500;
 
 private:
     void shapeGlyphs() const;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace formloom {
 
@@ -44,32 +45,72 @@ MapLabelTextCache::MapLabelTextCache(QString fontFamily)
 
 MapLabelTextCache::~MapLabelTextCache() = default;
 
-const MapLabelTextCache::Font& MapLabelTextCache::fontOfSize(double fontSize)
+MapLabelTextCache::Font& MapLabelTextCache::fontOfSize(double fontSize)
 {
+    if (fontSize == lastFontSize_)
+        return *lastFont_;
+    lastFontSize_ = fontSize;
     auto found = fonts_.find(fontSize);
     if (found != fonts_.end())
-        return found->second;
+        return *(lastFont_ = &found->second);
     QFont font(family_);
     font.setPointSizeF(fontSize * kPointsPerPixel);
     font.setWeight(QFont::Weight(kLabelWeight));
     const QFont resolved(font, &device_);
-    return fonts_.emplace(fontSize, Font{resolved, QRawFont::fromFont(resolved)}).first->second;
+    QRawFont glyphs = QRawFont::fromFont(resolved);
+    const double lineHeight = MapLabelText::lineHeight(glyphs);
+    lastFont_ = &fonts_
+                     .emplace(fontSize, Font{resolved, std::move(glyphs),
+                                             std::vector<double>(MapLabelText::kSimpleCharacterEnd,
+                                                                 std::numeric_limits<double>::quiet_NaN()),
+                                             lineHeight})
+                     .first->second;
+    return *lastFont_;
+}
+
+std::optional<QSizeF> MapLabelTextCache::simpleSize(const QString& text, Font& font)
+{
+    constexpr double kNotSimple = -1.0;
+    if (!font.glyphs.isValid() || text.isEmpty())
+        return std::nullopt;
+    // Glyph after glyph in order, as MapLabelText::simpleSize adds them up: each character
+    // of these scripts is one glyph of its own, whatever stands beside it.
+    double width = 0.0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= MapLabelText::kSimpleCharacterEnd)
+            return std::nullopt;
+        double& advance = font.advances[u];
+        if (std::isnan(advance)) {
+            advance = kNotSimple;
+            if (MapLabelText::setsSimply(u)) {
+                const QList<quint32> glyph = font.glyphs.glyphIndexesForString(QString(c));
+                if (glyph.size() == 1 && glyph[0] != 0)
+                    advance = font.glyphs.advancesForGlyphIndexes(glyph).value(0).x();
+            }
+        }
+        if (advance == kNotSimple)
+            return std::nullopt;
+        width += advance;
+    }
+    return QSizeF(width, font.lineHeight);
 }
 
 double MapLabelTextCache::leastHeight(double fontSize)
 {
-    return MapLabelText::lineHeight(fontOfSize(heldFontSize(fontSize)).glyphs);
+    return fontOfSize(heldFontSize(fontSize)).lineHeight;
 }
 
 QSizeF MapLabelTextCache::size(const QString& text, double fontSize, double haloWidth)
 {
     const double held = heldFontSize(fontSize);
+    // Most texts measured are never drawn: a simply set one is measured on the spot, to the
+    // size its laid-out text has.
+    if (const std::optional<QSizeF> simple = simpleSize(text, fontOfSize(held)))
+        return *simple;
     auto found = texts_.find(Key{text, held, heldHalo(haloWidth)});
     if (found != texts_.end())
         return found->second.size();
-    // Most texts measured are never drawn: a simply set one is measured on the spot.
-    if (const std::optional<QSizeF> simple = MapLabelText::simpleSize(text, fontOfSize(held).glyphs))
-        return *simple;
     return this->text(text, fontSize, haloWidth).size();
 }
 

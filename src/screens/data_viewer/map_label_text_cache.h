@@ -10,8 +10,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace formloom {
 
@@ -46,13 +49,23 @@ private:
     struct Font {
         QFont font;
         QRawFont glyphs;
+        // The advance of each character below MapLabelText::kSimpleCharacterEnd as a simply
+        // set text adds it up, looked up when first asked for: NaN not yet, -1 for a
+        // character that is not set simply or that the font lacks.
+        std::vector<double> advances;
+        double lineHeight;
     };
-    const Font& fontOfSize(double fontSize);
+    Font& fontOfSize(double fontSize);
+    // The size MapLabelText::simpleSize gives, from the font's advances.
+    static std::optional<QSizeF> simpleSize(const QString& text, Font& font);
 
     QString family_;
     // Sets the resolution texts are laid out for.
     QImage device_;
     std::unordered_map<double, Font> fonts_;
+    // The font asked for last (texts of one layer come one after another).
+    double lastFontSize_ = std::numeric_limits<double>::quiet_NaN();
+    Font* lastFont_ = nullptr;
     MapGlyphPaths outlines_;
     MapGlyphHalos halos_{outlines_};
     // Nodes keep their place, so references to the texts stay valid as the map grows.

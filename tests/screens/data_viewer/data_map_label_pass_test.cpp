@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 using namespace formloom;
 using namespace formloom::test;
@@ -362,6 +363,40 @@ TEST(MapLabelText, SimplySetTextsMeasureAsTheTextLayoutDoes)
         EXPECT_EQ(simple.glyphs()[0].glyphIndexes().size(), text.size());
         EXPECT_TRUE(simple.haloOutline().isEmpty());
     }
+}
+
+TEST(MapLabelTextCache, MeasuresEveryTextAsItsLaidOutTextIsSized)
+{
+    // Texts measured character by character from the font's advances must come out at the
+    // very size their laid-out texts have, which placement and drawing both go by: random
+    // texts of simply set characters (and a few that are not, or that the font lacks), in
+    // two sizes, measured before and after being laid out.
+    std::mt19937 random(3);
+    const char16_t ranges[][2] = {{0x20, 0x7E}, {0xA0, 0x24F}, {0x386, 0x3FF}, {0x400, 0x4FF}, {0x4E00, 0x4E20},
+                                  {0x0300, 0x0310}};
+    std::uniform_int_distribution<int> range(0, 5);
+    std::uniform_int_distribution<int> length(1, 24);
+    std::uniform_int_distribution<int> rare(0, 30);
+    MapLabelTextCache measuring(QGuiApplication::font().family());
+    MapLabelTextCache laying(QGuiApplication::font().family());
+    int simple = 0;
+    for (int i = 0; i < 600; ++i) {
+        QString text;
+        const int count = length(random);
+        for (int j = 0; j < count; ++j) {
+            const auto& r = ranges[rare(random) == 0 ? range(random) : range(random) % 4];
+            text.append(QChar(char16_t(std::uniform_int_distribution<int>(r[0], r[1])(random))));
+        }
+        const double fontSize = i % 3 == 0 ? 20.0 : 12.0;
+        const QSizeF measured = measuring.size(text, fontSize, 0);
+        const QSizeF laidOut = laying.text(text, fontSize, 0).size();
+        ASSERT_EQ(measured.width(), laidOut.width()) << text.toStdString();
+        ASSERT_EQ(measured.height(), laidOut.height()) << text.toStdString();
+        ASSERT_EQ(laying.size(text, fontSize, 0).width(), laidOut.width()) << text.toStdString();
+        if (const auto direct = MapLabelText::simpleSize(text, QRawFont::fromFont(labelFont())); direct && fontSize == 12)
+            ++simple;
+    }
+    EXPECT_GT(simple, 300);
 }
 
 TEST(DataMapLabelPass, DrawnHaloThenTextOnAnImage)
