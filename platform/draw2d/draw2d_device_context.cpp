@@ -3,17 +3,21 @@
 #include <QPainterPathStroker>
 
 #include <cmath>
+#include <span>
 
 namespace formloom::platform {
 
 namespace {
+
+// How far a mitre may reach from its vertex, in stroke widths.
+constexpr double kMiterLimit = 5.0;
 
 QPen strokePen(const QColor& color, double width)
 {
     QPen pen(color, width);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
-    pen.setMiterLimit(5.0); // five widths: ten half-widths
+    pen.setMiterLimit(kMiterLimit);
     return pen;
 }
 
@@ -23,6 +27,7 @@ void Draw2DDeviceContext::setTarget(QImage* target, int top)
 {
     target_ = target;
     top_ = top;
+    rasterizer_.setTarget(target->bits(), target->width(), target->height(), target->bytesPerLine(), top);
 }
 
 void Draw2DDeviceContext::beginDraw()
@@ -30,7 +35,7 @@ void Draw2DDeviceContext::beginDraw()
     painter_.emplace(target_);
     painter_->setRenderHint(QPainter::Antialiasing, true);
     painter_->setRenderHint(QPainter::SmoothPixmapTransform, true);
-    pathGeometry_ = nullptr;
+    mappedGeometry_ = nullptr;
     transform_ = QTransform();
 }
 
@@ -54,30 +59,37 @@ double Draw2DDeviceContext::scaleOf(double userLength) const
     return userLength * std::sqrt(std::abs(transform_.determinant()));
 }
 
-const QPainterPath& Draw2DDeviceContext::bandPath(const Draw2DPathGeometry& geometry)
+void Draw2DDeviceContext::mapGeometry(const Draw2DPathGeometry& geometry)
 {
-    // A polygon is filled and then stroked, maybe twice: map its points once.
-    if (pathGeometry_ == &geometry)
-        return path_;
-    pathGeometry_ = &geometry;
-    path_.clear();
-    path_.setFillRule(geometry.fillMode() == Draw2DFillMode::Alternate ? Qt::OddEvenFill : Qt::WindingFill);
+    if (mappedGeometry_ == &geometry)
+        return;
+    mappedGeometry_ = &geometry;
+    mapped_.clear();
+    mappedFigures_.clear();
+    const bool scaleOnly = transform_.type() <= QTransform::TxScale;
+    const double m11 = transform_.m11();
+    const double m22 = transform_.m22();
+    const double dx = transform_.dx();
+    const double dy = transform_.dy();
     for (const Draw2DPathGeometry::Figure& figure : geometry.figures()) {
         const std::span<const QPointF> points = geometry.pointsOf(figure);
-        path_.moveTo(toBand(points.front()));
-        for (std::size_t i = 1; i < points.size(); ++i)
-            path_.lineTo(toBand(points[i]));
-        if (figure.closed)
-            path_.closeSubpath();
+        const std::size_t first = mapped_.size();
+        for (const QPointF& user : points)
+            mapped_.push_back(scaleOnly ? QPointF(m11 * user.x() + dx, m22 * user.y() + dy) : transform_.map(user));
+        mappedFigures_.push_back({first, mapped_.size() - first, figure.closed});
     }
-    return path_;
 }
 
 void Draw2DDeviceContext::fillGeometry(const Draw2DPathGeometry& geometry, const Draw2DSolidBrush& brush)
 {
     if (geometry.isEmpty())
         return;
-    painter_->fillPath(bandPath(geometry), brush.color);
+    mapGeometry(geometry);
+    const std::span<const QPointF> points(mapped_);
+    for (const MappedFigure& figure : mappedFigures_)
+        rasterizer_.addPolygon(points.subspan(figure.firstPoint, figure.pointCount));
+    const bool evenOdd = geometry.fillMode() == Draw2DFillMode::Alternate;
+    rasterizer_.fill(evenOdd ? Draw2DFillRule::EvenOdd : Draw2DFillRule::NonZero, qPremultiply(brush.color.rgba()));
 }
 
 void Draw2DDeviceContext::strokeBandPath(const QPainterPath& path, const QColor& color, double width)
@@ -99,7 +111,21 @@ void Draw2DDeviceContext::drawGeometry(const Draw2DPathGeometry& geometry, const
 {
     if (geometry.isEmpty())
         return;
-    strokeBandPath(bandPath(geometry), brush.color, scaleOf(width));
+    mapGeometry(geometry);
+    const double frameWidth = scaleOf(width);
+    const std::span<const QPointF> points(mapped_);
+    const QRgb color = qPremultiply(brush.color.rgba());
+    // A pixel or less across, a stroke is drawn as a hairline, as a one-pixel pen would.
+    if (frameWidth <= 1.0) {
+        for (const MappedFigure& figure : mappedFigures_)
+            rasterizer_.drawHairline(points.subspan(figure.firstPoint, figure.pointCount), figure.closed, frameWidth,
+                                     color);
+        return;
+    }
+    for (const MappedFigure& figure : mappedFigures_)
+        rasterizer_.addStroke(points.subspan(figure.firstPoint, figure.pointCount), figure.closed, frameWidth,
+                              kMiterLimit);
+    rasterizer_.fill(Draw2DFillRule::NonZero, color);
 }
 
 void Draw2DDeviceContext::fillCircle(QPointF center, double radius, const Draw2DSolidBrush& brush)
@@ -113,7 +139,6 @@ void Draw2DDeviceContext::fillCircle(QPointF center, double radius, const Draw2D
 void Draw2DDeviceContext::drawCircle(QPointF center, double radius, const Draw2DSolidBrush& brush, double width)
 {
     const double r = scaleOf(radius);
-    pathGeometry_ = nullptr;
     path_.clear();
     path_.setFillRule(Qt::WindingFill);
     path_.addEllipse(toBand(center), r, r);
