@@ -1,7 +1,6 @@
 #include "platform/draw2d/draw2d_device_context.h"
 
-#include <QPainterPathStroker>
-
+#include <algorithm>
 #include <cmath>
 #include <span>
 
@@ -12,14 +11,6 @@ namespace {
 // How far a mitre may reach from its vertex, in stroke widths.
 constexpr double kMiterLimit = 5.0;
 
-QPen strokePen(const QColor& color, double width)
-{
-    QPen pen(color, width);
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::MiterJoin);
-    pen.setMiterLimit(kMiterLimit);
-    return pen;
-}
 
 } // namespace
 
@@ -45,12 +36,6 @@ void Draw2DDeviceContext::clear(const QColor& color)
     painter_->setCompositionMode(QPainter::CompositionMode_Source);
     painter_->fillRect(QRect(0, 0, target_->width(), target_->height()), color);
     painter_->restore();
-}
-
-QPointF Draw2DDeviceContext::toBand(QPointF user) const
-{
-    const QPointF frame = transform_.map(user);
-    return {frame.x(), frame.y() - top_};
 }
 
 double Draw2DDeviceContext::scaleOf(double userLength) const
@@ -92,20 +77,6 @@ void Draw2DDeviceContext::fillGeometry(const Draw2DPathGeometry& geometry, const
     rasterizer_.fill(evenOdd ? Draw2DFillRule::EvenOdd : Draw2DFillRule::NonZero, qPremultiply(brush.color.rgba()));
 }
 
-void Draw2DDeviceContext::strokeBandPath(const QPainterPath& path, const QColor& color, double width)
-{
-    const QRectF bounds = path.controlPointRect();
-    const double firstRow = bounds.top() + top_ - width - 2.0;
-    const double lastRow = bounds.bottom() + top_ + width + 2.0;
-    const bool withinOneStrip = std::floor(firstRow / kBandRowMultiple) == std::floor(lastRow / kBandRowMultiple);
-    if (width > 1.0 || withinOneStrip) {
-        painter_->strokePath(path, strokePen(color, width));
-        return;
-    }
-    QPainterPathStroker stroker(strokePen(color, width));
-    painter_->fillPath(stroker.createStroke(path), color);
-}
-
 void Draw2DDeviceContext::drawGeometry(const Draw2DPathGeometry& geometry, const Draw2DSolidBrush& brush,
                                        double width)
 {
@@ -128,21 +99,42 @@ void Draw2DDeviceContext::drawGeometry(const Draw2DPathGeometry& geometry, const
     rasterizer_.fill(Draw2DFillRule::NonZero, color);
 }
 
+const std::vector<QPointF>& Draw2DDeviceContext::circleOf(QPointF center, double radius)
+{
+    // About a pixel per side, at least eight sides; a polygon of the circle's own area.
+    const int sides = static_cast<int>(std::clamp(std::ceil(2.0 * M_PI * radius), 8.0, 512.0));
+    if (sides != static_cast<int>(unitCircle_.size())) {
+        unitCircle_.clear();
+        const double scale = std::sqrt(2.0 * M_PI / (sides * std::sin(2.0 * M_PI / sides)));
+        for (int i = 0; i < sides; ++i) {
+            const double angle = 2.0 * M_PI * i / sides;
+            unitCircle_.emplace_back(std::cos(angle) * scale, std::sin(angle) * scale);
+        }
+    }
+    circle_.clear();
+    const QPointF frame = transform_.map(center);
+    for (const QPointF& unit : unitCircle_)
+        circle_.push_back(frame + unit * radius);
+    return circle_;
+}
+
 void Draw2DDeviceContext::fillCircle(QPointF center, double radius, const Draw2DSolidBrush& brush)
 {
-    const double r = scaleOf(radius);
-    painter_->setPen(Qt::NoPen);
-    painter_->setBrush(brush.color);
-    painter_->drawEllipse(toBand(center), r, r);
+    rasterizer_.addPolygon(circleOf(center, scaleOf(radius)));
+    rasterizer_.fill(Draw2DFillRule::NonZero, qPremultiply(brush.color.rgba()));
 }
 
 void Draw2DDeviceContext::drawCircle(QPointF center, double radius, const Draw2DSolidBrush& brush, double width)
 {
-    const double r = scaleOf(radius);
-    path_.clear();
-    path_.setFillRule(Qt::WindingFill);
-    path_.addEllipse(toBand(center), r, r);
-    strokeBandPath(path_, brush.color, scaleOf(width));
+    const std::vector<QPointF>& circle = circleOf(center, scaleOf(radius));
+    const double frameWidth = scaleOf(width);
+    const QRgb color = qPremultiply(brush.color.rgba());
+    if (frameWidth <= 1.0) {
+        rasterizer_.drawHairline(circle, true, frameWidth, color);
+        return;
+    }
+    rasterizer_.addStroke(circle, true, frameWidth, kMiterLimit);
+    rasterizer_.fill(Draw2DFillRule::NonZero, color);
 }
 
 void Draw2DDeviceContext::drawBitmap(const Draw2DBitmap& bitmap, double opacity)

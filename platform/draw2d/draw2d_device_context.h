@@ -3,9 +3,9 @@
 // draws into a band of a frame: a target image whose first row is row `top` of the frame,
 // so that several contexts paint the bands of one frame side by side. Points are mapped to
 // frame pixels in double precision and shifted to the band by whole rows, so every band
-// rasterises exactly what one context over the whole frame would. Path geometries are
-// filled and stroked by the layer's own coverage rasteriser straight into the target's
-// rows; circles, bitmaps and clears go through QPainter.
+// rasterises exactly what one context over the whole frame would. Path geometries and
+// circles are filled and stroked by the layer's own coverage rasteriser straight into the
+// target's rows; bitmaps and clears go through QPainter.
 #include "platform/draw2d/draw2d_bitmap.h"
 #include "platform/draw2d/draw2d_device.h"
 #include "platform/draw2d/draw2d_path_geometry.h"
@@ -13,7 +13,6 @@
 #include "platform/draw2d/draw2d_solid_brush.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QTransform>
 
 #include <optional>
@@ -67,26 +66,25 @@ private:
         bool closed;
     };
 
-    QPointF toBand(QPointF user) const;
     double scaleOf(double userLength) const;
+    // A circle of `radius` frame pixels around `center` (user units) as a polygon in frame
+    // pixels, in the reused buffer.
+    const std::vector<QPointF>& circleOf(QPointF center, double radius);
     // The figures of `geometry` in frame pixels, in the reused buffers (a polygon is filled
     // and then stroked, maybe twice: map it once).
     void mapGeometry(const Draw2DPathGeometry& geometry);
-    // Strokes a path of band pixels the same way however the frame is split. Qt steps lines
-    // of a pixel or less from where they enter the target, so a thin stroke that may cross a
-    // band edge (any multiple of kBandRowMultiple rows) is outlined and filled instead.
-    void strokeBandPath(const QPainterPath& path, const QColor& color, double width);
 
     Draw2DDevice& device_;
     QImage* target_ = nullptr;
     int top_ = 0;
     std::optional<QPainter> painter_;
     QTransform transform_;
-    QPainterPath path_;
     Draw2DRasterizer rasterizer_;
     const Draw2DPathGeometry* mappedGeometry_ = nullptr; // what mapped_ holds, under transform_
     std::vector<QPointF> mapped_;
     std::vector<MappedFigure> mappedFigures_;
+    std::vector<QPointF> unitCircle_; // the last circle polygon's corners around (0, 0)
+    std::vector<QPointF> circle_;
 };
 
 } // namespace formloom::platform
