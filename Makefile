@@ -10,7 +10,7 @@ CLANG ?= $(shell command -v clang++-14 2>/dev/null || command -v clang++ 2>/dev/
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all deps configure build run test fuzz clean
+.PHONY: all deps configure build run test fuzz sanitize clean
 
 all: build
 
@@ -41,6 +41,12 @@ fuzz:
 	fi; \
 	cmake --build $(FUZZ_DIR) -j $(JOBS) >/dev/null || exit 1; \
 	scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# Builds the tests under AddressSanitizer (with UndefinedBehaviorSanitizer) and under
+# ThreadSanitizer in build-asan and build-tsan and runs the host map renderer's tests with
+# them; too slow for `make test`.
+sanitize:
+	@scripts/run-sanitizers
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR)

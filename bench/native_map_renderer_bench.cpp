@@ -158,6 +158,15 @@ void writeShapefile(const QString& base, const std::vector<Feature>& features, s
     }
 }
 
+// The one-minute load average: the machine is shared, so the ratios are what to compare.
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1.0;
+    return file.readAll().split(' ').value(0).toDouble();
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -194,6 +203,7 @@ void runSet(std::size_t featuresPerLayer, const QTemporaryDir& dir)
     writeShapefile(polygonBase, polygons, 5);
     writeShapefile(lineBase, lines, 3);
 
+    const double loadStartAverage = loadAverage();
     NativeMapRenderer::Options options;
     if (const char* bands = std::getenv("BANDS"))
         options.bands = static_cast<std::size_t>(std::atoi(bands));
@@ -268,7 +278,8 @@ void runSet(std::size_t featuresPerLayer, const QTemporaryDir& dir)
     if (theirs.size() != 2)
         std::fprintf(stderr, "mapnik failed: %s\n", mapnik.readAllStandardError().constData());
 
-    std::printf("%zu vertices (load %.0f ms)\n", vertices, loadMs);
+    std::printf("%zu vertices (load %.0f ms; load average %.1f at the start, %.1f at the end)\n", vertices, loadMs,
+                loadStartAverage, loadAverage());
     const char* names[] = {"full extent", "8x zoom"};
     for (int v = 0; v < 2; ++v) {
         const double other = theirs.size() == 2 ? theirs[v].toDouble() : 0.0;

@@ -26,6 +26,10 @@ NativeMapImageryTiles::~NativeMapImageryTiles()
     wake_.notify_all();
     for (const std::unique_ptr<QThread>& worker : workers_)
         worker->wait();
+    // Each worker's last steps ran under the lock. Taking it once more orders all they did
+    // before the members go, in terms that a race detector sees too: QThread::wait waits
+    // on Qt's own primitives, which it does not.
+    const std::lock_guard lock(mutex_);
     workers_.clear();
 }
 

@@ -332,12 +332,13 @@ const platform::PixelBuffer* NativeMapRenderer::acquireSurface(std::size_t width
 bool NativeMapRenderer::renderFull(const FrameInput& input)
 {
     const Geometry g = geometryOf(input);
-    // Bands start on the rows the 2D layer keeps its output identical across.
+    // Bands start on the rows the 2D layer keeps its output identical across. By default
+    // each band is one such strip and the pool's threads take the next free one, so a part
+    // of the view that holds most of the geometry is shared out instead of left to one band.
     constexpr int kRowMultiple = platform::Draw2DDeviceContext::kBandRowMultiple;
-    const int bandCount =
-        std::clamp<int>(static_cast<int>(options_.bands ? options_.bands : processorCount()), 1,
-                        std::max(1, g.height / kRowMultiple));
-    const int rowsEach = ((g.height + bandCount - 1) / bandCount + kRowMultiple - 1) / kRowMultiple * kRowMultiple;
+    const int strips = std::max(1, (g.height + kRowMultiple - 1) / kRowMultiple);
+    const int bandCount = std::clamp<int>(options_.bands ? static_cast<int>(options_.bands) : strips, 1, strips);
+    const int rowsEach = (strips + bandCount - 1) / bandCount * kRowMultiple;
 
     if (input.basemap && basemap_) {
         const double s = g.scale(rendered_.zoom);
@@ -347,6 +348,8 @@ bool NativeMapRenderer::renderFull(const FrameInput& input)
                                  extent.originX, extent.originY, g.ew, g.eh});
     }
 
+    while (bandContexts_.size() < static_cast<std::size_t>(bandCount))
+        bandContexts_.push_back(std::make_unique<platform::Draw2DDeviceContext>(device_));
     std::vector<char> lost(static_cast<std::size_t>(bandCount), 0);
     const auto band = [&](std::size_t index) {
         const int top = static_cast<int>(index) * rowsEach;
@@ -354,13 +357,14 @@ bool NativeMapRenderer::renderFull(const FrameInput& input)
         if (rows <= 0)
             return;
         bool bandLost = false;
-        drawBand(input, g, top, rows, bandLost);
+        drawBand(input, g, *bandContexts_[index], top, rows, bandLost);
         lost[index] = bandLost ? 1 : 0;
     };
+    const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(bandCount), processorCount());
     if (options_.executor)
-        parallelFor(static_cast<std::size_t>(bandCount), band, static_cast<std::size_t>(bandCount), *options_.executor);
+        parallelFor(static_cast<std::size_t>(bandCount), band, threads, *options_.executor);
     else
-        parallelFor(static_cast<std::size_t>(bandCount), band, static_cast<std::size_t>(bandCount));
+        parallelFor(static_cast<std::size_t>(bandCount), band, threads);
 
     if (std::find(lost.begin(), lost.end(), 1) != lost.end()) {
         // The next frame rebuilds every target.
@@ -373,11 +377,11 @@ bool NativeMapRenderer::renderFull(const FrameInput& input)
     return true;
 }
 
-void NativeMapRenderer::drawBand(const FrameInput& input, const Geometry& g, int top, int rows, bool& lost)
+void NativeMapRenderer::drawBand(const FrameInput& input, const Geometry& g, platform::Draw2DDeviceContext& context,
+                                 int top, int rows, bool& lost)
 {
     QImage target(a_.bits() + static_cast<qsizetype>(top) * a_.bytesPerLine(), g.width, rows, a_.bytesPerLine(),
                   platform::Draw2DBitmap::kFormat);
-    platform::Draw2DDeviceContext context(device_);
     context.setTarget(&target, top);
     context.beginDraw();
     context.clear(kWhite);

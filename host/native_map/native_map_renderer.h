@@ -9,6 +9,7 @@
 #include "native_map/native_map_renderer_interface.h"
 #include "native_map/native_map_viewport.h"
 #include "platform/draw2d/draw2d_device.h"
+#include "platform/draw2d/draw2d_device_context.h"
 #include "platform/draw2d/draw2d_path_geometry.h"
 #include "platform/draw2d/draw2d_solid_brush.h"
 #include "platform/settings/settings_store.h"
@@ -37,7 +38,7 @@ public:
     struct Options {
         Clock clock;                              // steady_clock when empty
         platform::Executor* executor = nullptr;   // the process pool when null
-        std::size_t bands = 0;                    // one per processor core when 0
+        std::size_t bands = 0;                    // one per 64-row strip when 0
     };
     enum class FrameKind { None, Full, Quick };
 
@@ -127,7 +128,8 @@ private:
     Geometry geometryOf(const FrameInput& input) const;
     bool renderFull(const FrameInput& input);
     bool renderQuick(const FrameInput& input);
-    void drawBand(const FrameInput& input, const Geometry& geometry, int top, int rows, bool& lost);
+    void drawBand(const FrameInput& input, const Geometry& geometry, platform::Draw2DDeviceContext& context, int top,
+                  int rows, bool& lost);
     static std::shared_ptr<Scene> prepare(NativeMapData data);
     // Makes `scene` the one drawn, resets the view and the selection and requests a frame.
     void install(std::shared_ptr<const Scene> scene);
@@ -158,6 +160,8 @@ private:
     bool bHoldsFrame_ = false;
     View rendered_;
     platform::PixelBuffer surface_;
+    // One per band, kept from frame to frame with their buffers.
+    std::vector<std::unique_ptr<platform::Draw2DDeviceContext>> bandContexts_;
     std::atomic<FrameKind> lastFrameKind_{FrameKind::None};
     std::atomic<std::uint64_t> framesRequested_{0};
 };

@@ -1,21 +1,16 @@
 #include "platform/draw2d/draw2d_device_context.h"
 
-#include <QPainterPathStroker>
-
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace formloom::platform {
 
 namespace {
 
-QPen strokePen(const QColor& color, double width)
-{
-    QPen pen(color, width);
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::MiterJoin);
-    pen.setMiterLimit(5.0); // five widths: ten half-widths
-    return pen;
-}
+// How far a mitre may reach from its vertex, in stroke widths.
+constexpr double kMiterLimit = 5.0;
+
 
 } // namespace
 
@@ -23,6 +18,7 @@ void Draw2DDeviceContext::setTarget(QImage* target, int top)
 {
     target_ = target;
     top_ = top;
+    rasterizer_.setTarget(target->bits(), target->width(), target->height(), target->bytesPerLine(), top);
 }
 
 void Draw2DDeviceContext::beginDraw()
@@ -30,7 +26,7 @@ void Draw2DDeviceContext::beginDraw()
     painter_.emplace(target_);
     painter_->setRenderHint(QPainter::Antialiasing, true);
     painter_->setRenderHint(QPainter::SmoothPixmapTransform, true);
-    pathGeometry_ = nullptr;
+    mappedGeometry_ = nullptr;
     transform_ = QTransform();
 }
 
@@ -42,56 +38,43 @@ void Draw2DDeviceContext::clear(const QColor& color)
     painter_->restore();
 }
 
-QPointF Draw2DDeviceContext::toBand(QPointF user) const
-{
-    const QPointF frame = transform_.map(user);
-    return {frame.x(), frame.y() - top_};
-}
-
 double Draw2DDeviceContext::scaleOf(double userLength) const
 {
     // The renderer's transforms scale both axes alike (a flip at most).
     return userLength * std::sqrt(std::abs(transform_.determinant()));
 }
 
-const QPainterPath& Draw2DDeviceContext::bandPath(const Draw2DPathGeometry& geometry)
+void Draw2DDeviceContext::mapGeometry(const Draw2DPathGeometry& geometry)
 {
-    // A polygon is filled and then stroked, maybe twice: map its points once.
-    if (pathGeometry_ == &geometry)
-        return path_;
-    pathGeometry_ = &geometry;
-    path_.clear();
-    path_.setFillRule(geometry.fillMode() == Draw2DFillMode::Alternate ? Qt::OddEvenFill : Qt::WindingFill);
+    if (mappedGeometry_ == &geometry)
+        return;
+    mappedGeometry_ = &geometry;
+    mapped_.clear();
+    mappedFigures_.clear();
+    const bool scaleOnly = transform_.type() <= QTransform::TxScale;
+    const double m11 = transform_.m11();
+    const double m22 = transform_.m22();
+    const double dx = transform_.dx();
+    const double dy = transform_.dy();
     for (const Draw2DPathGeometry::Figure& figure : geometry.figures()) {
         const std::span<const QPointF> points = geometry.pointsOf(figure);
-        path_.moveTo(toBand(points.front()));
-        for (std::size_t i = 1; i < points.size(); ++i)
-            path_.lineTo(toBand(points[i]));
-        if (figure.closed)
-            path_.closeSubpath();
+        const std::size_t first = mapped_.size();
+        for (const QPointF& user : points)
+            mapped_.push_back(scaleOnly ? QPointF(m11 * user.x() + dx, m22 * user.y() + dy) : transform_.map(user));
+        mappedFigures_.push_back({first, mapped_.size() - first, figure.closed});
     }
-    return path_;
 }
 
 void Draw2DDeviceContext::fillGeometry(const Draw2DPathGeometry& geometry, const Draw2DSolidBrush& brush)
 {
     if (geometry.isEmpty())
         return;
-    painter_->fillPath(bandPath(geometry), brush.color);
-}
-
-void Draw2DDeviceContext::strokeBandPath(const QPainterPath& path, const QColor& color, double width)
-{
-    const QRectF bounds = path.controlPointRect();
-    const double firstRow = bounds.top() + top_ - width - 2.0;
-    const double lastRow = bounds.bottom() + top_ + width + 2.0;
-    const bool withinOneStrip = std::floor(firstRow / kBandRowMultiple) == std::floor(lastRow / kBandRowMultiple);
-    if (width > 1.0 || withinOneStrip) {
-        painter_->strokePath(path, strokePen(color, width));
-        return;
-    }
-    QPainterPathStroker stroker(strokePen(color, width));
-    painter_->fillPath(stroker.createStroke(path), color);
+    mapGeometry(geometry);
+    const std::span<const QPointF> points(mapped_);
+    for (const MappedFigure& figure : mappedFigures_)
+        rasterizer_.addPolygon(points.subspan(figure.firstPoint, figure.pointCount));
+    const bool evenOdd = geometry.fillMode() == Draw2DFillMode::Alternate;
+    rasterizer_.fill(evenOdd ? Draw2DFillRule::EvenOdd : Draw2DFillRule::NonZero, qPremultiply(brush.color.rgba()));
 }
 
 void Draw2DDeviceContext::drawGeometry(const Draw2DPathGeometry& geometry, const Draw2DSolidBrush& brush,
@@ -99,25 +82,59 @@ void Draw2DDeviceContext::drawGeometry(const Draw2DPathGeometry& geometry, const
 {
     if (geometry.isEmpty())
         return;
-    strokeBandPath(bandPath(geometry), brush.color, scaleOf(width));
+    mapGeometry(geometry);
+    const double frameWidth = scaleOf(width);
+    const std::span<const QPointF> points(mapped_);
+    const QRgb color = qPremultiply(brush.color.rgba());
+    // A pixel or less across, a stroke is drawn as a hairline, as a one-pixel pen would.
+    if (frameWidth <= 1.0) {
+        for (const MappedFigure& figure : mappedFigures_)
+            rasterizer_.drawHairline(points.subspan(figure.firstPoint, figure.pointCount), figure.closed, frameWidth,
+                                     color);
+        return;
+    }
+    for (const MappedFigure& figure : mappedFigures_)
+        rasterizer_.addStroke(points.subspan(figure.firstPoint, figure.pointCount), figure.closed, frameWidth,
+                              kMiterLimit);
+    rasterizer_.fill(Draw2DFillRule::NonZero, color);
+}
+
+const std::vector<QPointF>& Draw2DDeviceContext::circleOf(QPointF center, double radius)
+{
+    // About a pixel per side, at least eight sides; a polygon of the circle's own area.
+    const int sides = static_cast<int>(std::clamp(std::ceil(2.0 * M_PI * radius), 8.0, 512.0));
+    if (sides != static_cast<int>(unitCircle_.size())) {
+        unitCircle_.clear();
+        const double scale = std::sqrt(2.0 * M_PI / (sides * std::sin(2.0 * M_PI / sides)));
+        for (int i = 0; i < sides; ++i) {
+            const double angle = 2.0 * M_PI * i / sides;
+            unitCircle_.emplace_back(std::cos(angle) * scale, std::sin(angle) * scale);
+        }
+    }
+    circle_.clear();
+    const QPointF frame = transform_.map(center);
+    for (const QPointF& unit : unitCircle_)
+        circle_.push_back(frame + unit * radius);
+    return circle_;
 }
 
 void Draw2DDeviceContext::fillCircle(QPointF center, double radius, const Draw2DSolidBrush& brush)
 {
-    const double r = scaleOf(radius);
-    painter_->setPen(Qt::NoPen);
-    painter_->setBrush(brush.color);
-    painter_->drawEllipse(toBand(center), r, r);
+    rasterizer_.addPolygon(circleOf(center, scaleOf(radius)));
+    rasterizer_.fill(Draw2DFillRule::NonZero, qPremultiply(brush.color.rgba()));
 }
 
 void Draw2DDeviceContext::drawCircle(QPointF center, double radius, const Draw2DSolidBrush& brush, double width)
 {
-    const double r = scaleOf(radius);
-    pathGeometry_ = nullptr;
-    path_.clear();
-    path_.setFillRule(Qt::WindingFill);
-    path_.addEllipse(toBand(center), r, r);
-    strokeBandPath(path_, brush.color, scaleOf(width));
+    const std::vector<QPointF>& circle = circleOf(center, scaleOf(radius));
+    const double frameWidth = scaleOf(width);
+    const QRgb color = qPremultiply(brush.color.rgba());
+    if (frameWidth <= 1.0) {
+        rasterizer_.drawHairline(circle, true, frameWidth, color);
+        return;
+    }
+    rasterizer_.addStroke(circle, true, frameWidth, kMiterLimit);
+    rasterizer_.fill(Draw2DFillRule::NonZero, color);
 }
 
 void Draw2DDeviceContext::drawBitmap(const Draw2DBitmap& bitmap, double opacity)

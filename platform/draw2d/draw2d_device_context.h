@@ -1,16 +1,18 @@
 #pragma once
-// A device context of the host's 2D drawing layer, on QPainter over a premultiplied BGRA
-// image. It draws into a band of a frame: a target image whose first row is row `top` of
-// the frame, so that several contexts paint the bands of one frame side by side. Points
-// are mapped to frame pixels in double precision and shifted to the band by whole rows,
-// so every band rasterises exactly what one context over the whole frame would.
+// A device context of the host's 2D drawing layer over a premultiplied BGRA image. It
+// draws into a band of a frame: a target image whose first row is row `top` of the frame,
+// so that several contexts paint the bands of one frame side by side. Points are mapped to
+// frame pixels in double precision and shifted to the band by whole rows, so every band
+// rasterises exactly what one context over the whole frame would. Path geometries and
+// circles are filled and stroked by the layer's own coverage rasteriser straight into the
+// target's rows; bitmaps and clears go through QPainter.
 #include "platform/draw2d/draw2d_bitmap.h"
 #include "platform/draw2d/draw2d_device.h"
 #include "platform/draw2d/draw2d_path_geometry.h"
+#include "platform/draw2d/draw2d_rasterizer.h"
 #include "platform/draw2d/draw2d_solid_brush.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QTransform>
 
 #include <optional>
@@ -35,13 +37,15 @@ public:
     void setTransform(const QTransform& userToFrame)
     {
         transform_ = userToFrame;
-        pathGeometry_ = nullptr;
+        mappedGeometry_ = nullptr;
     }
     // Fills the whole target with `color`.
     void clear(const QColor& color);
     // Fills a geometry with its own fill mode.
     void fillGeometry(const Draw2DPathGeometry& geometry, const Draw2DSolidBrush& brush);
-    // Strokes every figure of a geometry at `width` user units (flat caps, mitred joins).
+    // Strokes every figure of a geometry at `width` user units (flat caps, mitred joins up
+    // to five widths from the vertex, bevelled beyond); a stroke of a pixel or less is
+    // drawn as a hairline.
     void drawGeometry(const Draw2DPathGeometry& geometry, const Draw2DSolidBrush& brush, double width);
     // A filled circle and a circle outline of `radius` user units around `center`.
     void fillCircle(QPointF center, double radius, const Draw2DSolidBrush& brush);
@@ -56,23 +60,31 @@ public:
     Draw2DEndResult endDraw();
 
 private:
-    QPointF toBand(QPointF user) const;
+    struct MappedFigure {
+        std::size_t firstPoint;
+        std::size_t pointCount;
+        bool closed;
+    };
+
     double scaleOf(double userLength) const;
-    // The figures of `geometry` in band pixels, in the reused path.
-    const QPainterPath& bandPath(const Draw2DPathGeometry& geometry);
-    // Strokes a path of band pixels the same way however the frame is split. Qt steps lines
-    // of a pixel or less from where they enter the target, so a thin stroke that may cross a
-    // band edge (any multiple of kBandRowMultiple rows) is outlined and filled instead.
-    void strokeBandPath(const QPainterPath& path, const QColor& color, double width);
+    // A circle of `radius` frame pixels around `center` (user units) as a polygon in frame
+    // pixels, in the reused buffer.
+    const std::vector<QPointF>& circleOf(QPointF center, double radius);
+    // The figures of `geometry` in frame pixels, in the reused buffers (a polygon is filled
+    // and then stroked, maybe twice: map it once).
+    void mapGeometry(const Draw2DPathGeometry& geometry);
 
     Draw2DDevice& device_;
     QImage* target_ = nullptr;
     int top_ = 0;
     std::optional<QPainter> painter_;
     QTransform transform_;
-    QPainterPath path_;
-    const Draw2DPathGeometry* pathGeometry_ = nullptr; // what path_ holds, under transform_
-    std::vector<QPointF> polygon_;
+    Draw2DRasterizer rasterizer_;
+    const Draw2DPathGeometry* mappedGeometry_ = nullptr; // what mapped_ holds, under transform_
+    std::vector<QPointF> mapped_;
+    std::vector<MappedFigure> mappedFigures_;
+    std::vector<QPointF> unitCircle_; // the last circle polygon's corners around (0, 0)
+    std::vector<QPointF> circle_;
 };
 
 } // namespace formloom::platform

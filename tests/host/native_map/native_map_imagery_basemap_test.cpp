@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace formloom;
 using formloom::test::Lcn1Bytes;
@@ -46,6 +47,26 @@ LoopbackHttpServer::Reply hungTile(const LoopbackHttpServer::Request&)
 {
     LoopbackHttpServer::Reply reply;
     reply.hang = true;
+    return reply;
+}
+
+// Every kind of answer a tile can get, by the tile's address: at once, late, not found or never.
+LoopbackHttpServer::Reply mixedTile(const LoopbackHttpServer::Request& request)
+{
+    LoopbackHttpServer::Reply reply = colouredTile(request);
+    switch (qHash(request.path) % 4) {
+    case 0:
+        break;
+    case 1:
+        reply.delayMs = 30;
+        break;
+    case 2:
+        reply.status = 404;
+        reply.body.clear();
+        break;
+    default:
+        reply.hang = true;
+    }
     return reply;
 }
 
@@ -143,8 +164,9 @@ TEST(NativeMapImageryBasemap, DrawsTheTilesUnderTheLayersInEveryBandAndDropsThem
     const QImage plain = rig.frame();
     EXPECT_EQ(QColor::fromRgba(plain.pixel(420, 90)), QColor::fromRgb(kRed));
     for (const Probe& p : probes) {
-        if (p.color != kRed)
+        if (p.color != kRed) {
             EXPECT_EQ(QColor::fromRgba(plain.pixel(p.x, p.y)), QColor(Qt::white)) << p.x << "," << p.y;
+        }
     }
 }
 
@@ -182,5 +204,63 @@ TEST(NativeMapImageryBasemap, FactoryRenderersTakeTheServerFromTheSettingsAndTea
         ASSERT_TRUE(waitUntil([&] { return server.unansweredRequests() >= NativeMapImageryTiles::kWorkerCount; }));
         renderer.reset();
         EXPECT_TRUE(waitUntil([&] { return server.unansweredRequests() == 0; }));
+    }
+}
+
+TEST(NativeMapImageryBasemap, FramesSettersLoadsAndTileWorkersRunTogetherAndTearDownDuringFramesAndDownloads)
+{
+    LoopbackHttpServer server(mixedTile);
+    auto settings = std::make_shared<platform::InMemorySettingsStore>();
+    settings->setString(OnlineTileServers::kImageryKey, server.baseAddress());
+    const Lcn1Bytes bytes = quarterWorld();
+    for (int round = 0; round < 3; ++round) {
+        platform::TextureRegistrar textures;
+        std::unique_ptr<NativeMapRendererInterface> made = NativeMapRenderer::factory(settings)(textures);
+        auto& renderer = static_cast<NativeMapRenderer&>(*made);
+        const std::int64_t id = renderer.textureId();
+        textures.setFrameSize(id, 512, 384);
+        renderer.setBasemapMode(true);
+        std::atomic<bool> stop{false};
+        // The platform thread's calls, from three threads at once; the raster thread draws
+        // the frames they ask for and the tile workers download what those frames want.
+        std::thread setters([&] {
+            for (int i = 0; !stop; ++i) {
+                renderer.setViewport(1 + (i % 7) * 0.5, i % 23, -(i % 11), 512, 384);
+                renderer.setSelection(0, i % 3);
+                if (i % 50 == 0)
+                    renderer.setBasemapMode(i % 100 == 0);
+                if (i % 13 == 0)
+                    textures.setFrameSize(id, 512 + i % 3 * 64, 384);
+            }
+        });
+        std::thread loads([&] {
+            const NativeMapDataPreparer prepare = renderer.dataPreparer();
+            for (int i = 0; !stop; ++i) {
+                if (i % 2 == 0) {
+                    renderer.loadData(bytes.span());
+                    continue;
+                }
+                NativeMapReadResult read = NativeMapStreamReader::read(bytes.span());
+                read.data.buildGrids();
+                renderer.replacePrepared(prepare(std::move(read.data)));
+            }
+        });
+        std::thread readers([&] {
+            while (!stop) {
+                (void)renderer.lastFrame();
+                (void)textures.latestFrame(id);
+            }
+        });
+        ASSERT_TRUE(waitUntil([&] { return server.requestCount() >= 8 * (round + 1); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30 * round));
+        stop = true;
+        setters.join();
+        loads.join();
+        readers.join();
+        renderer.setBasemapMode(true);
+        textures.setFrameSize(id, 640, 480);
+        // Frames are still being drawn and tiles still downloaded, some of them forever.
+        made.reset();
+        EXPECT_TRUE(waitUntil([&] { return server.unansweredRequests() == 0; })) << round;
     }
 }

@@ -250,18 +250,26 @@ TEST(NativeMapImageryTiles, AFailedTileIsScheduledAgainByALaterFrame)
 
 TEST(NativeMapImageryTiles, DropsOversizedBodiesHugeOrWrongSizedImagesAndNonImages)
 {
-    ImageryRig rig([](const TileAsked& tile) {
-        LoopbackHttpServer::Reply reply;
-        if (tile.column == 0 && tile.row == 0)
-            reply.body = QByteArray(50 * 1024 * 1024, '\x89');
-        else if (tile.column == 1 && tile.row == 0)
-            reply.body = test::pngDeclaringSize(30000, 30000);
-        else if (tile.column == 0 && tile.row == 1)
-            reply.body = "<html>not a tile</html>";
-        else
-            reply.body = test::solidPng(Qt::red, 128, 128);
-        return reply;
-    });
+    // While the server's one thread writes the 50 MiB body the other requests wait to be
+    // read; on a loaded machine, or under a sanitizer, that outlasts the usual time-outs, and
+    // a request the server never read would show nothing about what is dropped.
+    NativeMapImageryHttpLimits patient;
+    patient.resolveTimeoutMs = patient.connectTimeoutMs = 60'000;
+    patient.sendTimeoutMs = patient.receiveTimeoutMs = 60'000;
+    ImageryRig rig(
+        [](const TileAsked& tile) {
+            LoopbackHttpServer::Reply reply;
+            if (tile.column == 0 && tile.row == 0)
+                reply.body = QByteArray(50 * 1024 * 1024, '\x89');
+            else if (tile.column == 1 && tile.row == 0)
+                reply.body = test::pngDeclaringSize(30000, 30000);
+            else if (tile.column == 0 && tile.row == 1)
+                reply.body = "<html>not a tile</html>";
+            else
+                reply.body = test::solidPng(Qt::red, 128, 128);
+            return reply;
+        },
+        patient);
     rig.scheduleWorld();
     ASSERT_TRUE(rig.idle());
     EXPECT_EQ(rig.server.requestCount(), 4);
