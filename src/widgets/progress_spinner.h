@@ -8,6 +8,9 @@ class QTimer;
 namespace formloom {
 
 class ProgressSpinner : public QWidget {
+    // Its own meta-object, so that qobject_cast and findChild tell it from other widgets.
+    Q_OBJECT
+
 public:
     // A spinner of `diameter` logical pixels drawn in `color`.
     explicit ProgressSpinner(QColor color, int diameter = 36, QWidget* parent = nullptr);
