@@ -93,12 +93,22 @@ void LabelCollisionGrid::add(const MapRect& rect)
 
 bool LabelCollisionGrid::surelyCollidesAround(QPointF p, double reach, double halfSide)
 {
-    if (!(halfSide > 0.0) || rects_.empty())
-        return false;
+    markBlockedCells(halfSide);
+    return surelyCollidesAsMarked(p, reach, halfSide);
+}
+
+void LabelCollisionGrid::markBlockedCells(double halfSide)
+{
     // The cells are marked for one half-side at a time; a smaller one needs them marked
     // again (rarely: the boxes of one layer's labels share their height).
-    if (!(blocked_.margin() <= halfSide))
+    if (halfSide > 0.0 && !rects_.empty() && !(blocked_.margin() <= halfSide))
         blocked_.rebuild(halfSide, rects_);
+}
+
+bool LabelCollisionGrid::surelyCollidesAsMarked(QPointF p, double reach, double halfSide) const
+{
+    if (!(halfSide > 0.0) || rects_.empty() || !(blocked_.margin() <= halfSide))
+        return false;
     return blocked_.blockedAround(p, reach);
 }
 

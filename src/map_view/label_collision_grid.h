@@ -45,6 +45,12 @@ public:
     // whose centre lies within `reach` of `p` (in either direction) collides for certain. A
     // quick test on a raster of blocked cells: false means only that it cannot tell.
     bool surelyCollidesAround(QPointF p, double reach, double halfSide);
+    // Marks the raster of blocked cells for boxes of half-side `halfSide`, unless it serves
+    // them already.
+    void markBlockedCells(double halfSide);
+    // surelyCollidesAround as the cells are marked now, without marking them again: false
+    // also when they are not marked for boxes that small. Safe beside other readers.
+    bool surelyCollidesAsMarked(QPointF p, double reach, double halfSide) const;
 
 private:
     struct CellRange {

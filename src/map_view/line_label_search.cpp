@@ -119,16 +119,21 @@ QPointF pointAlongByWalking(std::span<const QPointF> part, double length, double
     return part.back();
 }
 
-std::optional<LineLabelPlace> LineLabelSearch::find(std::span<const QPointF> points,
-                                                    std::span<const std::uint32_t> partEnds, QSizeF text, double halo,
-                                                    LabelCollisionGrid& placed)
+double LineLabelSearch::quickTestHalfSide(double textHeight, double halo)
+{
+    return (textHeight + 2.0 * halo + kBoxMargin) / 2.0;
+}
+
+template <typename Take>
+void LineLabelSearch::weigh(std::span<const QPointF> points, std::span<const std::uint32_t> partEnds, QSizeF text,
+                            double halo, const LabelCollisionGrid& placed, Take&& take)
 {
     const double w = text.width();
     const double h = text.height();
     const double need = w + 2.0 * halo + kTextGap;
     // A NaN (from a halo width that is not a number) holds no label either.
     if (!(need > 0.0))
-        return std::nullopt;
+        return;
     const double reach = std::max(w / 4.0, kLeastReach);
     const double lift = h / 2.0 + halo + kLiftGap;
     const double boxWidth = w + 2.0 * halo + kBoxMargin;
@@ -136,16 +141,14 @@ std::optional<LineLabelPlace> LineLabelSearch::find(std::span<const QPointF> poi
     // Turned any way, the box holds a square of half its shorter side round its centre. The
     // quick test serves boxes at least as wide as high: the boxes of a layer's texts then
     // share that half-side, and the blocked cells are marked for it once.
-    const double leastHalfSide = boxHeight / 2.0;
+    const double leastHalfSide = quickTestHalfSide(h, halo);
     const bool screenFirst = boxWidth >= boxHeight && leastHalfSide > 0.0;
     const bool innerBoundsServe = boxWidth > 0.0 && boxHeight > 0.0;
 
-    std::optional<Best> best;
-    double bestScore = -std::numeric_limits<double>::infinity();
     std::size_t begin = 0;
     for (const std::uint32_t end : partEnds) {
         const std::span<const QPointF> part = points.subspan(begin, end - begin);
-        const std::size_t partBegin = begin;
+        const std::uint32_t partBegin = static_cast<std::uint32_t>(begin);
         begin = end;
         if (part.size() < 2)
             continue;
@@ -172,7 +175,7 @@ std::optional<LineLabelPlace> LineLabelSearch::find(std::span<const QPointF> poi
             // The box's centre lies `lift` from this point; where every box that close is
             // surely taken, nothing else about this distance needs working out.
             const QPointF at = pointByHalving(part, lengths, o);
-            if (screenFirst && placed.surelyCollidesAround(at, lift, leastHalfSide))
+            if (screenFirst && placed.surelyCollidesAsMarked(at, lift, leastHalfSide))
                 continue;
             const QPointF a = pointByHalving(part, lengths, std::max(o - reach, 0.0));
             const QPointF b = pointByHalving(part, lengths, std::min(o + reach, length));
@@ -195,32 +198,71 @@ std::optional<LineLabelPlace> LineLabelSearch::find(std::span<const QPointF> poi
                 std::max(span, kTiny);
             if (straightness < kLeastStraightness)
                 continue;
-            if (placed.collides(turnedBoxBounds(centre, boxWidth, boxHeight, angle)))
+            const MapRect tested = turnedBoxBounds(centre, boxWidth, boxHeight, angle);
+            if (placed.collides(tested))
                 continue;
             const double score =
                 straightness * 1000.0 - std::abs(o - length / 2.0) / std::max(length, 1.0) * 100.0 + length * 0.01;
-            if (score > bestScore) {
-                bestScore = score;
-                best = Best{angle, o, partBegin, end, length};
-            }
+            take(LineLabelCandidate{score, angle, o, partBegin, end, length, tested});
         }
     }
+}
+
+std::optional<LineLabelPlace> LineLabelSearch::find(std::span<const QPointF> points,
+                                                    std::span<const std::uint32_t> partEnds, QSizeF text, double halo,
+                                                    LabelCollisionGrid& placed)
+{
+    placed.markBlockedCells(quickTestHalfSide(text.height(), halo));
+    std::optional<LineLabelCandidate> best;
+    double bestScore = -std::numeric_limits<double>::infinity();
+    weigh(points, partEnds, text, halo, placed, [&](const LineLabelCandidate& candidate) {
+        if (candidate.score > bestScore) {
+            bestScore = candidate.score;
+            best = candidate;
+        }
+    });
     if (!best)
         return std::nullopt;
+    return placeOn(points, *best, text, halo);
+}
 
-    const std::span<const QPointF> part = points.subspan(best->begin, best->end - best->begin);
-    const double o = best->distance;
-    const QPointF a = pointAlongByWalking(part, best->length, std::max(o - reach, 0.0));
-    const QPointF b = pointAlongByWalking(part, best->length, std::min(o + reach, best->length));
+void LineLabelSearch::freeStretches(std::span<const QPointF> points, std::span<const std::uint32_t> partEnds,
+                                    QSizeF text, double halo, const LabelCollisionGrid& placed,
+                                    std::vector<LineLabelCandidate>& free)
+{
+    free.clear();
+    // A score that is not a number never wins.
+    weigh(points, partEnds, text, halo, placed, [&](const LineLabelCandidate& candidate) {
+        if (!std::isnan(candidate.score))
+            free.push_back(candidate);
+    });
+    std::stable_sort(free.begin(), free.end(),
+                     [](const LineLabelCandidate& a, const LineLabelCandidate& b) { return a.score > b.score; });
+}
+
+std::optional<LineLabelPlace> LineLabelSearch::placeOn(std::span<const QPointF> points,
+                                                       const LineLabelCandidate& chosen, QSizeF text, double halo)
+{
+    const double w = text.width();
+    const double h = text.height();
+    const double reach = std::max(w / 4.0, kLeastReach);
+    const double lift = h / 2.0 + halo + kLiftGap;
+    const double boxWidth = w + 2.0 * halo + kBoxMargin;
+    const double boxHeight = h + 2.0 * halo + kBoxMargin;
+    const std::span<const QPointF> part = points.subspan(chosen.partBegin, chosen.partEnd - chosen.partBegin);
+    const double o = chosen.distance;
+    const double length = chosen.partLength;
+    const QPointF a = pointAlongByWalking(part, length, std::max(o - reach, 0.0));
+    const QPointF b = pointAlongByWalking(part, length, std::min(o + reach, length));
     const QPointF d = b - a;
     const double dLength = screenDistance(QPointF(), d);
     if (dLength <= kTiny)
         return std::nullopt;
-    const QPointF centre = pointAlongByWalking(part, best->length, o) + upwardNormal(d, dLength) * lift;
-    MapRect reserved = turnedBoxBounds(centre, boxWidth, boxHeight, best->angle);
+    const QPointF centre = pointAlongByWalking(part, length, o) + upwardNormal(d, dLength) * lift;
+    MapRect reserved = turnedBoxBounds(centre, boxWidth, boxHeight, chosen.angleRadians);
     reserved = MapRect{reserved.left - kReservedGrowth, reserved.top - kReservedGrowth,
                        reserved.right + kReservedGrowth, reserved.bottom + kReservedGrowth};
-    return LineLabelPlace{centre, best->angle, reserved};
+    return LineLabelPlace{centre, chosen.angleRadians, reserved};
 }
 
 } // namespace formloom
