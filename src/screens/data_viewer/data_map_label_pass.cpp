@@ -37,7 +37,18 @@ QPointF centreOf(QPointF origin, const MapLabelText& text)
 
 } // namespace
 
-DataMapLabelPass::DataMapLabelPass(QString fontFamily) : texts_(std::move(fontFamily)) {}
+DataMapLabelPass::DataMapLabelPass(QString fontFamily)
+    : DataMapLabelPass(std::make_shared<MapLabelTextKeeper>(std::move(fontFamily)))
+{}
+
+DataMapLabelPass::DataMapLabelPass(std::shared_ptr<MapLabelTextKeeper> keeper)
+    : keeper_(std::move(keeper)), texts_(keeper_->take())
+{}
+
+DataMapLabelPass::~DataMapLabelPass()
+{
+    keeper_->giveBack(std::move(texts_));
+}
 
 void DataMapLabelPass::beginPass(QSizeF size)
 {
@@ -56,12 +67,12 @@ double haloStroke(const MapLayerLabels& labels)
 
 QSizeF DataMapLabelPass::measure(const MapLayerLabels& labels, const QString& text)
 {
-    return texts_.size(text, labels.fontSize, haloStroke(labels));
+    return texts_->size(text, labels.fontSize, haloStroke(labels));
 }
 
 const MapLabelText& DataMapLabelPass::layOut(const MapLayerLabels& labels, const QString& text)
 {
-    return texts_.text(text, labels.fontSize, haloStroke(labels));
+    return texts_->text(text, labels.fontSize, haloStroke(labels));
 }
 
 void DataMapLabelPass::draw(MapCanvas& canvas, const MapLayerLabels& labels, const MapLabelText& text, QPointF centre,
@@ -83,7 +94,7 @@ QSizeF DataMapLabelPass::leastTextSize(const MapLayerLabels& labels)
     // Asked for every candidate; the layers of a pass rarely change the size.
     if (labels.fontSize != leastHeightSize_) {
         leastHeightSize_ = labels.fontSize;
-        leastHeight_ = texts_.leastHeight(labels.fontSize);
+        leastHeight_ = texts_->leastHeight(labels.fontSize);
     }
     return QSizeF(0.0, leastHeight_);
 }
@@ -222,8 +233,8 @@ void DataMapLabelPass::paintLabelsOnly(MapCanvas& canvas, const MapFrameContent&
 
 MapLabelPassFactory makeMapLabelPassFactory()
 {
-    const QString family = QGuiApplication::font().family();
-    return [family] { return std::make_unique<DataMapLabelPass>(family); };
+    auto keeper = std::make_shared<MapLabelTextKeeper>(QGuiApplication::font().family());
+    return [keeper] { return std::make_unique<DataMapLabelPass>(keeper); };
 }
 
 } // namespace formloom

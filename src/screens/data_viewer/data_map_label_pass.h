@@ -9,6 +9,7 @@
 #include "map_view/map_label_placer.h"
 #include "screens/data_viewer/map_label_pass.h"
 #include "screens/data_viewer/map_label_text_cache.h"
+#include "screens/data_viewer/map_label_text_keeper.h"
 
 #include <QString>
 
@@ -23,6 +24,11 @@ class DataMapLabelPass final : public MapLabelPass {
 public:
     // Labels in `fontFamily` (the family of the UI's default font).
     explicit DataMapLabelPass(QString fontFamily);
+    // Labels in the family of `keeper`'s texts, with its cache while the pass lasts.
+    explicit DataMapLabelPass(std::shared_ptr<MapLabelTextKeeper> keeper);
+    ~DataMapLabelPass() override;
+    DataMapLabelPass(const DataMapLabelPass&) = delete;
+    DataMapLabelPass& operator=(const DataMapLabelPass&) = delete;
 
     void beginPass(QSizeF size) override;
     void drawFeatureLabel(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
@@ -34,7 +40,7 @@ public:
     // The labels placed so far in this pass.
     int labelCount() const { return placer_.labelCount(); }
     // The texts laid out for drawing, or with the full text layout, so far in this pass.
-    std::size_t textsLaidOut() const { return texts_.size(); }
+    std::size_t textsLaidOut() const { return texts_->size(); }
 
 private:
     void drawLineLabel(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
@@ -51,7 +57,8 @@ private:
               double angle);
 
     MapLabelPlacer placer_;
-    MapLabelTextCache texts_;
+    std::shared_ptr<MapLabelTextKeeper> keeper_;
+    std::unique_ptr<MapLabelTextCache> texts_;
     LabelFieldLookup fieldLookup_;
     // The least text height of the last font size asked for (NaN: none yet).
     double leastHeightSize_ = std::numeric_limits<double>::quiet_NaN();
@@ -62,7 +69,8 @@ private:
 };
 
 // Label passes in the family of the UI's default font as it is now; each pass made is one
-// of its own, for the thread that draws with it.
+// of its own, for the thread that draws with it. Passes on the calling thread share one
+// text cache, one after another.
 MapLabelPassFactory makeMapLabelPassFactory();
 
 } // namespace formloom

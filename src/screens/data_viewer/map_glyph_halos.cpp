@@ -22,12 +22,18 @@ const MapGlyphHalos::Halo& MapGlyphHalos::halo(const QRawFont& font, quint32 gly
     if (found != halos->end())
         return *found;
 
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(Qt::SquareCap);
-    stroker.setJoinStyle(Qt::BevelJoin);
     const QPointF phase(double(phaseX) / kPhases, double(phaseY) / kPhases);
-    const QPainterPath stroke = stroker.createStroke(outlines_.path(font, glyph)).translated(phase);
+    QPainterPath stroke;
+    if (width > 0.0) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(width);
+        stroker.setCapStyle(Qt::SquareCap);
+        stroker.setJoinStyle(Qt::BevelJoin);
+        stroke = stroker.createStroke(outlines_.path(font, glyph)).translated(phase);
+    } else {
+        stroke = outlines_.path(font, glyph).translated(phase);
+        stroke.setFillRule(Qt::WindingFill);
+    }
     const QRect bounds = stroke.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
     Halo made{QImage(bounds.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied), bounds.topLeft()};
     made.image.fill(Qt::transparent);

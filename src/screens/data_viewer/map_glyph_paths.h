@@ -1,6 +1,6 @@
 #pragma once
 // The outlines of glyphs, each made once per font and glyph: labels share most of their
-// glyphs, and an outline costs a glyph load with hinting. Belongs to one pass on one thread.
+// glyphs, and an outline costs a glyph load with hinting. Belongs to one thread.
 #include <QHash>
 #include <QPainterPath>
 #include <QRawFont>

@@ -45,6 +45,25 @@ MapLabelTextCache::MapLabelTextCache(QString fontFamily)
 
 MapLabelTextCache::~MapLabelTextCache() = default;
 
+void MapLabelTextCache::startPass()
+{
+    // Label styles are few; only a font size slider swept through every size, or colours
+    // and halo widths tried one after another, would make these grow further.
+    constexpr std::size_t kMostFonts = 32;
+    constexpr std::size_t kMostGlyphHalos = 20'000;
+    texts_.clear();
+    if (fonts_.size() > kMostFonts) {
+        fonts_.clear();
+        lastFontSize_ = std::numeric_limits<double>::quiet_NaN();
+        lastFont_ = nullptr;
+    }
+    if (halos_->size() > kMostGlyphHalos) {
+        halos_.reset();
+        outlines_ = std::make_unique<MapGlyphPaths>();
+        halos_ = std::make_unique<MapGlyphHalos>(*outlines_);
+    }
+}
+
 MapLabelTextCache::Font& MapLabelTextCache::fontOfSize(double fontSize)
 {
     if (fontSize == lastFontSize_)
@@ -124,7 +143,7 @@ const MapLabelText& MapLabelTextCache::text(const QString& text, double fontSize
     const double halo = key.haloWidth;
     return texts_
         .emplace(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
-                 std::forward_as_tuple(text, font.font, font.glyphs, halo, &outlines_, &halos_))
+                 std::forward_as_tuple(text, font.font, font.glyphs, halo, outlines_.get(), halos_.get()))
         .first->second;
 }
 

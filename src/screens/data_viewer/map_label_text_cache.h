@@ -3,7 +3,8 @@
 // many features show it. The label font is the given family at weight 600, its size in
 // logical pixels at 96 dots per inch (the resolution the map's frames are drawn at).
 //
-// A cache belongs to one pass on one thread.
+// A cache belongs to one thread. The fonts, character advances and glyph halos it has made
+// serve the passes that follow; its laid-out texts start afresh with each pass.
 #include "screens/data_viewer/map_label_text.h"
 
 #include <QImage>
@@ -22,6 +23,10 @@ class MapLabelTextCache {
 public:
     explicit MapLabelTextCache(QString fontFamily);
     ~MapLabelTextCache();
+
+    // Forgets the texts laid out so far, keeping what their fonts and glyphs took to make
+    // (unless that has grown beyond what a few label styles need).
+    void startPass();
 
     // `text` laid out at `fontSize` logical pixels (a size that is not a positive number
     // gives 12; sizes are held within [1, 1000]) with a halo stroke of `haloWidth` (none
@@ -66,8 +71,8 @@ private:
     // The font asked for last (texts of one layer come one after another).
     double lastFontSize_ = std::numeric_limits<double>::quiet_NaN();
     Font* lastFont_ = nullptr;
-    MapGlyphPaths outlines_;
-    MapGlyphHalos halos_{outlines_};
+    std::unique_ptr<MapGlyphPaths> outlines_ = std::make_unique<MapGlyphPaths>();
+    std::unique_ptr<MapGlyphHalos> halos_ = std::make_unique<MapGlyphHalos>(*outlines_);
     // Nodes keep their place, so references to the texts stay valid as the map grows.
     std::unordered_map<Key, MapLabelText, KeyHash> texts_;
 };

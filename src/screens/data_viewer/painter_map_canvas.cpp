@@ -107,6 +107,10 @@ void PainterMapCanvas::drawLabel(const MapLabelText& label, QPointF centre, doub
 {
     const QSizeF size = label.size();
     const double halo = label.haloWidth();
+    if (angleRadians != 0.0 && label.glyphHalos() && textColor.alpha() == 255) {
+        drawTurnedLabel(label, centre, angleRadians, textColor, haloColor);
+        return;
+    }
     QTransform local;
     local.translate(centre.x(), centre.y());
     // An unturned label keeps a plain translation, which draws glyphs from the glyph cache.
@@ -126,7 +130,7 @@ void PainterMapCanvas::drawLabel(const MapLabelText& label, QPointF centre, doub
         // An opaque halo is the union of its glyphs' halos; a translucent one must be filled
         // once as a whole.
         if (haloColor.alpha() == 255 && label.glyphHalos())
-            drawGlyphHalos(label, placement, haloColor);
+            drawGlyphImages(painter_, label, placement, haloColor, halo);
         else
             painter_.fillPath(label.haloOutline(), haloColor);
     }
@@ -136,7 +140,8 @@ void PainterMapCanvas::drawLabel(const MapLabelText& label, QPointF centre, doub
     painter_.restore();
 }
 
-void PainterMapCanvas::drawGlyphHalos(const MapLabelText& label, const QTransform& placement, const QColor& color)
+void PainterMapCanvas::drawGlyphImages(QPainter& painter, const MapLabelText& label, const QTransform& placement,
+                                       const QColor& color, double haloWidth)
 {
     constexpr int kPhases = MapGlyphHalos::kPhases;
     // Glyphs that far off the device are not drawn (and their pixel numbers stay in range).
@@ -144,17 +149,17 @@ void PainterMapCanvas::drawGlyphHalos(const MapLabelText& label, const QTransfor
     MapGlyphHalos& halos = *label.glyphHalos();
     const bool shifted = placement.type() <= QTransform::TxTranslate;
     if (shifted)
-        painter_.setTransform(QTransform());
+        painter.setTransform(QTransform());
     else
-        painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     for (const QGlyphRun& run : label.glyphs()) {
         const QRawFont font = run.rawFont();
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
             if (!shifted) {
-                const MapGlyphHalos::Halo& h = halos.halo(font, glyphs[i], label.haloWidth(), color.rgba(), 0, 0);
-                painter_.drawImage(positions[i] + QPointF(h.offset), h.image);
+                const MapGlyphHalos::Halo& h = halos.halo(font, glyphs[i], haloWidth, color.rgba(), 0, 0);
+                painter.drawImage(positions[i] + QPointF(h.offset), h.image);
                 continue;
             }
             // On the device: the whole pixel and the nearest phase of the glyph's origin.
@@ -165,13 +170,87 @@ void PainterMapCanvas::drawGlyphHalos(const MapLabelText& label, const QTransfor
             const double qy = std::round(device.y() * kPhases);
             const int px = static_cast<int>(std::floor(qx / kPhases));
             const int py = static_cast<int>(std::floor(qy / kPhases));
-            const MapGlyphHalos::Halo& h = halos.halo(font, glyphs[i], label.haloWidth(), color.rgba(),
-                                                      static_cast<int>(qx) - px * kPhases,
-                                                      static_cast<int>(qy) - py * kPhases);
-            painter_.drawImage(QPoint(px, py) + h.offset, h.image);
+            const MapGlyphHalos::Halo& h =
+                halos.halo(font, glyphs[i], haloWidth, color.rgba(), static_cast<int>(qx) - px * kPhases,
+                           static_cast<int>(qy) - py * kPhases);
+            painter.drawImage(QPoint(px, py) + h.offset, h.image);
         }
     }
-    painter_.setTransform(placement);
+    painter.setTransform(placement);
+}
+
+namespace {
+
+// Makes `image` at least `size` large and clears its first `size` pixels.
+void clearScratch(QImage& image, QSize size)
+{
+    if (image.width() < size.width() || image.height() < size.height())
+        image = QImage(size.expandedTo(image.size()), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+}
+
+bool isWholePixelShift(const QTransform& t)
+{
+    return t.type() <= QTransform::TxTranslate && t.dx() == std::round(t.dx()) && t.dy() == std::round(t.dy());
+}
+
+} // namespace
+
+void PainterMapCanvas::drawTurnedLabel(const MapLabelText& label, QPointF centre, double angleRadians,
+                                       const QColor& textColor, const QColor& haloColor)
+{
+    const QSizeF size = label.size();
+    // The label is set upright on a small image from the images of its glyphs and their
+    // halos, and the image is drawn turned: text turned by a new angle would have each glyph
+    // rasterised afresh.
+    const int margin = static_cast<int>(std::ceil(label.haloWidth())) + 2;
+    const QSize pixels(static_cast<int>(std::ceil(size.width())) + 2 * margin,
+                       static_cast<int>(std::ceil(size.height())) + 2 * margin);
+    QTransform local;
+    local.translate(centre.x(), centre.y());
+    local.rotateRadians(angleRadians);
+    local.translate(-size.width() / 2.0 - margin, -size.height() / 2.0 - margin);
+    const QRectF bounds = local.mapRect(QRectF(QPointF(), QSizeF(pixels)));
+    if (!(std::abs(bounds.left()) < 1e6 && std::abs(bounds.top()) < 1e6 && bounds.width() < 1e4 &&
+          bounds.height() < 1e4) ||
+        (painter_.hasClipping() && !bounds.intersects(painter_.clipBoundingRect())))
+        return;
+    clearScratch(upright_, pixels);
+    {
+        // Only images are drawn here, each made once for its glyph: the pixels never depend
+        // on what the toolkit's glyph caches of this thread hold.
+        QPainter upright(&upright_);
+        const QTransform placement = QTransform::fromTranslate(margin, margin);
+        const double halo = label.haloWidth();
+        if (halo > 0.0 && haloColor.alpha() == 255) {
+            drawGlyphImages(upright, label, placement, haloColor, halo);
+        } else if (halo > 0.0) {
+            upright.setTransform(placement);
+            upright.setRenderHint(QPainter::Antialiasing, true);
+            upright.fillPath(label.haloOutline(), haloColor);
+        }
+        drawGlyphImages(upright, label, placement, textColor, 0.0);
+    }
+    const QRectF source(0.0, 0.0, pixels.width(), pixels.height());
+    painter_.save();
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    if (isWholePixelShift(painter_.transform())) {
+        // Turned onto an image of its own at whole pixels of the frame, then set down
+        // unturned: the pixels are the same whatever part of the frame the device shows.
+        const QRect box = bounds.toAlignedRect();
+        clearScratch(turned_, box.size());
+        {
+            QPainter turned(&turned_);
+            turned.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            turned.setTransform(local * QTransform::fromTranslate(-box.left(), -box.top()));
+            turned.drawImage(QPointF(), upright_, source);
+        }
+        painter_.drawImage(box.topLeft(), turned_, QRect(QPoint(), box.size()));
+    } else {
+        painter_.setTransform(local * painter_.transform());
+        painter_.drawImage(QPointF(), upright_, source);
+    }
+    painter_.restore();
 }
 
 } // namespace formloom

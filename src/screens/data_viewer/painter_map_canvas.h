@@ -2,6 +2,7 @@
 // The map's drawing calls on a QPainter (a widget, or a frame image of the map view).
 #include "screens/data_viewer/map_canvas.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -28,12 +29,21 @@ public:
 private:
     void usePen(const MapStroke& stroke);
     void useBrush(const QColor& color);
-    // The opaque halo of a label, glyph by glyph, under the label's `placement`.
-    void drawGlyphHalos(const MapLabelText& label, const QTransform& placement, const QColor& color);
+    // A label's glyphs in `color` under the label's `placement`, glyph by glyph from their
+    // images: their halos `haloWidth` wide, or with a width of 0 the glyphs themselves.
+    static void drawGlyphImages(QPainter& painter, const MapLabelText& label, const QTransform& placement,
+                                const QColor& color, double haloWidth);
+    // A label with glyph images and an opaque text colour turned by a non-zero angle, set
+    // upright on an image drawn turned.
+    void drawTurnedLabel(const MapLabelText& label, QPointF centre, double angleRadians, const QColor& textColor,
+                         const QColor& haloColor);
     // The contours as one path.
     QPainterPath pathOf(std::span<const QPointF> points, std::span<const std::uint32_t> contourEnds, bool closed) const;
 
     QPainter& painter_;
+    // Where turned labels are set upright and turned, reused from label to label.
+    QImage upright_;
+    QImage turned_;
 };
 
 } // namespace formloom

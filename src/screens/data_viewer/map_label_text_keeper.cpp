@@ -1,0 +1,33 @@
+#include "screens/data_viewer/map_label_text_keeper.h"
+
+namespace formloom {
+
+MapLabelTextKeeper::MapLabelTextKeeper(QString fontFamily)
+    : family_(std::move(fontFamily)), owner_(std::this_thread::get_id())
+{}
+
+MapLabelTextKeeper::~MapLabelTextKeeper() = default;
+
+std::unique_ptr<MapLabelTextCache> MapLabelTextKeeper::take()
+{
+    if (std::this_thread::get_id() == owner_) {
+        const std::lock_guard lock(mutex_);
+        if (kept_) {
+            std::unique_ptr<MapLabelTextCache> cache = std::move(kept_);
+            cache->startPass();
+            return cache;
+        }
+    }
+    return std::make_unique<MapLabelTextCache>(family_);
+}
+
+void MapLabelTextKeeper::giveBack(std::unique_ptr<MapLabelTextCache> cache)
+{
+    if (!cache || std::this_thread::get_id() != owner_)
+        return;
+    const std::lock_guard lock(mutex_);
+    if (!kept_)
+        kept_ = std::move(cache);
+}
+
+} // namespace formloom
