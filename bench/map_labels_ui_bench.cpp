@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <numeric>
 #include <numbers>
 #include <random>
 
@@ -161,15 +162,26 @@ void BM_PointSymbolLabels100k(benchmark::State& state)
 }
 BENCHMARK(BM_PointSymbolLabels100k)->Unit(benchmark::kMillisecond);
 
-// Feature labels as the settled frame asks for them, one feature after another in order.
+// Every feature of the layer, in order.
+std::vector<std::uint32_t> everyFeature()
+{
+    std::vector<std::uint32_t> features(kFeatures);
+    std::iota(features.begin(), features.end(), 0u);
+    return features;
+}
+
+// Feature labels as the settled frame asks for them, one feature after another in order,
+// the pass told beforehand which features come.
 void featureLabels(benchmark::State& state, LabelView& view)
 {
+    const std::vector<std::uint32_t> features = everyFeature();
     for (auto _ : state) {
         view.target.fill(Qt::white);
         QPainter painter(&view.target);
         PainterMapCanvas canvas(painter);
         const std::unique_ptr<MapLabelPass> pass = view.passes();
         pass->beginPass(kView);
+        pass->expectFeatureLabels(view.source, features, view.transform);
         for (std::size_t i = 0; i < kFeatures; ++i)
             pass->drawFeatureLabel(canvas, view.source, i, view.transform);
         painter.end();
@@ -194,9 +206,11 @@ void BM_LineLabels100kLongLinesPlacingOnly(benchmark::State& state)
 {
     LabelView& view = longLineView();
     PlacingOnlyCanvas canvas;
+    const std::vector<std::uint32_t> features = everyFeature();
     for (auto _ : state) {
         const std::unique_ptr<MapLabelPass> pass = view.passes();
         pass->beginPass(kView);
+        pass->expectFeatureLabels(view.source, features, view.transform);
         for (std::size_t i = 0; i < kFeatures; ++i)
             pass->drawFeatureLabel(canvas, view.source, i, view.transform);
         report(state, static_cast<DataMapLabelPass&>(*pass));

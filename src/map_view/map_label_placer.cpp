@@ -149,6 +149,11 @@ void MapLabelPlacer::reserveAlongLine(const LineLabelPlace& place)
     ++labelCount_;
 }
 
+void MapLabelPlacer::prepareLineSearch(double textHeight, double halo)
+{
+    placed_.markBlockedCells(LineLabelSearch::quickTestHalfSide(textHeight, halo));
+}
+
 std::optional<LineLabelPlace> MapLabelPlacer::placeAlongLine(std::span<const QPointF> points,
                                                              std::span<const std::uint32_t> partEnds, QSizeF text,
                                                              double halo)

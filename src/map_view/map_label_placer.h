@@ -57,6 +57,9 @@ public:
     std::optional<LineLabelPlace> findAlongLine(std::span<const QPointF> points,
                                                 std::span<const std::uint32_t> partEnds, QSizeF text, double halo);
     void reserveAlongLine(const LineLabelPlace& place);
+    // Readies the placed labels for line searches that only read them (LineLabelSearch::
+    // freeStretches) for texts `textHeight` high with a halo margin of `halo`.
+    void prepareLineSearch(double textHeight, double halo);
     // Both in one.
     std::optional<LineLabelPlace> placeAlongLine(std::span<const QPointF> points,
                                                  std::span<const std::uint32_t> partEnds, QSizeF text, double halo);

@@ -288,3 +288,34 @@ TEST(LineLabelSearch, PlacesWhatTheReferenceSearchPlacesOverWholeCrowdedPasses)
         EXPECT_GT(refused, found);
     }
 }
+
+TEST(LineLabelSearch, FreeStretchesComeBestFirstAndTiesInTheOrderTheSearchMeetsThem)
+{
+    // A straight line 100 px long, a text 60 wide with a halo margin of 2: of the candidate
+    // distances only 50, 42.86 and 57.14 fit, scoring 1001 and twice 993.86.
+    const std::vector<QPointF> points{{100, 100}, {200, 100}};
+    const std::vector<std::uint32_t> ends{2};
+    const QSizeF text(60, 16);
+    LabelCollisionGrid placed;
+    placed.reset(QSizeF(400, 300));
+    LineLabelSearch search;
+    std::vector<LineLabelCandidate> free;
+    search.freeStretches(points, ends, text, 2.0, placed, free);
+    ASSERT_EQ(free.size(), 3u);
+    EXPECT_DOUBLE_EQ(free[0].distance, 50.0);
+    EXPECT_DOUBLE_EQ(free[0].score, 1001.0);
+    EXPECT_NEAR(free[1].distance, 300.0 / 7.0, 1e-9);
+    EXPECT_NEAR(free[2].distance, 400.0 / 7.0, 1e-9);
+    EXPECT_EQ(free[1].score, free[2].score);
+    // The first of them still free is where find() goes, here and once the middle is taken.
+    EXPECT_EQ(LineLabelSearch::placeOn(points, free[0], text, 2.0)->centre,
+              search.find(points, ends, text, 2.0, placed)->centre);
+    // Taking the right end of the middle's box (116 to 184 across) leaves only 42.86's.
+    placed.add(MapRect{178, 80, 180, 90});
+    search.freeStretches(points, ends, text, 2.0, placed, free);
+    ASSERT_EQ(free.size(), 1u);
+    EXPECT_NEAR(free[0].distance, 300.0 / 7.0, 1e-9);
+    const std::optional<LineLabelPlace> found = search.find(points, ends, text, 2.0, placed);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(LineLabelSearch::placeOn(points, free[0], text, 2.0)->centre.x(), found->centre.x());
+}

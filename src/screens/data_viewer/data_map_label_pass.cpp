@@ -9,6 +9,8 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
+
 namespace formloom {
 
 namespace {
@@ -53,6 +55,19 @@ DataMapLabelPass::~DataMapLabelPass()
 void DataMapLabelPass::beginPass(QSizeF size)
 {
     placer_.beginPass(size);
+    lookahead_.clear();
+}
+
+void DataMapLabelPass::expectFeatureLabels(const LayerDrawSource& layer, std::span<const std::uint32_t> features,
+                                           const DataMapTransform& transform)
+{
+    // Few features are labelled faster than threads are woken; and only on the view's own
+    // thread does the text cache know its characters from pass to pass.
+    constexpr std::size_t kLeastFeaturesAhead = 2048;
+    if (features.size() >= kLeastFeaturesAhead && keeper_->onOwnThread())
+        lookahead_.expect(layer, features, transform);
+    else
+        lookahead_.clear();
 }
 
 namespace {
@@ -122,6 +137,13 @@ void DataMapLabelPass::drawPointFeatureLabelAt(MapCanvas& canvas, const LayerDra
 void DataMapLabelPass::drawFeatureLabel(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
                                         const DataMapTransform& transform)
 {
+    const LineLabelLookahead::Outcome* ahead = lookahead_.next(layer, feature, placer_, *texts_);
+    if (ahead && ahead->kind == LineLabelLookahead::Outcome::Kind::None)
+        return;
+    if (ahead && ahead->kind == LineLabelLookahead::Outcome::Kind::FirstFree) {
+        drawLineLabelAhead(canvas, layer, feature, transform, *ahead);
+        return;
+    }
     const Type type = layer.layer.features[feature]->geometry().type();
     if (type == Type::LineString || type == Type::MultiLineString) {
         drawLineLabel(canvas, layer, feature, transform);
@@ -158,30 +180,14 @@ void DataMapLabelPass::drawFeatureLabel(MapCanvas& canvas, const LayerDrawSource
     }
 }
 
-bool DataMapLabelPass::lineParts(const LayerDrawSource& layer, std::size_t feature, const DataMapTransform& transform)
-{
-    const MapGeometry& geometry = layer.layer.features[feature]->geometry();
-    if (geometry.type() != Type::LineString && geometry.type() != Type::MultiLineString)
-        return false;
-    const std::span<const double> display = layer.display(feature);
-    points_.clear();
-    partEnds_.clear();
-    for (std::size_t part = 0; part < geometry.partCount(); ++part) {
-        const std::size_t end = geometry.partEnd(part);
-        for (std::size_t i = geometry.partBegin(part); i < end; ++i)
-            points_.push_back(transform.projectedPoint(display[2 * i], display[2 * i + 1]));
-        partEnds_.push_back(static_cast<std::uint32_t>(points_.size()));
-    }
-    return true;
-}
-
 void DataMapLabelPass::drawLineLabel(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
                                      const DataMapTransform& transform)
 {
     const MapLayerLabels& labels = layer.layer.labels;
     const double halo = haloMargin(labels);
     // The cheap tests first: a line too short for any text needs neither its text nor a layout.
-    if (!lineParts(layer, feature, transform) || !MapLabelPlacer::lineMayHold(points_, partEnds_, 0.0, halo))
+    if (!lineScreenParts(layer, feature, transform, points_, partEnds_) ||
+        !MapLabelPlacer::lineMayHold(points_, partEnds_, 0.0, halo))
         return;
     const std::optional<QString> text = labelTextFor(layer, feature);
     if (!text)
@@ -193,6 +199,24 @@ void DataMapLabelPass::drawLineLabel(MapCanvas& canvas, const LayerDrawSource& l
         return;
     placer_.reserveAlongLine(*place);
     draw(canvas, labels, layOut(labels, *text), place->centre, place->angleRadians);
+}
+
+void DataMapLabelPass::drawLineLabelAhead(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
+                                          const DataMapTransform& transform, const LineLabelLookahead::Outcome& ahead)
+{
+    // The best stretch free when it was found is where the label goes, unless a label
+    // placed since has taken it: then the next best.
+    const auto chosen = std::find_if(ahead.free.begin(), ahead.free.end(), [&](const LineLabelCandidate& c) {
+        return !placer_.placed().collides(c.tested);
+    });
+    if (chosen == ahead.free.end() || !lineScreenParts(layer, feature, transform, points_, partEnds_))
+        return;
+    const MapLayerLabels& labels = layer.layer.labels;
+    const std::optional<LineLabelPlace> place = LineLabelSearch::placeOn(points_, *chosen, ahead.size, haloMargin(labels));
+    if (!place || !layer.layer.features[feature]->labelPlacement(labels))
+        return;
+    placer_.reserveAlongLine(*place);
+    draw(canvas, labels, layOut(labels, ahead.text), place->centre, place->angleRadians);
 }
 
 void DataMapLabelPass::paintLabelsOnly(MapCanvas& canvas, const MapFrameContent& content)
@@ -210,6 +234,13 @@ void DataMapLabelPass::paintLabelsOnly(MapCanvas& canvas, const MapFrameContent&
         candidates_.clear();
         layer.index->query(visibleProjectedRect(transform, content.size), candidates_);
         sortIntoFeatureOrder(candidates_, layer.layer.features.size());
+        expected_.clear();
+        for (const std::uint32_t index : candidates_) {
+            const Type type = layer.layer.features[index]->geometry().type();
+            if (type != Type::Point && type != Type::MultiPoint)
+                expected_.push_back(index);
+        }
+        expectFeatureLabels(layer, expected_, transform);
         for (const std::uint32_t index : candidates_) {
             const MapGeometry& geometry = layer.layer.features[index]->geometry();
             if (geometry.type() != Type::Point && geometry.type() != Type::MultiPoint) {
@@ -228,6 +259,7 @@ void DataMapLabelPass::paintLabelsOnly(MapCanvas& canvas, const MapFrameContent&
                                         transform.projectedPoint(display[2 * part[j]], display[2 * part[j] + 1]));
         }
     }
+    lookahead_.clear();
     canvas.restore();
 }
 

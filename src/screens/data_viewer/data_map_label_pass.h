@@ -7,6 +7,7 @@
 // polygons stop at the pass's budget; those of point symbols and lines do not, but count.
 #include "map_view/label_field_lookup.h"
 #include "map_view/map_label_placer.h"
+#include "screens/data_viewer/line_label_lookahead.h"
 #include "screens/data_viewer/map_label_pass.h"
 #include "screens/data_viewer/map_label_text_cache.h"
 #include "screens/data_viewer/map_label_text_keeper.h"
@@ -31,6 +32,8 @@ public:
     DataMapLabelPass& operator=(const DataMapLabelPass&) = delete;
 
     void beginPass(QSizeF size) override;
+    void expectFeatureLabels(const LayerDrawSource& layer, std::span<const std::uint32_t> features,
+                             const DataMapTransform& transform) override;
     void drawFeatureLabel(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
                           const DataMapTransform& transform) override;
     void drawPointFeatureLabelAt(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
@@ -48,8 +51,9 @@ private:
     // The size no text of the layer's labels is smaller than.
     QSizeF leastTextSize(const MapLayerLabels& labels);
     std::optional<QString> labelTextFor(const LayerDrawSource& layer, std::size_t feature);
-    // The screen parts of a line feature's own geometry, into points_ and partEnds_.
-    bool lineParts(const LayerDrawSource& layer, std::size_t feature, const DataMapTransform& transform);
+    // The line label of a feature whose free stretches were found ahead.
+    void drawLineLabelAhead(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
+                            const DataMapTransform& transform, const LineLabelLookahead::Outcome& ahead);
     // A label text's size, and the text laid out for drawing.
     QSizeF measure(const MapLayerLabels& labels, const QString& text);
     const MapLabelText& layOut(const MapLayerLabels& labels, const QString& text);
@@ -66,6 +70,8 @@ private:
     std::vector<QPointF> points_;
     std::vector<std::uint32_t> partEnds_;
     std::vector<std::uint32_t> candidates_;
+    std::vector<std::uint32_t> expected_;
+    LineLabelLookahead lookahead_;
 };
 
 // Label passes in the family of the UI's default font as it is now; each pass made is one

@@ -1,8 +1,13 @@
 #pragma once
-// The halos of single glyphs as small images, each drawn once per font, glyph, halo width,
-// colour and half-pixel phase: labels share most of their glyphs, and stroking a glyph's
-// outline is what a halo costs. A label's opaque halo is then the union of its glyphs'
-// halos, set side by side. Belongs to one thread.
+// The halos of single glyphs, and the glyphs themselves, as small images, each drawn once
+// per font, glyph, halo width, colour and half-pixel phase: labels share most of their
+// glyphs, and stroking a glyph's outline is what a halo costs. A label's opaque halo is the
+// union of its glyphs' halos, set side by side, and a turned label is set from its glyphs'
+// images before it is turned.
+//
+// The images are plain pixels, so the label passes of one view share them on every thread:
+// outlines of one glyph loaded by the fonts of different threads can differ in their last
+// bits, and the strips of one frame must show the same pixels.
 #include "screens/data_viewer/map_glyph_paths.h"
 
 #include <QHash>
@@ -10,14 +15,16 @@
 #include <QPoint>
 #include <QRawFont>
 #include <QRgb>
+#include <QString>
 
-#include <vector>
+#include <cstddef>
+#include <mutex>
 
 namespace formloom {
 
 class MapGlyphHalos {
 public:
-    // Phases per pixel along each axis at which glyph halos are drawn.
+    // Phases per pixel along each axis at which glyph images are drawn.
     static constexpr int kPhases = 2;
 
     struct Halo {
@@ -26,34 +33,38 @@ public:
         QPoint offset;
     };
 
-    explicit MapGlyphHalos(MapGlyphPaths& outlines) : outlines_(outlines) {}
-
     // The halo of `glyph` of `font` stroked `width` wide (square caps, bevel joins) in
     // `color`, for a glyph origin `phaseX` / kPhases and `phaseY` / kPhases of a pixel
-    // right of and below a whole pixel. A width that is not a positive number gives the
-    // glyph itself, its outline filled.
-    const Halo& halo(const QRawFont& font, quint32 glyph, double width, QRgb color, int phaseX, int phaseY);
-    // The number of halos made.
-    std::size_t size() const
-    {
-        std::size_t count = 0;
-        for (const auto& [font, halos] : fonts_)
-            count += std::size_t(halos.size());
-        return count;
-    }
+    // right of and below a whole pixel; made from the outline in `outlines` (of the calling
+    // thread's fonts) when no thread has made it yet. A width that is not a positive number
+    // gives the glyph itself, its outline filled.
+    Halo halo(const QRawFont& font, quint32 glyph, double width, QRgb color, int phaseX, int phaseY,
+              MapGlyphPaths& outlines);
+    // The number of images made.
+    std::size_t size() const;
+    // Forgets every image.
+    void clear();
 
 private:
     struct Key {
+        QString family;
+        QString style;
+        double pixelSize;
+        int weight;
         quint32 glyph;
         double width;
         QRgb color;
         int phase;
         bool operator==(const Key&) const = default;
     };
-    friend size_t qHash(const Key& key, size_t seed) { return qHashMulti(seed, key.glyph, key.width, key.color, key.phase); }
+    friend size_t qHash(const Key& key, size_t seed)
+    {
+        return qHashMulti(seed, key.family, key.style, key.pixelSize, key.weight, key.glyph, key.width, key.color,
+                          key.phase);
+    }
 
-    MapGlyphPaths& outlines_;
-    std::vector<std::pair<QRawFont, QHash<Key, Halo>>> fonts_;
+    mutable std::mutex mutex_;
+    QHash<Key, Halo> halos_;
 };
 
 } // namespace formloom

@@ -12,8 +12,10 @@
 #include <QSizeF>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 
 namespace formloom {
 
@@ -23,6 +25,12 @@ public:
 
     // Starts a pass over a view of `size`: no label placed or counted yet.
     virtual void beginPass(QSizeF size) = 0;
+    // Tells the pass that the labels of `features` of `layer` (not a point layer) are asked
+    // for next, in that order, under `transform`: it may work out ahead what of them does
+    // not hang on the labels placed before them. The layer must outlive the pass.
+    virtual void expectFeatureLabels(const LayerDrawSource& /*layer*/, std::span<const std::uint32_t> /*features*/,
+                                     const DataMapTransform& /*transform*/)
+    {}
     // The label of feature `feature` of a layer that is not a point layer, right after its geometry.
     virtual void drawFeatureLabel(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
                                   const DataMapTransform& transform) = 0;

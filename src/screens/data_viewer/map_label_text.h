@@ -48,7 +48,9 @@ public:
     const QPainterPath& haloOutline() const;
     // The halos of single glyphs that an opaque halo may be drawn from instead; none when
     // the outline has to serve.
-    MapGlyphHalos* glyphHalos() const { return glyphHalos_; }
+    MapGlyphHalos* glyphHalos() const { return outlines_ ? glyphHalos_ : nullptr; }
+    // The outlines the glyph images are made from; set whenever glyphHalos() is.
+    MapGlyphPaths* glyphOutlines() const { return outlines_; }
 
     // The height of a laid-out line of any text in `fontGlyphs`' font: no text is lower.
     static double lineHeight(const QRawFont& fontGlyphs);

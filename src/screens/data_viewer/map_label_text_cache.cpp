@@ -39,8 +39,9 @@ std::size_t MapLabelTextCache::KeyHash::operator()(const Key& key) const
     return hashMix(hashMix(qHash(key.text), std::hash<double>()(key.fontSize)), std::hash<double>()(key.haloWidth));
 }
 
-MapLabelTextCache::MapLabelTextCache(QString fontFamily)
-    : family_(std::move(fontFamily)), device_(1, 1, QImage::Format_ARGB32_Premultiplied)
+MapLabelTextCache::MapLabelTextCache(QString fontFamily, std::shared_ptr<MapGlyphHalos> glyphImages)
+    : family_(std::move(fontFamily)), device_(1, 1, QImage::Format_ARGB32_Premultiplied),
+      halos_(glyphImages ? std::move(glyphImages) : std::make_shared<MapGlyphHalos>())
 {}
 
 MapLabelTextCache::~MapLabelTextCache() = default;
@@ -56,12 +57,10 @@ void MapLabelTextCache::startPass()
         fonts_.clear();
         lastFontSize_ = std::numeric_limits<double>::quiet_NaN();
         lastFont_ = nullptr;
-    }
-    if (halos_->size() > kMostGlyphHalos) {
-        halos_.reset();
         outlines_ = std::make_unique<MapGlyphPaths>();
-        halos_ = std::make_unique<MapGlyphHalos>(*outlines_);
     }
+    if (halos_->size() > kMostGlyphHalos)
+        halos_->clear();
 }
 
 MapLabelTextCache::Font& MapLabelTextCache::fontOfSize(double fontSize)
@@ -77,29 +76,28 @@ MapLabelTextCache::Font& MapLabelTextCache::fontOfSize(double fontSize)
     font.setWeight(QFont::Weight(kLabelWeight));
     const QFont resolved(font, &device_);
     QRawFont glyphs = QRawFont::fromFont(resolved);
-    const double lineHeight = MapLabelText::lineHeight(glyphs);
-    lastFont_ = &fonts_
-                     .emplace(fontSize, Font{resolved, std::move(glyphs),
-                                             std::vector<double>(MapLabelText::kSimpleCharacterEnd,
-                                                                 std::numeric_limits<double>::quiet_NaN()),
-                                             lineHeight})
-                     .first->second;
+    SimpleAdvances simple{std::vector<double>(MapLabelText::kSimpleCharacterEnd, std::numeric_limits<double>::quiet_NaN()),
+                          MapLabelText::lineHeight(glyphs), glyphs.isValid()};
+    lastFont_ = &fonts_.emplace(fontSize, Font{resolved, std::move(glyphs), std::move(simple)}).first->second;
     return *lastFont_;
 }
 
+namespace {
+
+// An advance of a character that is not set simply or that the font lacks.
+constexpr double kNotSimple = -1.0;
+
+} // namespace
+
 std::optional<QSizeF> MapLabelTextCache::simpleSize(const QString& text, Font& font)
 {
-    constexpr double kNotSimple = -1.0;
-    if (!font.glyphs.isValid() || text.isEmpty())
+    if (!font.glyphs.isValid())
         return std::nullopt;
-    // Glyph after glyph in order, as MapLabelText::simpleSize adds them up: each character
-    // of these scripts is one glyph of its own, whatever stands beside it.
-    double width = 0.0;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u >= MapLabelText::kSimpleCharacterEnd)
             return std::nullopt;
-        double& advance = font.advances[u];
+        double& advance = font.simple.advances[u];
         if (std::isnan(advance)) {
             advance = kNotSimple;
             if (MapLabelText::setsSimply(u)) {
@@ -108,16 +106,37 @@ std::optional<QSizeF> MapLabelTextCache::simpleSize(const QString& text, Font& f
                     advance = font.glyphs.advancesForGlyphIndexes(glyph).value(0).x();
             }
         }
-        if (advance == kNotSimple)
+    }
+    return font.simple.sizeOf(text);
+}
+
+std::optional<QSizeF> MapLabelTextCache::SimpleAdvances::sizeOf(const QString& text) const
+{
+    if (!fontValid || text.isEmpty())
+        return std::nullopt;
+    // Glyph after glyph in order, as MapLabelText::simpleSize adds them up: each character
+    // of these scripts is one glyph of its own, whatever stands beside it.
+    double width = 0.0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= MapLabelText::kSimpleCharacterEnd)
+            return std::nullopt;
+        const double advance = advances[u];
+        if (std::isnan(advance) || advance == kNotSimple)
             return std::nullopt;
         width += advance;
     }
-    return QSizeF(width, font.lineHeight);
+    return QSizeF(width, lineHeight);
+}
+
+MapLabelTextCache::SimpleAdvances MapLabelTextCache::simpleAdvances(double fontSize)
+{
+    return fontOfSize(heldFontSize(fontSize)).simple;
 }
 
 double MapLabelTextCache::leastHeight(double fontSize)
 {
-    return fontOfSize(heldFontSize(fontSize)).lineHeight;
+    return fontOfSize(heldFontSize(fontSize)).simple.lineHeight;
 }
 
 QSizeF MapLabelTextCache::size(const QString& text, double fontSize, double haloWidth)

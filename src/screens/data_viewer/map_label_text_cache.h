@@ -21,7 +21,9 @@ namespace formloom {
 
 class MapLabelTextCache {
 public:
-    explicit MapLabelTextCache(QString fontFamily);
+    // Labels in `fontFamily`, their glyph images kept in `glyphImages` (shared with the
+    // caches of other threads; none: a store of its own).
+    explicit MapLabelTextCache(QString fontFamily, std::shared_ptr<MapGlyphHalos> glyphImages = nullptr);
     ~MapLabelTextCache();
 
     // Forgets the texts laid out so far, keeping what their fonts and glyphs took to make
@@ -36,6 +38,23 @@ public:
     QSizeF size(const QString& text, double fontSize, double haloWidth);
     // The height of every text laid out at `fontSize`, at least (the label font's line).
     double leastHeight(double fontSize);
+
+    // The character advances of the label font at one size as looked up so far: what sizes
+    // simply set texts without the font, on any thread.
+    struct SimpleAdvances {
+        // Per character below MapLabelText::kSimpleCharacterEnd: NaN not looked up yet, -1
+        // for a character that is not set simply or that the font lacks.
+        std::vector<double> advances;
+        double lineHeight = 0.0;
+        bool fontValid = false;
+
+        // The size size() gives a simply set text whose characters' advances are all looked
+        // up; nothing for any other text.
+        std::optional<QSizeF> sizeOf(const QString& text) const;
+    };
+    // A copy of the advances at `fontSize` looked up so far.
+    SimpleAdvances simpleAdvances(double fontSize);
+
     // The number of texts made (those only measured not counted).
     std::size_t size() const { return texts_.size(); }
 
@@ -54,11 +73,9 @@ private:
     struct Font {
         QFont font;
         QRawFont glyphs;
-        // The advance of each character below MapLabelText::kSimpleCharacterEnd as a simply
-        // set text adds it up, looked up when first asked for: NaN not yet, -1 for a
-        // character that is not set simply or that the font lacks.
-        std::vector<double> advances;
-        double lineHeight;
+        // The advance of each character as a simply set text adds it up, looked up when
+        // first asked for.
+        SimpleAdvances simple;
     };
     Font& fontOfSize(double fontSize);
     // The size MapLabelText::simpleSize gives, from the font's advances.
@@ -72,7 +89,7 @@ private:
     double lastFontSize_ = std::numeric_limits<double>::quiet_NaN();
     Font* lastFont_ = nullptr;
     std::unique_ptr<MapGlyphPaths> outlines_ = std::make_unique<MapGlyphPaths>();
-    std::unique_ptr<MapGlyphHalos> halos_ = std::make_unique<MapGlyphHalos>(*outlines_);
+    std::shared_ptr<MapGlyphHalos> halos_;
     // Nodes keep their place, so references to the texts stay valid as the map grows.
     std::unordered_map<Key, MapLabelText, KeyHash> texts_;
 };

@@ -18,7 +18,7 @@ std::unique_ptr<MapLabelTextCache> MapLabelTextKeeper::take()
             return cache;
         }
     }
-    return std::make_unique<MapLabelTextCache>(family_);
+    return std::make_unique<MapLabelTextCache>(family_, glyphImages_);
 }
 
 void MapLabelTextKeeper::giveBack(std::unique_ptr<MapLabelTextCache> cache)

@@ -1,8 +1,9 @@
 #pragma once
 // Keeps one map view's label text cache from pass to pass, so that its fonts, character
-// advances and glyph halos are made once, not at every frame. Only passes on the thread
-// that made the keeper (the view's own) share it: a cache's fonts belong to the thread that
+// advances and glyph images are made once, not at every frame. Only passes on the thread
+// that made the keeper (the view's own) share the cache: its fonts belong to the thread that
 // made them, so a pass on any other thread gets a cache of its own, dropped with the pass.
+// The glyph images, plain pixels, serve the passes of every thread.
 #include "screens/data_viewer/map_label_text_cache.h"
 
 #include <QString>
@@ -24,6 +25,8 @@ public:
     // A cache for a pass on the calling thread, with no text of an earlier pass laid out:
     // the kept one when this is the keeper's thread and no other pass holds it, else a new one.
     std::unique_ptr<MapLabelTextCache> take();
+    // Whether the calling thread is the keeper's own.
+    bool onOwnThread() const { return std::this_thread::get_id() == owner_; }
     // Hands back a cache taken on the calling thread when its pass ends.
     void giveBack(std::unique_ptr<MapLabelTextCache> cache);
 
@@ -32,6 +35,7 @@ private:
     const std::thread::id owner_;
     std::mutex mutex_;
     std::unique_ptr<MapLabelTextCache> kept_;
+    const std::shared_ptr<MapGlyphHalos> glyphImages_ = std::make_shared<MapGlyphHalos>();
 };
 
 } // namespace formloom

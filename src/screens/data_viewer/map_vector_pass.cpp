@@ -93,6 +93,8 @@ private:
         const std::span<const double> pattern = dashPatternFor(style.lineStyle);
         const double zoom = options_.fast ? std::min(content_.zoom, kFastZoomLimit) : content_.zoom;
         const bool labels = labelsShow(layer);
+        if (labels)
+            options_.labelPass->expectFeatureLabels(layer, candidates_, transform);
         for (const std::uint32_t index : candidates_) {
             const CompiledMapFeature& feature = *layer.layer.features[index];
             const Type type = feature.geometry().type();

@@ -107,10 +107,9 @@ void PainterMapCanvas::drawLabel(const MapLabelText& label, QPointF centre, doub
 {
     const QSizeF size = label.size();
     const double halo = label.haloWidth();
-    if (angleRadians != 0.0 && label.glyphHalos() && textColor.alpha() == 255) {
-        drawTurnedLabel(label, centre, angleRadians, textColor, haloColor);
+    if (angleRadians != 0.0 && label.glyphHalos() && textColor.alpha() == 255 &&
+        drawTurnedLabel(label, centre, angleRadians, textColor, haloColor))
         return;
-    }
     QTransform local;
     local.translate(centre.x(), centre.y());
     // An unturned label keeps a plain translation, which draws glyphs from the glyph cache.
@@ -147,6 +146,7 @@ void PainterMapCanvas::drawGlyphImages(QPainter& painter, const MapLabelText& la
     // Glyphs that far off the device are not drawn (and their pixel numbers stay in range).
     constexpr double kFarthest = 1e6;
     MapGlyphHalos& halos = *label.glyphHalos();
+    MapGlyphPaths& outlines = *label.glyphOutlines();
     const bool shifted = placement.type() <= QTransform::TxTranslate;
     if (shifted)
         painter.setTransform(QTransform());
@@ -158,7 +158,7 @@ void PainterMapCanvas::drawGlyphImages(QPainter& painter, const MapLabelText& la
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
             if (!shifted) {
-                const MapGlyphHalos::Halo& h = halos.halo(font, glyphs[i], haloWidth, color.rgba(), 0, 0);
+                const MapGlyphHalos::Halo h = halos.halo(font, glyphs[i], haloWidth, color.rgba(), 0, 0, outlines);
                 painter.drawImage(positions[i] + QPointF(h.offset), h.image);
                 continue;
             }
@@ -170,9 +170,9 @@ void PainterMapCanvas::drawGlyphImages(QPainter& painter, const MapLabelText& la
             const double qy = std::round(device.y() * kPhases);
             const int px = static_cast<int>(std::floor(qx / kPhases));
             const int py = static_cast<int>(std::floor(qy / kPhases));
-            const MapGlyphHalos::Halo& h =
+            const MapGlyphHalos::Halo h =
                 halos.halo(font, glyphs[i], haloWidth, color.rgba(), static_cast<int>(qx) - px * kPhases,
-                           static_cast<int>(qy) - py * kPhases);
+                           static_cast<int>(qy) - py * kPhases, outlines);
             painter.drawImage(QPoint(px, py) + h.offset, h.image);
         }
     }
@@ -181,7 +181,7 @@ void PainterMapCanvas::drawGlyphImages(QPainter& painter, const MapLabelText& la
 
 namespace {
 
-// Makes `image` at least `size` large and clears its first `size` pixels.
+// Makes `image` at least `size` large, and all of it clear.
 void clearScratch(QImage& image, QSize size)
 {
     if (image.width() < size.width() || image.height() < size.height())
@@ -196,25 +196,28 @@ bool isWholePixelShift(const QTransform& t)
 
 } // namespace
 
-void PainterMapCanvas::drawTurnedLabel(const MapLabelText& label, QPointF centre, double angleRadians,
+bool PainterMapCanvas::drawTurnedLabel(const MapLabelText& label, QPointF centre, double angleRadians,
                                        const QColor& textColor, const QColor& haloColor)
 {
     const QSizeF size = label.size();
     // The label is set upright on a small image from the images of its glyphs and their
     // halos, and the image is drawn turned: text turned by a new angle would have each glyph
     // rasterised afresh.
+    // A text that large is rare enough to be drawn glyph by glyph.
+    constexpr double kLargestSide = 2048.0;
     const int margin = static_cast<int>(std::ceil(label.haloWidth())) + 2;
+    if (!(size.width() + 2 * margin < kLargestSide && size.height() + 2 * margin < kLargestSide))
+        return false;
     const QSize pixels(static_cast<int>(std::ceil(size.width())) + 2 * margin,
                        static_cast<int>(std::ceil(size.height())) + 2 * margin);
     QTransform local;
     local.translate(centre.x(), centre.y());
     local.rotateRadians(angleRadians);
     local.translate(-size.width() / 2.0 - margin, -size.height() / 2.0 - margin);
-    const QRectF bounds = local.mapRect(QRectF(QPointF(), QSizeF(pixels)));
-    if (!(std::abs(bounds.left()) < 1e6 && std::abs(bounds.top()) < 1e6 && bounds.width() < 1e4 &&
-          bounds.height() < 1e4) ||
-        (painter_.hasClipping() && !bounds.intersects(painter_.clipBoundingRect())))
-        return;
+    // Labels outside the clip (the other strips of a frame) cost nothing.
+    if (painter_.hasClipping() &&
+        !local.mapRect(QRectF(0.0, 0.0, pixels.width(), pixels.height())).intersects(painter_.clipBoundingRect()))
+        return true;
     clearScratch(upright_, pixels);
     {
         // Only images are drawn here, each made once for its glyph: the pixels never depend
@@ -236,8 +239,9 @@ void PainterMapCanvas::drawTurnedLabel(const MapLabelText& label, QPointF centre
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
     if (isWholePixelShift(painter_.transform())) {
         // Turned onto an image of its own at whole pixels of the frame, then set down
-        // unturned: the pixels are the same whatever part of the frame the device shows.
-        const QRect box = bounds.toAlignedRect();
+        // unturned: how the toolkit samples a turned image depends on where the device
+        // lies, and every strip of a frame must show the pixels the whole frame does.
+        const QRect box = local.mapRect(source).toAlignedRect();
         clearScratch(turned_, box.size());
         {
             QPainter turned(&turned_);
@@ -251,6 +255,7 @@ void PainterMapCanvas::drawTurnedLabel(const MapLabelText& label, QPointF centre
         painter_.drawImage(QPointF(), upright_, source);
     }
     painter_.restore();
+    return true;
 }
 
 } // namespace formloom

@@ -34,8 +34,8 @@ private:
     static void drawGlyphImages(QPainter& painter, const MapLabelText& label, const QTransform& placement,
                                 const QColor& color, double haloWidth);
     // A label with glyph images and an opaque text colour turned by a non-zero angle, set
-    // upright on an image drawn turned.
-    void drawTurnedLabel(const MapLabelText& label, QPointF centre, double angleRadians, const QColor& textColor,
+    // upright on an image drawn turned; false, drawing nothing, for a text too large for that.
+    bool drawTurnedLabel(const MapLabelText& label, QPointF centre, double angleRadians, const QColor& textColor,
                          const QColor& haloColor);
     // The contours as one path.
     QPainterPath pathOf(std::span<const QPointF> points, std::span<const std::uint32_t> contourEnds, bool closed) const;

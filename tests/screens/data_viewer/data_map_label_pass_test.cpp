@@ -465,6 +465,32 @@ TEST(DataMapLabelPass, StripsOfASettledFrameShowTheLabelsOfOnePass)
     EXPECT_NE(SettledFrameRenderer::render(content, MapLabelPassFactory(), 1), whole);
 }
 
+TEST(DataMapLabelPass, TurnedLabelsShowTheSamePixelsInEveryStrip)
+{
+    MapPainterRig rig;
+    // Short straight lines at 48 angles, in rows over the view, each with a label turned its way.
+    std::vector<std::string> geometries;
+    for (int i = 0; i < 48; ++i) {
+        const double angle = (i - 24) * std::numbers::pi / 50.0;
+        const double cx = 8 + (i % 8) * 12.0;
+        const double cy = 5 + (i / 8) * 8.0;
+        const double dx = 5 * std::cos(angle), dy = 5 * std::sin(angle);
+        geometries.push_back(R"({"type":"LineString","coordinates":[[)" + std::to_string(cx - dx) + "," +
+                             std::to_string(cy - dy) + "],[" + std::to_string(cx + dx) + "," +
+                             std::to_string(cy + dy) + "]]}");
+    }
+    std::vector<Named> lines;
+    for (int i = 0; i < 48; ++i)
+        lines.push_back({geometries[i].c_str(), QStringLiteral("Way %1").arg(i)});
+    addNamedLayer(rig, QStringLiteral("line"), lines);
+    const MapFrameContent content = rig.painter(rig.inputs()).frameContent(rig.size);
+    const MapLabelPassFactory labels = makeMapLabelPassFactory();
+    const QImage whole = SettledFrameRenderer::render(content, labels, 1);
+    for (const std::size_t strips : {5u, 13u, 64u})
+        EXPECT_EQ(SettledFrameRenderer::render(content, labels, strips), whole) << strips;
+    EXPECT_NE(SettledFrameRenderer::render(content, MapLabelPassFactory(), 1), whole);
+}
+
 TEST(DataMapLabelPass, PaintersDrawLabelsUnlessGivenNoLabelPasses)
 {
     MapPainterRig rig;

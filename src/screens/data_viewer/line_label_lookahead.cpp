@@ -1,0 +1,229 @@
+#include "screens/data_viewer/line_label_lookahead.h"
+
+#include "core/parallel_for.h"
+#include "map_view/label_field_lookup.h"
+#include "map_view/map_label_placer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+namespace formloom {
+
+namespace {
+
+using Type = MapGeometry::Type;
+using Kind = LineLabelLookahead::Outcome::Kind;
+
+// The first run is short, as labels are placed often at the start of a pass; later runs
+// grow, since the more labels are placed the fewer stretches stay free.
+constexpr std::size_t kFirstRun = 512;
+constexpr std::size_t kLongestRun = 16384;
+// Lines worked out by one thread at a time.
+constexpr std::size_t kLinesPerPiece = 128;
+
+bool isLine(Type type)
+{
+    return type == Type::LineString || type == Type::MultiLineString;
+}
+
+double haloMarginOf(const MapLayerLabels& labels)
+{
+    return labels.haloEnabled ? labels.haloWidth : 0.0;
+}
+
+} // namespace
+
+struct LineLabelLookahead::Inputs {
+    const LayerDrawSource& layer;
+    DataMapTransform transform;
+    std::vector<std::uint32_t> features;
+};
+
+struct LineLabelLookahead::Run {
+    std::shared_ptr<const Inputs> inputs;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    // The labels placed when the run began, and the label font's advances then.
+    LabelCollisionGrid placed;
+    MapLabelTextCache::SimpleAdvances advances;
+    std::vector<Outcome> outcomes;
+
+    std::size_t pieces = 0;
+    std::atomic<std::size_t> nextPiece{0};
+    std::atomic<std::size_t> finishedPieces{0};
+    std::mutex mutex;
+    std::condition_variable allFinished;
+
+    void workOut(std::size_t piece);
+    // Takes on pieces until none is left.
+    void help()
+    {
+        for (std::size_t piece = nextPiece++; piece < pieces; piece = nextPiece++) {
+            workOut(piece);
+            if (finishedPieces.fetch_add(1) + 1 == pieces) {
+                const std::lock_guard lock(mutex);
+                allFinished.notify_all();
+            }
+        }
+    }
+};
+
+bool lineScreenParts(const LayerDrawSource& layer, std::size_t feature, const DataMapTransform& transform,
+                     std::vector<QPointF>& points, std::vector<std::uint32_t>& partEnds)
+{
+    const MapGeometry& geometry = layer.layer.features[feature]->geometry();
+    if (!isLine(geometry.type()))
+        return false;
+    const std::span<const double> display = layer.display(feature);
+    points.clear();
+    partEnds.clear();
+    for (std::size_t part = 0; part < geometry.partCount(); ++part) {
+        const std::size_t end = geometry.partEnd(part);
+        for (std::size_t i = geometry.partBegin(part); i < end; ++i)
+            points.push_back(transform.projectedPoint(display[2 * i], display[2 * i + 1]));
+        partEnds.push_back(static_cast<std::uint32_t>(points.size()));
+    }
+    return true;
+}
+
+void LineLabelLookahead::Run::workOut(std::size_t piece)
+{
+    const std::size_t first = piece * kLinesPerPiece;
+    const std::size_t last = std::min(end - begin, first + kLinesPerPiece);
+    try {
+        const LayerDrawSource& layer = inputs->layer;
+        const MapLayerLabels& labels = layer.layer.labels;
+        const double halo = haloMarginOf(labels);
+        LineLabelSearch search;
+        LabelFieldLookup fieldLookup;
+        std::vector<QPointF> points;
+        std::vector<std::uint32_t> partEnds;
+        for (std::size_t i = first; i < last; ++i) {
+            Outcome& outcome = outcomes[i];
+            outcome.kind = Kind::Own;
+            outcome.text.clear();
+            outcome.free.clear();
+            const std::size_t feature = inputs->features[begin + i];
+            if (!isLine(layer.layer.features[feature]->geometry().type()))
+                continue;
+            // In the order the pass tests a line itself: the cheap tests first, then the text.
+            if (!lineScreenParts(layer, feature, inputs->transform, points, partEnds) ||
+                !MapLabelPlacer::lineMayHold(points, partEnds, 0.0, halo) || !labels.field) {
+                outcome.kind = Kind::None;
+                continue;
+            }
+            std::optional<QString> text =
+                fieldLookup.textOf(layer.layer.features[feature]->attributes(), *labels.field);
+            if (!text) {
+                outcome.kind = Kind::None;
+                continue;
+            }
+            // A text the advances do not size is left to the pass.
+            const std::optional<QSizeF> size = advances.sizeOf(*text);
+            if (!size)
+                continue;
+            search.freeStretches(points, partEnds, *size, halo, placed, outcome.free);
+            if (outcome.free.empty()) {
+                outcome.kind = Kind::None;
+                continue;
+            }
+            outcome.kind = Kind::FirstFree;
+            outcome.text = std::move(*text);
+            outcome.size = *size;
+        }
+    } catch (...) {
+        // Out of memory, say: the pass works these lines out itself.
+        for (std::size_t i = first; i < last; ++i)
+            outcomes[i].kind = Kind::Own;
+    }
+}
+
+LineLabelLookahead::LineLabelLookahead() = default;
+
+LineLabelLookahead::~LineLabelLookahead()
+{
+    clear();
+}
+
+void LineLabelLookahead::expect(const LayerDrawSource& layer, std::span<const std::uint32_t> features,
+                                const DataMapTransform& transform)
+{
+    clear();
+    inputs_ = std::make_shared<const Inputs>(
+        Inputs{layer, transform, std::vector<std::uint32_t>(features.begin(), features.end())});
+    chunk_ = kFirstRun;
+}
+
+void LineLabelLookahead::clear()
+{
+    // The runs' threads read the layer: none may be left at them.
+    if (ahead_)
+        finish(*ahead_);
+    if (current_)
+        finish(*current_);
+    ahead_.reset();
+    current_.reset();
+    inputs_.reset();
+    cursor_ = 0;
+}
+
+std::shared_ptr<LineLabelLookahead::Run> LineLabelLookahead::start(std::size_t begin, MapLabelPlacer& placer,
+                                                                   MapLabelTextCache& texts)
+{
+    const MapLayerLabels& labels = inputs_->layer.layer.labels;
+    // What the threads only read is made ready first: the cells the quick test of the search
+    // reads, marked for the height of the layer's simply set texts.
+    placer.prepareLineSearch(texts.leastHeight(labels.fontSize), haloMarginOf(labels));
+    auto run = std::make_shared<Run>();
+    run->inputs = inputs_;
+    run->begin = begin;
+    run->end = std::min(inputs_->features.size(), begin + chunk_);
+    chunk_ = std::min(chunk_ * 2, kLongestRun);
+    run->placed = placer.placed();
+    run->advances = texts.simpleAdvances(labels.fontSize);
+    run->outcomes.resize(run->end - run->begin);
+    run->pieces = (run->outcomes.size() + kLinesPerPiece - 1) / kLinesPerPiece;
+    platform::Executor& pool = platform::ThreadPool::processPool();
+    const std::size_t helpers = std::min(run->pieces, processorCount() - 1);
+    try {
+        for (std::size_t h = 0; h < helpers; ++h) {
+            if (!pool.tryStartNow([run] { run->help(); }))
+                break;
+        }
+    } catch (...) {
+        // No more help to be had; the pass works out what is left.
+    }
+    return run;
+}
+
+void LineLabelLookahead::finish(Run& run)
+{
+    run.help();
+    std::unique_lock lock(run.mutex);
+    run.allFinished.wait(lock, [&] { return run.finishedPieces.load() == run.pieces; });
+}
+
+const LineLabelLookahead::Outcome* LineLabelLookahead::next(const LayerDrawSource& layer, std::size_t feature,
+                                                           MapLabelPlacer& placer, MapLabelTextCache& texts)
+{
+    if (!inputs_ || &inputs_->layer != &layer || cursor_ >= inputs_->features.size() ||
+        inputs_->features[cursor_] != feature) {
+        if (inputs_)
+            clear();
+        return nullptr;
+    }
+    if (!current_ || cursor_ >= current_->end) {
+        current_ = ahead_ && ahead_->begin == cursor_ ? std::move(ahead_) : start(cursor_, placer, texts);
+        ahead_.reset();
+        finish(*current_);
+        // The next run is worked out while this one's labels are drawn.
+        if (current_->end < inputs_->features.size())
+            ahead_ = start(current_->end, placer, texts);
+    }
+    return &current_->outcomes[cursor_++ - current_->begin];
+}
+
+} // namespace formloom

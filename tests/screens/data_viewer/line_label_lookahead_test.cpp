@@ -1,0 +1,180 @@
+// Line labels worked out ahead on other threads land exactly where the pass working them
+// out one after another in order puts them, over crowded layers of every kind of line.
+#include "screens/data_viewer/data_map_label_pass.h"
+
+#include "screens/data_viewer/map_painter_rig.h"
+
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+using namespace formloom;
+using namespace formloom::test;
+
+namespace {
+
+// A pass that is never told which features come, so it works out each label in turn.
+class InOrderPass final : public MapLabelPass {
+public:
+    void beginPass(QSizeF size) override { inner.beginPass(size); }
+    void drawFeatureLabel(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
+                          const DataMapTransform& transform) override
+    {
+        inner.drawFeatureLabel(canvas, layer, feature, transform);
+    }
+    void drawPointFeatureLabelAt(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
+                                 QPointF point) override
+    {
+        inner.drawPointFeatureLabelAt(canvas, layer, feature, point);
+    }
+    void paintLabelsOnly(MapCanvas& canvas, const MapFrameContent& content) override
+    {
+        inner.paintLabelsOnly(canvas, content);
+    }
+
+    DataMapLabelPass inner{QGuiApplication::font().family()};
+};
+
+// `count` features strewn over the rig's extent: mostly bent lines of 3 to 12 points, some
+// straight ones (whose stretches tie on score), multi-lines with parts too short, lines of
+// one point, polygons and points; named in Latin, some in CJK (laid out in full), some blank
+// or without a name.
+MapLayerSource crowdedLayer(std::size_t count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> x(-5.0, 105.0);
+    std::uniform_real_distribution<double> y(-5.0, 55.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> kind(0, 19);
+    const MapAttributeNames names(std::vector<QString>{QStringLiteral("name")});
+    auto bentLine = [&](int points, double step, bool straight) {
+        std::vector<double> xy;
+        double px = x(random), py = y(random);
+        double angle = unit(random) * 2.0 * std::numbers::pi;
+        for (int i = 0; i < points; ++i) {
+            xy.push_back(px);
+            xy.push_back(py);
+            px += step * std::cos(angle);
+            py += step * std::sin(angle);
+            if (!straight)
+                angle += (unit(random) - 0.5) * 0.6;
+        }
+        return xy;
+    };
+    std::vector<MapFeaturePointer> features;
+    for (std::size_t id = 1; id <= count; ++id) {
+        const int k = kind(random);
+        MapGeometry geometry = MapGeometry::point(x(random), y(random));
+        if (k < 12) {
+            geometry = MapGeometry::lineString(bentLine(3 + int(unit(random) * 10), 0.5 + unit(random) * 3.0, false));
+        } else if (k < 14) {
+            geometry = MapGeometry::lineString(bentLine(2 + int(unit(random) * 3), 2.0 + unit(random) * 6.0, true));
+        } else if (k < 16) {
+            std::vector<double> xy = bentLine(2, 0.2, false);
+            const std::vector<double> longer = bentLine(6, 1.5, false);
+            xy.insert(xy.end(), longer.begin(), longer.end());
+            geometry = MapGeometry::multiLineString(std::move(xy), {2, 8});
+        } else if (k == 16) {
+            geometry = MapGeometry::lineString({x(random), y(random)});
+        } else if (k == 17) {
+            const double cx = x(random), cy = y(random);
+            geometry = MapGeometry::polygon({cx, cy, cx + 3, cy, cx + 3, cy + 2, cx, cy + 2, cx, cy}, {5});
+        }
+        const int naming = int(unit(random) * 20);
+        MapAttributes attributes(names, {QStringLiteral("Road %1").arg(id)});
+        if (naming == 0)
+            attributes = MapAttributes(names, {QStringLiteral("道路 %1").arg(id)});
+        else if (naming == 1)
+            attributes = MapAttributes(names, {QStringLiteral("   ")});
+        else if (naming == 2)
+            attributes = MapAttributes();
+        features.push_back(makeMapFeature(std::int64_t(id), std::move(geometry), std::move(attributes)));
+    }
+    MapLayerSource layer = layerOf(QStringLiteral("line"), std::move(features), {0, 0, 100, 50});
+    layer.labels.enabled = true;
+    layer.labels.field = QStringLiteral("name");
+    return layer;
+}
+
+struct Placed {
+    QString text;
+    double x, y, angle;
+    bool operator==(const Placed&) const = default;
+};
+
+std::vector<Placed> labelsOf(const RecordingMapCanvas& canvas)
+{
+    std::vector<Placed> placed;
+    for (const CanvasCall& call : canvas.of(CanvasCall::DrawLabel))
+        placed.push_back({call.text, call.centre.x(), call.centre.y(), call.angle});
+    return placed;
+}
+
+} // namespace
+
+TEST(LineLabelLookahead, PlacesEveryLabelWhereThePassInOrderDoes)
+{
+    struct Case {
+        const char* name;
+        unsigned seed;
+        std::size_t features;
+        bool halo;
+        double haloWidth;
+        double fontSize;
+    };
+    const Case cases[] = {
+        {"halo, many runs", 1, 30000, true, 2.0, 12.0},
+        {"no halo", 2, 9000, false, 0.0, 12.0},
+        {"wide halo, large text", 3, 9000, true, 5.0, 20.0},
+        {"small text", 4, 4000, true, 1.0, 7.0},
+    };
+    for (const Case& c : cases) {
+        MapPainterRig rig;
+        MapLayerSource& layer = rig.layers.emplace_back(crowdedLayer(c.features, c.seed));
+        layer.labels.haloEnabled = c.halo;
+        layer.labels.haloWidth = c.haloWidth;
+        layer.labels.fontSize = c.fontSize;
+        DataMapLabelPass ahead(QGuiApplication::font().family());
+        InOrderPass inOrder;
+        const std::vector<Placed> expected = labelsOf(rig.settledPass(&inOrder));
+        const std::vector<Placed> actual = labelsOf(rig.settledPass(&ahead));
+        ASSERT_GT(expected.size(), 60u) << c.name;
+        EXPECT_EQ(actual.size(), expected.size()) << c.name;
+        for (std::size_t i = 0; i < std::min(actual.size(), expected.size()); ++i)
+            ASSERT_EQ(actual[i], expected[i]) << c.name << ", label " << i << " " << expected[i].text.toStdString();
+        EXPECT_EQ(ahead.labelCount(), inOrder.inner.labelCount()) << c.name;
+    }
+}
+
+TEST(LineLabelLookahead, FeaturesAskedForOutOfTheExpectedOrderAreWorkedOutInTurn)
+{
+    MapPainterRig rig;
+    rig.layers.push_back(crowdedLayer(6000, 5));
+    const MapFrameContent content = rig.painter(rig.inputs()).frameContent(rig.size);
+    const LayerDrawSource& layer = content.layers.front();
+    const DataMapTransform transform(content.size, content.extent, content.pan, content.useWebMercator, content.zoom,
+                                     layer.converter);
+    std::vector<std::uint32_t> expected(6000);
+    for (std::uint32_t i = 0; i < expected.size(); ++i)
+        expected[i] = i;
+    // Told of every feature, then asked for every other one from the 3000th on.
+    auto asked = [](std::uint32_t i) { return i < 3000 || i % 2 == 0; };
+    DataMapLabelPass ahead(QGuiApplication::font().family());
+    InOrderPass inOrder;
+    RecordingMapCanvas aheadCanvas, inOrderCanvas;
+    ahead.beginPass(content.size);
+    inOrder.beginPass(content.size);
+    ahead.expectFeatureLabels(layer, expected, transform);
+    for (const std::uint32_t i : expected) {
+        if (!asked(i))
+            continue;
+        ahead.drawFeatureLabel(aheadCanvas, layer, i, transform);
+        inOrder.drawFeatureLabel(inOrderCanvas, layer, i, transform);
+    }
+    EXPECT_EQ(labelsOf(aheadCanvas), labelsOf(inOrderCanvas));
+    EXPECT_GT(labelsOf(inOrderCanvas).size(), 60u);
+}
