@@ -97,9 +97,17 @@ std::optional<QPointF> MapLabelPlacer::placeBesideSymbol(QPointF p, double radiu
     return symbolOrigin(p, radius, text);
 }
 
-bool MapLabelPlacer::besideSymbolMayFit(QPointF p, double radius, QSizeF least, double halo) const
+bool MapLabelPlacer::besideSymbolMayFit(QPointF p, double radius, QSizeF least, double halo)
 {
-    return !placed_.collides(symbolRect(p, radius, least, halo));
+    const MapRect tested = symbolRect(p, radius, least, halo);
+    // Point symbols crowd: a look at the raster of blocked cells first, where the centre of
+    // the least box lying deep inside the labels placed settles it.
+    const double halfSide = std::min(tested.right - tested.left, tested.bottom - tested.top) / 2.0;
+    placed_.markBlockedCells(halfSide);
+    const QPointF centre((tested.left + tested.right) / 2.0, (tested.top + tested.bottom) / 2.0);
+    if (placed_.surelyCollidesAsMarked(centre, 0.0, halfSide))
+        return false;
+    return !placed_.collides(tested);
 }
 
 std::optional<QPointF> MapLabelPlacer::placeBesidePoint(QPointF p, double offsetPixels, QSizeF text, double halo)

@@ -40,7 +40,7 @@ public:
     // symbol's edge, centred on it vertically. Gives the text's top-left corner, or nothing
     // when that place is taken.
     std::optional<QPointF> placeBesideSymbol(QPointF p, double radius, QSizeF text, double halo);
-    bool besideSymbolMayFit(QPointF p, double radius, QSizeF least, double halo) const;
+    bool besideSymbolMayFit(QPointF p, double radius, QSizeF least, double halo);
 
     // A label beside a point at `p`, `offsetPixels` away (at least 7): right of it, else
     // left, above or below, the first place that is free. Gives the text's top-left corner,

@@ -234,11 +234,15 @@ void DataMapLabelPass::paintLabelsOnly(MapCanvas& canvas, const MapFrameContent&
         candidates_.clear();
         layer.index->query(visibleProjectedRect(transform, content.size), candidates_);
         sortIntoFeatureOrder(candidates_, layer.layer.features.size());
+        // The features whose labels are worked out ahead, when the layer has lines: those
+        // that are not points, in order.
         expected_.clear();
-        for (const std::uint32_t index : candidates_) {
-            const Type type = layer.layer.features[index]->geometry().type();
-            if (type != Type::Point && type != Type::MultiPoint)
-                expected_.push_back(index);
+        if (!layer.layer.geometryType.contains(QLatin1String("point"), Qt::CaseInsensitive)) {
+            for (const std::uint32_t index : candidates_) {
+                const Type type = layer.layer.features[index]->geometry().type();
+                if (type != Type::Point && type != Type::MultiPoint)
+                    expected_.push_back(index);
+            }
         }
         expectFeatureLabels(layer, expected_, transform);
         for (const std::uint32_t index : candidates_) {

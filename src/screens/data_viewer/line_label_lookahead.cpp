@@ -182,8 +182,18 @@ std::shared_ptr<LineLabelLookahead::Run> LineLabelLookahead::start(std::size_t b
     run->begin = begin;
     run->end = std::min(inputs_->features.size(), begin + chunk_);
     chunk_ = std::min(chunk_ * 2, kLongestRun);
+    // Buffers of runs gone before keep their room (and that of their outcomes' texts and
+    // stretches), so a run allocates little.
+    if (!spareGrids_.empty()) {
+        run->placed = std::move(spareGrids_.back());
+        spareGrids_.pop_back();
+    }
     run->placed = placer.placed();
     run->advances = texts.simpleAdvances(labels.fontSize);
+    if (!spareOutcomes_.empty()) {
+        run->outcomes = std::move(spareOutcomes_.back());
+        spareOutcomes_.pop_back();
+    }
     run->outcomes.resize(run->end - run->begin);
     run->pieces = (run->outcomes.size() + kLinesPerPiece - 1) / kLinesPerPiece;
     platform::Executor& pool = platform::ThreadPool::processPool();
@@ -206,6 +216,14 @@ void LineLabelLookahead::finish(Run& run)
     run.allFinished.wait(lock, [&] { return run.finishedPieces.load() == run.pieces; });
 }
 
+void LineLabelLookahead::recycle(Run& run)
+{
+    // Once a run is finished no thread touches its buffers: one that starts late finds no
+    // piece left to take.
+    spareOutcomes_.push_back(std::move(run.outcomes));
+    spareGrids_.push_back(std::move(run.placed));
+}
+
 const LineLabelLookahead::Outcome* LineLabelLookahead::next(const LayerDrawSource& layer, std::size_t feature,
                                                            MapLabelPlacer& placer, MapLabelTextCache& texts)
 {
@@ -216,6 +234,8 @@ const LineLabelLookahead::Outcome* LineLabelLookahead::next(const LayerDrawSourc
         return nullptr;
     }
     if (!current_ || cursor_ >= current_->end) {
+        if (current_)
+            recycle(*current_);
         current_ = ahead_ && ahead_->begin == cursor_ ? std::move(ahead_) : start(cursor_, placer, texts);
         ahead_.reset();
         finish(*current_);

@@ -80,6 +80,8 @@ private:
     std::shared_ptr<Run> start(std::size_t begin, MapLabelPlacer& placer, MapLabelTextCache& texts);
     // Works out what of `run` no thread has taken on, and waits for the rest.
     static void finish(Run& run);
+    // Keeps the buffers of a finished run for the next one.
+    void recycle(Run& run);
 
     std::shared_ptr<const Inputs> inputs_;
     std::size_t cursor_ = 0;
@@ -87,6 +89,9 @@ private:
     // The run whose outcomes are handed out, and the one worked out ahead of it.
     std::shared_ptr<Run> current_;
     std::shared_ptr<Run> ahead_;
+    // The buffers of finished runs, taken up by the runs that follow.
+    std::vector<std::vector<Outcome>> spareOutcomes_;
+    std::vector<LabelCollisionGrid> spareGrids_;
 };
 
 } // namespace formloom

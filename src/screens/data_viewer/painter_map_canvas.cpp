@@ -4,6 +4,7 @@
 #include "screens/data_viewer/nearest_scaled_image.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace formloom {
 
@@ -181,12 +182,18 @@ void PainterMapCanvas::drawGlyphImages(QPainter& painter, const MapLabelText& la
 
 namespace {
 
-// Makes `image` at least `size` large, and all of it clear.
+// Makes `image` at least `size` large, and clears its top-left `size` pixels (and one more
+// row and column, which smooth sampling at the edges reads).
 void clearScratch(QImage& image, QSize size)
 {
-    if (image.width() < size.width() || image.height() < size.height())
-        image = QImage(size.expandedTo(image.size()), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    const QSize needed = size + QSize(1, 1);
+    if (image.width() < needed.width() || image.height() < needed.height()) {
+        image = QImage(needed.expandedTo(image.size()), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        return;
+    }
+    for (int y = 0; y < needed.height(); ++y)
+        std::memset(image.scanLine(y), 0, static_cast<std::size_t>(needed.width()) * 4);
 }
 
 bool isWholePixelShift(const QTransform& t)
