@@ -4,7 +4,8 @@
 // benchmark's ten-point UTM lines at zoom 1 in Web Mercator display, and lines long enough
 // for their labels all over the view). Counters give the labels placed and the texts laid
 // out per pass; the long lines are also timed on a canvas that draws nothing, which parts
-// the choosing of labels from the toolkit's drawing of them. Runs offscreen with an
+// the choosing of labels from the drawing of them, and as the first pass of a new view,
+// which has no fonts, glyph images or texts of passes before. Runs offscreen with an
 // application of its own.
 #include "map_view/data_map_transform.h"
 #include "map_view/layer_view_caches.h"
@@ -171,15 +172,16 @@ std::vector<std::uint32_t> everyFeature()
 }
 
 // Feature labels as the settled frame asks for them, one feature after another in order,
-// the pass told beforehand which features come.
-void featureLabels(benchmark::State& state, LabelView& view)
+// the pass told beforehand which features come. A view keeps its label fonts, glyph images
+// and texts from pass to pass; `firstPass` times each pass as a new view's first one.
+void featureLabels(benchmark::State& state, LabelView& view, bool firstPass = false)
 {
     const std::vector<std::uint32_t> features = everyFeature();
     for (auto _ : state) {
         view.target.fill(Qt::white);
         QPainter painter(&view.target);
         PainterMapCanvas canvas(painter);
-        const std::unique_ptr<MapLabelPass> pass = view.passes();
+        const std::unique_ptr<MapLabelPass> pass = firstPass ? makeMapLabelPassFactory()() : view.passes();
         pass->beginPass(kView);
         pass->expectFeatureLabels(view.source, features, view.transform);
         for (std::size_t i = 0; i < kFeatures; ++i)
@@ -200,6 +202,12 @@ void BM_LineLabels100kLongLines(benchmark::State& state)
     featureLabels(state, longLineView());
 }
 BENCHMARK(BM_LineLabels100kLongLines)->Unit(benchmark::kMillisecond);
+
+void BM_LineLabels100kLongLinesFirstPass(benchmark::State& state)
+{
+    featureLabels(state, longLineView(), true);
+}
+BENCHMARK(BM_LineLabels100kLongLinesFirstPass)->Unit(benchmark::kMillisecond);
 
 // The same pass on a canvas that draws nothing: the search and the tests alone.
 void BM_LineLabels100kLongLinesPlacingOnly(benchmark::State& state)

@@ -52,7 +52,11 @@ void MapLabelTextCache::startPass()
     // and halo widths tried one after another, would make these grow further.
     constexpr std::size_t kMostFonts = 32;
     constexpr std::size_t kMostGlyphHalos = 20'000;
-    texts_.clear();
+    constexpr std::size_t kMostTexts = 4096;
+    ++pass_;
+    textsThisPass_ = 0;
+    if (texts_.size() > kMostTexts || fonts_.size() > kMostFonts)
+        texts_.clear();
     if (fonts_.size() > kMostFonts) {
         fonts_.clear();
         lastFontSize_ = std::numeric_limits<double>::quiet_NaN();
@@ -148,7 +152,7 @@ QSizeF MapLabelTextCache::size(const QString& text, double fontSize, double halo
         return *simple;
     auto found = texts_.find(Key{text, held, heldHalo(haloWidth)});
     if (found != texts_.end())
-        return found->second.size();
+        return found->second.text.size();
     return this->text(text, fontSize, haloWidth).size();
 }
 
@@ -156,14 +160,20 @@ const MapLabelText& MapLabelTextCache::text(const QString& text, double fontSize
 {
     Key key{text, heldFontSize(fontSize), heldHalo(haloWidth)};
     auto found = texts_.find(key);
-    if (found != texts_.end())
-        return found->second;
+    if (found != texts_.end()) {
+        if (found->second.pass != pass_) {
+            found->second.pass = pass_;
+            ++textsThisPass_;
+        }
+        return found->second.text;
+    }
     const Font& font = fontOfSize(key.fontSize);
     const double halo = key.haloWidth;
+    ++textsThisPass_;
     return texts_
         .emplace(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
-                 std::forward_as_tuple(text, font.font, font.glyphs, halo, outlines_.get(), halos_.get()))
-        .first->second;
+                 std::forward_as_tuple(pass_, text, font.font, font.glyphs, halo, outlines_.get(), halos_.get()))
+        .first->second.text;
 }
 
 } // namespace formloom

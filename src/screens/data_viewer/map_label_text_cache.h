@@ -3,8 +3,8 @@
 // many features show it. The label font is the given family at weight 600, its size in
 // logical pixels at 96 dots per inch (the resolution the map's frames are drawn at).
 //
-// A cache belongs to one thread. The fonts, character advances and glyph halos it has made
-// serve the passes that follow; its laid-out texts start afresh with each pass.
+// A cache belongs to one thread. The fonts, character advances, glyph halos and laid-out
+// texts it has made serve the passes that follow (the texts of a view mostly show again).
 #include "screens/data_viewer/map_label_text.h"
 
 #include <QImage>
@@ -26,8 +26,8 @@ public:
     explicit MapLabelTextCache(QString fontFamily, std::shared_ptr<MapGlyphHalos> glyphImages = nullptr);
     ~MapLabelTextCache();
 
-    // Forgets the texts laid out so far, keeping what their fonts and glyphs took to make
-    // (unless that has grown beyond what a few label styles need).
+    // Starts counting the texts of a new pass; what the passes before made is kept unless
+    // it has grown beyond what a few label styles and a few views of labels need.
     void startPass();
 
     // `text` laid out at `fontSize` logical pixels (a size that is not a positive number
@@ -55,8 +55,8 @@ public:
     // A copy of the advances at `fontSize` looked up so far.
     SimpleAdvances simpleAdvances(double fontSize);
 
-    // The number of texts made (those only measured not counted).
-    std::size_t size() const { return texts_.size(); }
+    // The number of texts laid out for this pass (those only measured not counted).
+    std::size_t size() const { return textsThisPass_; }
 
 private:
     struct Key {
@@ -90,8 +90,18 @@ private:
     Font* lastFont_ = nullptr;
     std::unique_ptr<MapGlyphPaths> outlines_ = std::make_unique<MapGlyphPaths>();
     std::shared_ptr<MapGlyphHalos> halos_;
+    // A text laid out, and the last pass that asked for it.
+    struct Entry {
+        template <typename... Args>
+        explicit Entry(std::uint64_t pass, Args&&... args) : text(std::forward<Args>(args)...), pass(pass)
+        {}
+        MapLabelText text;
+        std::uint64_t pass;
+    };
     // Nodes keep their place, so references to the texts stay valid as the map grows.
-    std::unordered_map<Key, MapLabelText, KeyHash> texts_;
+    std::unordered_map<Key, Entry, KeyHash> texts_;
+    std::uint64_t pass_ = 0;
+    std::size_t textsThisPass_ = 0;
 };
 
 } // namespace formloom

@@ -140,44 +140,99 @@ void PainterMapCanvas::drawLabel(const MapLabelText& label, QPointF centre, doub
     painter_.restore();
 }
 
-void PainterMapCanvas::drawGlyphImages(QPainter& painter, const MapLabelText& label, const QTransform& placement,
-                                       const QColor& color, double haloWidth)
+namespace {
+
+// Calls visit(font, glyph, position) for each glyph of `label`, its position in the text box.
+template <typename Visit>
+void forEachGlyph(const MapLabelText& label, Visit&& visit)
+{
+    for (const QGlyphRun& run : label.glyphs()) {
+        const QRawFont font = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+            visit(font, glyphs[i], positions[i]);
+    }
+}
+
+// Calls draw(image, at) for the image of each glyph of `label` in `color` (its halo
+// `haloWidth` wide, or with a width of 0 the glyph itself) under `placement`, a shift: at
+// the whole pixel and the nearest phase of the glyph's origin on the device.
+template <typename Draw>
+void forEachShiftedGlyphImage(const MapLabelText& label, const QTransform& placement, const QColor& color,
+                              double haloWidth, Draw&& draw)
 {
     constexpr int kPhases = MapGlyphHalos::kPhases;
     // Glyphs that far off the device are not drawn (and their pixel numbers stay in range).
     constexpr double kFarthest = 1e6;
     MapGlyphHalos& halos = *label.glyphHalos();
     MapGlyphPaths& outlines = *label.glyphOutlines();
-    const bool shifted = placement.type() <= QTransform::TxTranslate;
-    if (shifted)
-        painter.setTransform(QTransform());
-    else
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    for (const QGlyphRun& run : label.glyphs()) {
-        const QRawFont font = run.rawFont();
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
-            if (!shifted) {
-                const MapGlyphHalos::Halo h = halos.halo(font, glyphs[i], haloWidth, color.rgba(), 0, 0, outlines);
-                painter.drawImage(positions[i] + QPointF(h.offset), h.image);
-                continue;
-            }
-            // On the device: the whole pixel and the nearest phase of the glyph's origin.
-            const QPointF device = placement.map(positions[i]);
-            if (!(std::abs(device.x()) < kFarthest && std::abs(device.y()) < kFarthest))
-                continue;
-            const double qx = std::round(device.x() * kPhases);
-            const double qy = std::round(device.y() * kPhases);
-            const int px = static_cast<int>(std::floor(qx / kPhases));
-            const int py = static_cast<int>(std::floor(qy / kPhases));
-            const MapGlyphHalos::Halo h =
-                halos.halo(font, glyphs[i], haloWidth, color.rgba(), static_cast<int>(qx) - px * kPhases,
-                           static_cast<int>(qy) - py * kPhases, outlines);
-            painter.drawImage(QPoint(px, py) + h.offset, h.image);
+    forEachGlyph(label, [&](const QRawFont& font, quint32 glyph, QPointF position) {
+        const QPointF device = placement.map(position);
+        if (!(std::abs(device.x()) < kFarthest && std::abs(device.y()) < kFarthest))
+            return;
+        const double qx = std::round(device.x() * kPhases);
+        const double qy = std::round(device.y() * kPhases);
+        const int px = static_cast<int>(std::floor(qx / kPhases));
+        const int py = static_cast<int>(std::floor(qy / kPhases));
+        const MapGlyphHalos::Halo h = halos.halo(font, glyph, haloWidth, color.rgba(),
+                                                 static_cast<int>(qx) - px * kPhases,
+                                                 static_cast<int>(qy) - py * kPhases, outlines);
+        draw(h.image, QPoint(px, py) + h.offset);
+    });
+}
+
+// Each channel of a premultiplied pixel times a / 255, rounded.
+inline quint32 scaledPixel(quint32 x, quint32 a)
+{
+    quint32 redBlue = (x & 0xff00ffu) * a;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    quint32 alphaGreen = ((x >> 8) & 0xff00ffu) * a;
+    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return alphaGreen | redBlue;
+}
+
+// `source` drawn over `target` (both premultiplied ARGB) with its top-left pixel at `at`,
+// cut to the target.
+void blendOnto(QImage& target, QPoint at, const QImage& source)
+{
+    const int left = std::max(0, at.x());
+    const int right = std::min(target.width(), at.x() + source.width());
+    const int top = std::max(0, at.y());
+    const int bottom = std::min(target.height(), at.y() + source.height());
+    for (int y = top; y < bottom; ++y) {
+        const quint32* from = reinterpret_cast<const quint32*>(source.constScanLine(y - at.y())) - at.x();
+        quint32* to = reinterpret_cast<quint32*>(target.scanLine(y));
+        for (int x = left; x < right; ++x) {
+            const quint32 s = from[x];
+            const quint32 alpha = s >> 24;
+            if (alpha == 255)
+                to[x] = s;
+            else if (alpha != 0)
+                to[x] = s + scaledPixel(to[x], 255 - alpha);
         }
     }
-    painter.setTransform(placement);
+}
+
+} // namespace
+
+void PainterMapCanvas::drawGlyphImages(QPainter& painter, const MapLabelText& label, const QTransform& placement,
+                                       const QColor& color, double haloWidth)
+{
+    if (placement.type() <= QTransform::TxTranslate) {
+        painter.setTransform(QTransform());
+        forEachShiftedGlyphImage(label, placement, color, haloWidth,
+                                 [&](const QImage& image, QPoint at) { painter.drawImage(at, image); });
+        painter.setTransform(placement);
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    MapGlyphHalos& halos = *label.glyphHalos();
+    MapGlyphPaths& outlines = *label.glyphOutlines();
+    forEachGlyph(label, [&](const QRawFont& font, quint32 glyph, QPointF position) {
+        const MapGlyphHalos::Halo h = halos.halo(font, glyph, haloWidth, color.rgba(), 0, 0, outlines);
+        painter.drawImage(position + QPointF(h.offset), h.image);
+    });
 }
 
 namespace {
@@ -226,21 +281,20 @@ bool PainterMapCanvas::drawTurnedLabel(const MapLabelText& label, QPointF centre
         !local.mapRect(QRectF(0.0, 0.0, pixels.width(), pixels.height())).intersects(painter_.clipBoundingRect()))
         return true;
     clearScratch(upright_, pixels);
-    {
-        // Only images are drawn here, each made once for its glyph: the pixels never depend
-        // on what the toolkit's glyph caches of this thread hold.
+    // Only images of single glyphs are set here, each made once for its glyph: the pixels
+    // never hang on what the toolkit's glyph caches of this thread hold.
+    const QTransform placement = QTransform::fromTranslate(margin, margin);
+    const double halo = label.haloWidth();
+    if (halo > 0.0 && haloColor.alpha() != 255) {
         QPainter upright(&upright_);
-        const QTransform placement = QTransform::fromTranslate(margin, margin);
-        const double halo = label.haloWidth();
-        if (halo > 0.0 && haloColor.alpha() == 255) {
-            drawGlyphImages(upright, label, placement, haloColor, halo);
-        } else if (halo > 0.0) {
-            upright.setTransform(placement);
-            upright.setRenderHint(QPainter::Antialiasing, true);
-            upright.fillPath(label.haloOutline(), haloColor);
-        }
-        drawGlyphImages(upright, label, placement, textColor, 0.0);
+        upright.setTransform(placement);
+        upright.setRenderHint(QPainter::Antialiasing, true);
+        upright.fillPath(label.haloOutline(), haloColor);
     }
+    auto blend = [&](const QImage& image, QPoint at) { blendOnto(upright_, at, image); };
+    if (halo > 0.0 && haloColor.alpha() == 255)
+        forEachShiftedGlyphImage(label, placement, haloColor, halo, blend);
+    forEachShiftedGlyphImage(label, placement, textColor, 0.0, blend);
     const QRectF source(0.0, 0.0, pixels.width(), pixels.height());
     painter_.save();
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
