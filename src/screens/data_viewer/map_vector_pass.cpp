@@ -110,6 +110,9 @@ private:
             if (labels)
                 options_.labelPass->drawFeatureLabel(canvas_, layer, index, transform);
         }
+        // Nothing is worked out ahead for this layer once its features are drawn.
+        if (labels)
+            options_.labelPass->expectFeatureLabels(layer, {}, transform);
     }
 
     // The features near the view, in feature order; within a strip only those that can
