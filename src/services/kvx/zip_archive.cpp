@@ -765,3 +765,67 @@ QByteArray ZipReader::read(std::uint64_t index, const ProgressRange& progress, b
 }
 
 } // namespace formloom
+
+namespace formloom {
+
+bool ZipReader::readInPieces(std::uint64_t index, const std::function<bool(std::string_view)>& take,
+                             const ProgressRange& progress)
+{
+    progress.throwIfCanceled();
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
+    if (zip_stat_index(archive_, index, 0, &stat) < 0 || (stat.valid & kNeeded) != kNeeded ||
+        stat.comp_method != ZIP_CM_DEFLATE || stat.size > remaining_)
+        return false;
+    const std::optional<std::string_view> stored = storedBytes(bytes_, index, stat.comp_size);
+    if (!stored)
+        return false;
+    z_stream stream{};
+    if (inflateInit2(&stream, -15) != Z_OK)
+        return false;
+    struct Ender {
+        z_stream* stream;
+        ~Ender() { inflateEnd(stream); }
+    } ender{&stream};
+    const std::unique_ptr<char[]> piece(new char[kPieceSize]);
+    std::string_view input = *stored;
+    std::uint64_t got = 0;
+    std::uint32_t crc = 0;
+    for (;;) {
+        if (stream.avail_in == 0) {
+            const std::size_t step = std::min<std::size_t>(input.size(), std::numeric_limits<uInt>::max());
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+            stream.avail_in = static_cast<uInt>(step);
+            input.remove_prefix(step);
+        }
+        stream.next_out = reinterpret_cast<Bytef*>(piece.get());
+        stream.avail_out = static_cast<uInt>(kPieceSize);
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END)
+            return false;
+        const std::size_t made = kPieceSize - stream.avail_out;
+        got += made;
+        if (got > stat.size)
+            return false;
+        if (made > 0) {
+            crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, piece.get(), made));
+            if (!take(std::string_view(piece.get(), made)))
+                return false;
+            progress.checkpoint(static_cast<std::size_t>(got), static_cast<std::size_t>(stat.size));
+        }
+        if (result == Z_STREAM_END)
+            break;
+        // Input used up with the stream not ended: it ends early.
+        if (made == 0 && stream.avail_in == 0 && input.empty())
+            return false;
+    }
+    // Bytes after the end of the stream are left to read, as are a wrong size or checksum.
+    if (stream.avail_in != 0 || !input.empty() || got != stat.size || crc != stat.crc)
+        return false;
+    remaining_ -= stat.size;
+    progress.report(1.0);
+    return true;
+}
+
+} // namespace formloom

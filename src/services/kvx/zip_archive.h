@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -94,6 +95,16 @@ public:
     // The bytes of a member read before, once more, without counting them against the
     // inflate limit again. Throws as read does.
     QByteArray readAgain(std::uint64_t index);
+    // Inflates a deflated member piece by piece, handing each piece (at most kPieceSize
+    // bytes, valid during the call) to `take` in order as soon as it is inflated, so that the
+    // member's bytes are never held whole. False, with nothing counted against the inflate
+    // limit, where read would fail, for a member whose deflated bytes cannot be found in
+    // place, and once `take` returns false; read then gives the bytes or the failure. The
+    // pieces handed over before a failure is known are not the member's: what `take` made of
+    // them is to be dropped. Throws OperationCancelledError once `progress` is cancelled.
+    static constexpr std::size_t kPieceSize = std::size_t(256) << 10;
+    bool readInPieces(std::uint64_t index, const std::function<bool(std::string_view)>& take,
+                      const ProgressRange& progress = {});
 
 private:
     QByteArray read(std::uint64_t index, const ProgressRange& progress, bool charge);

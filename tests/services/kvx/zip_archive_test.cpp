@@ -31,13 +31,24 @@ void addMembers(ZipWriter& zip, const std::string& large)
     zip.add("manifest.json", std::string_view("{\"signature\":\"KVX\"}"), 1'714'558'830);
 }
 
+// The failure of reading the first member whole, and whether it was read in pieces first
+// (which a damaged member must not be); a sound member reads the same in pieces as whole.
 QString readFailure(const QByteArray& archive)
 {
+    bool inPieces = false;
     try {
         ZipReader zip(archive, std::uint64_t(1) << 30);
-        (void)zip.read(0);
+        QByteArray pieces;
+        inPieces = zip.readInPieces(0, [&pieces](std::string_view piece) {
+            EXPECT_LE(piece.size(), ZipReader::kPieceSize);
+            pieces.append(piece.data(), qsizetype(piece.size()));
+            return true;
+        });
+        const QByteArray whole = zip.read(0);
+        if (!inPieces || whole != pieces)
+            return QStringLiteral("not the same in pieces");
     } catch (const UserError& error) {
-        return error.message();
+        return error.message() + (inPieces ? QStringLiteral(" (read in pieces)") : QString());
     }
     return QStringLiteral("no failure");
 }
@@ -100,10 +111,11 @@ TEST(ZipReader, SaysHowDeflateDataIsDamaged)
     const QByteArray invalid =
         withDamagedData(good, [](QByteArray& bytes, qsizetype at, qsizetype) { bytes[at] = char(0x07); });
     // Both headers claim other sizes of deflate data than there is: 16 bytes less, so the
-    // stream stops short, or a gigabyte more than the whole archive.
-    const auto withStatedSize = [&good](qint64 change) {
+    // stream stops short, or a gigabyte more than the whole archive; or another checksum.
+    const auto withStated = [&good](qsizetype localField, qsizetype directoryField, qint64 change) {
         QByteArray bytes = good;
-        for (const qsizetype at : {bytes.indexOf("PK\x03\x04") + 18, bytes.indexOf("PK\x01\x02") + 20}) {
+        for (const qsizetype at :
+             {bytes.indexOf("PK\x03\x04") + localField, bytes.indexOf("PK\x01\x02") + directoryField}) {
             const quint32 size = quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 |
                                  quint32(quint8(bytes[at + 2])) << 16 | quint32(quint8(bytes[at + 3])) << 24;
             for (int i = 0; i < 4; ++i)
@@ -111,10 +123,13 @@ TEST(ZipReader, SaysHowDeflateDataIsDamaged)
         }
         return bytes;
     };
-    const QByteArray cut = withStatedSize(-16);
-    const QByteArray overlong = withStatedSize(qint64(1) << 30);
+    const QByteArray cut = withStated(18, 20, -16);
+    const QByteArray overlong = withStated(18, 20, qint64(1) << 30);
+    const QByteArray otherChecksum = withStated(14, 16, 1);
     EXPECT_EQ(readFailure(good).toStdString(), "no failure");
     EXPECT_EQ(readFailure(invalid).toStdString(), "The archive member a.json is damaged: its deflate data is invalid.");
     EXPECT_EQ(readFailure(cut).toStdString(), "The archive member a.json is damaged: its deflate data ends early.");
     EXPECT_EQ(readFailure(overlong).toStdString(), "The file is not a readable ZIP archive (Not a zip archive).");
+    EXPECT_EQ(readFailure(otherChecksum).toStdString(),
+              "The archive member a.json is damaged: its checksum does not match.");
 }
