@@ -232,15 +232,17 @@ bool looksLikeObject(const QByteArray& text)
 
 // Decodes the package; with `onlyLayer` set, builds that layer alone (counted among the
 // accepted layers) and checks no more of the others than whether they are accepted.
+// With `reload`, which reads the package's bytes again from its file, the reader gives back
+// the deflated bytes of a layer as it inflates them.
 std::vector<MapLayerSource> decode(QByteArray bytes, const QString& sourcePath, KvxGeometry geometry,
                                    std::optional<std::size_t> onlyLayer, const ProgressRange& progress,
-                                   platform::Executor& executor)
+                                   platform::Executor& executor, std::function<QByteArray()> reload = {})
 {
     progress.throwIfCanceled();
     std::optional<ZipReader> zip;
     try {
         const std::uint64_t limit = inflateLimitFor(static_cast<std::size_t>(bytes.size()));
-        zip.emplace(std::move(bytes), limit, executor);
+        zip.emplace(std::move(bytes), limit, executor, std::move(reload));
     } catch (const ZipArchiveError& error) {
         throw KvxFormatError(QStringLiteral("The selected file is not a .kvx package: %1").arg(error.message()));
     }
@@ -471,14 +473,15 @@ std::vector<MapLayerSource> KvxPackageService::decodePackage(QByteArray bytes, c
 std::vector<MapLayerSource> KvxPackageService::readPackage(const QString& path, KvxGeometry geometry,
                                                            ProgressRange progress, platform::Executor& executor) const
 {
-    return decodePackage(readWholeFile(path), path, geometry, progress, executor);
+    return decode(readWholeFile(path), path, geometry, std::nullopt, progress, executor,
+                  [path] { return readWholeFile(path); });
 }
 
 MapLayerSource KvxPackageService::readLayer(const QString& path, std::size_t layerIndex, ProgressRange progress,
                                             platform::Executor& executor) const
 {
-    std::vector<MapLayerSource> layers =
-        decode(readWholeFile(path), path, KvxGeometry::Full, layerIndex, progress, executor);
+    std::vector<MapLayerSource> layers = decode(readWholeFile(path), path, KvxGeometry::Full, layerIndex, progress,
+                                                executor, [path] { return readWholeFile(path); });
     if (layers.empty())
         throw KvxFormatError(QStringLiteral("The .kvx package no longer holds layer %1.").arg(layerIndex + 1));
     return std::move(layers.front());

@@ -646,12 +646,18 @@ void ZipWriter::finish(QFileDevice& file)
     close();
 }
 
-ZipReader::ZipReader(QByteArray bytes, std::uint64_t inflateLimit, platform::Executor& executor)
-    : executor_(executor), bytes_(std::move(bytes)), remaining_(inflateLimit)
+ZipReader::ZipReader(QByteArray bytes, std::uint64_t inflateLimit, platform::Executor& executor,
+                     std::function<QByteArray()> reload)
+    : executor_(executor), bytes_(std::move(bytes)), remaining_(inflateLimit), reload_(std::move(reload))
 {
     // libzip takes no bytes at all for an archive without members; no file of ours is empty.
     if (bytes_.isEmpty())
         throw ZipArchiveError(QStringLiteral("The file is not a readable ZIP archive (it is empty)."));
+    open();
+}
+
+void ZipReader::open()
+{
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source =
@@ -705,9 +711,46 @@ QByteArray ZipReader::readAgain(std::uint64_t index)
     return read(index, {}, false);
 }
 
+void ZipReader::release(std::size_t begin, std::size_t end)
+{
+    if (!reload_ || end <= begin || !bytes_.isDetached())
+        return;
+    // The checksum tells the bytes fetched again from those first read.
+    if (!bytesChecksum_)
+        bytesChecksum_ = checksum(bytes_, executor_);
+    releasePages(bytes_.data() + begin, end - begin);
+    releasedBegin_ = releasedEnd_ > releasedBegin_ ? std::min(releasedBegin_, begin) : begin;
+    releasedEnd_ = std::max(releasedEnd_, end);
+}
+
+void ZipReader::restore(std::size_t begin, std::size_t end)
+{
+    if (releasedEnd_ <= releasedBegin_ || end <= releasedBegin_ || begin >= releasedEnd_)
+        return;
+    QByteArray again = reload_();
+    if (again.size() != bytes_.size() || checksum(again, executor_) != *bytesChecksum_)
+        throw ZipArchiveError(QStringLiteral("The file changed while it was being read."));
+    zip_discard(archive_);
+    archive_ = nullptr;
+    bytes_ = std::move(again);
+    releasedBegin_ = releasedEnd_ = 0;
+    open();
+}
+
 QByteArray ZipReader::read(std::uint64_t index, const ProgressRange& progress, bool charge)
 {
     progress.throwIfCanceled();
+    if (releasedEnd_ > releasedBegin_) {
+        // A member whose place is not known may lie anywhere.
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        const std::optional<std::string_view> stored =
+            zip_stat_index(archive_, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_COMP_SIZE) != 0
+                ? storedBytes(bytes_, index, stat.comp_size)
+                : std::nullopt;
+        const std::size_t begin = stored ? std::size_t(stored->data() - bytes_.constData()) : 0;
+        restore(begin, stored ? begin + stored->size() : std::size_t(bytes_.size()));
+    }
     const QString name = QString::fromStdString(memberName(index));
     auto damaged = [&name](const QString& reason) {
         return ZipArchiveError(QStringLiteral("The archive member %1 is damaged: %2.").arg(name, reason));
@@ -778,9 +821,14 @@ bool ZipReader::readInPieces(std::uint64_t index, const std::function<bool(std::
     if (zip_stat_index(archive_, index, 0, &stat) < 0 || (stat.valid & kNeeded) != kNeeded ||
         stat.comp_method != ZIP_CM_DEFLATE || stat.size > remaining_)
         return false;
-    const std::optional<std::string_view> stored = storedBytes(bytes_, index, stat.comp_size);
+    std::optional<std::string_view> stored = storedBytes(bytes_, index, stat.comp_size);
     if (!stored)
         return false;
+    const std::size_t storedAt = std::size_t(stored->data() - bytes_.constData());
+    restore(storedAt, storedAt + stored->size());
+    stored = std::string_view(bytes_.constData() + storedAt, stored->size());
+    constexpr std::size_t kReleaseStep = std::size_t(1) << 20;
+    std::size_t releasedUpTo = storedAt;
     z_stream stream{};
     if (inflateInit2(&stream, -15) != Z_OK)
         return false;
@@ -813,6 +861,12 @@ bool ZipReader::readInPieces(std::uint64_t index, const std::function<bool(std::
             if (!take(std::string_view(piece.get(), made)))
                 return false;
             progress.checkpoint(static_cast<std::size_t>(got), static_cast<std::size_t>(stat.size));
+        }
+        // The deflated bytes inflated so far are not needed again: given back a megabyte at a time.
+        const std::size_t consumed = std::size_t(reinterpret_cast<const char*>(stream.next_in) - bytes_.constData());
+        if (consumed - releasedUpTo >= kReleaseStep) {
+            release(releasedUpTo, consumed);
+            releasedUpTo = consumed;
         }
         if (result == Z_STREAM_END)
             break;

@@ -74,9 +74,13 @@ class ZipReader {
 public:
     // Opens `bytes` as an archive; `inflateLimit` caps the total size of all members read.
     // Large members are checked on the caller's thread and those of `executor` that are
-    // free. Throws ZipArchiveError when the bytes are not a readable ZIP archive.
+    // free. With `reload`, which gives the same bytes again (from their file), the deflated
+    // bytes of a member read in pieces are given back to the system as they are inflated,
+    // and fetched again should a member be read again. Throws ZipArchiveError when the bytes
+    // are not a readable ZIP archive.
     ZipReader(QByteArray bytes, std::uint64_t inflateLimit,
-              platform::Executor& executor = platform::ThreadPool::processPool());
+              platform::Executor& executor = platform::ThreadPool::processPool(),
+              std::function<QByteArray()> reload = {});
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
@@ -108,11 +112,22 @@ public:
 
 private:
     QByteArray read(std::uint64_t index, const ProgressRange& progress, bool charge);
+    void open();
+    // Fetches the bytes again when some given back lie in [begin, end) of them. Throws
+    // ZipArchiveError when they are no longer those first read.
+    void restore(std::size_t begin, std::size_t end);
+    // Gives back the whole pages of [begin, end) of the bytes, when they can be fetched again.
+    void release(std::size_t begin, std::size_t end);
 
     platform::Executor& executor_;
     QByteArray bytes_;
     zip* archive_ = nullptr;
     std::uint64_t remaining_;
+    std::function<QByteArray()> reload_;
+    // What has been given back, and the checksum of the bytes taken before anything was.
+    std::size_t releasedBegin_ = 0;
+    std::size_t releasedEnd_ = 0;
+    std::optional<std::uint32_t> bytesChecksum_;
 };
 
 } // namespace formloom

@@ -133,3 +133,36 @@ TEST(ZipReader, SaysHowDeflateDataIsDamaged)
     EXPECT_EQ(readFailure(otherChecksum).toStdString(),
               "The archive member a.json is damaged: its checksum does not match.");
 }
+
+TEST(ZipReader, FetchesTheBytesGivenBackAgainWhenAMemberIsReadAgain)
+{
+    ZipWriter zip;
+    addMembers(zip, largeMember());
+    const QByteArray archive = zip.finish();
+    const auto readTwice = [&archive](const QByteArray& reloaded, int& reloads) {
+        ZipReader reader(QByteArray(archive.constData(), archive.size()), std::uint64_t(1) << 30,
+                         platform::ThreadPool::processPool(), [&] {
+                             ++reloads;
+                             return reloaded;
+                         });
+        QByteArray pieces;
+        EXPECT_TRUE(reader.readInPieces(0, [&pieces](std::string_view piece) {
+            pieces.append(piece.data(), qsizetype(piece.size()));
+            return true;
+        }));
+        EXPECT_EQ(reader.readAgain(0), pieces);
+        // The other member's bytes were never given back.
+        EXPECT_EQ(reader.read(1), QByteArray("{\"signature\":\"KVX\"}"));
+    };
+    int reloads = 0;
+    readTwice(archive, reloads);
+    EXPECT_EQ(reloads, 1);
+    QByteArray changed = archive;
+    changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 1);
+    try {
+        readTwice(changed, reloads);
+        ADD_FAILURE() << "read";
+    } catch (const ZipArchiveError& error) {
+        EXPECT_EQ(error.message().toStdString(), "The file changed while it was being read.");
+    }
+}
