@@ -25,6 +25,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -433,7 +434,7 @@ private:
             values_.emplace_back(false);
             return true;
         case Scalar::String:
-            values_.emplace_back(jsonString(text));
+            values_.emplace_back(sharedText(text));
             return true;
         case Scalar::Number:
             break;
@@ -451,6 +452,24 @@ private:
         else
             values_.emplace_back(number.real);
         return true;
+    }
+
+    // The text of an attribute value. Columns such as kinds, states or dates repeat a few
+    // texts over many features: the features of a run that share a text in a column share
+    // one copy of it (equal texts, so nothing else can tell).
+    QString sharedText(std::string_view text)
+    {
+        const std::size_t column = keys_.size() - 1;
+        if (column >= textsByColumn_.size())
+            textsByColumn_.resize(column + 1);
+        std::unordered_map<std::string, QString>& texts = textsByColumn_[column];
+        lookup_.assign(text);
+        if (const auto found = texts.find(lookup_); found != texts.end())
+            return found->second;
+        QString value = jsonString(text);
+        if (texts.size() < kSharedTextsPerColumn)
+            texts.emplace(lookup_, value);
+        return value;
     }
 
     bool endAttributes()
@@ -504,6 +523,10 @@ private:
     std::vector<std::string> keys_;
     std::vector<MapAttributeValue> values_;
     std::vector<std::string> lastKeys_;
+    // Texts met in each column by its place among the keys, a few per column at most.
+    static constexpr std::size_t kSharedTextsPerColumn = 64;
+    std::vector<std::unordered_map<std::string, QString>> textsByColumn_;
+    std::string lookup_;
     MapAttributeNames lastNames_;
 };
 

@@ -245,9 +245,11 @@ TEST(KvxFeatureReader, FlagsAnIdThatIsNotANumberOnlyWhereAFeatureIsMade)
 namespace {
 
 // A layer data file of many point features, some without an id, large enough that every
-// range a reader splits it into spans many pages.
+// range a reader splits it into spans many pages; their kinds repeat a few texts, one of
+// them only in another column.
 std::string largeDataFile(std::size_t features)
 {
+    const char* const kinds[] = {"gauge", "weir", "point number 7", "gauge\u00e9"};
     std::string text = R"({"type":"OrvantisFeatureCollection","geometryType":"point","features":[)";
     for (std::size_t i = 0; i < features; ++i) {
         text += i > 0 ? "," : "";
@@ -256,7 +258,7 @@ std::string largeDataFile(std::size_t features)
             text += "\"id\":" + std::to_string(1000 + i) + ",";
         text += R"("geometry":{"type":"Point","coordinates":[)" + std::to_string(double(i) * 0.001) + "," +
                 std::to_string(double(i % 97) * 0.5) + R"(]},"attributes":{"name":"point number )" + std::to_string(i) +
-                R"(","rank":)" + std::to_string(i % 11) + "}}";
+                R"(","kind":")" + kinds[i % 4] + R"(","rank":)" + std::to_string(i % 11) + "}}";
     }
     return text + "]}";
 }
