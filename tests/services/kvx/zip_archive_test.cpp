@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,11 @@ void addMembers(ZipWriter& zip, const std::string& large)
 
 // The failure of reading the first member whole, and whether it was read in pieces first
 // (which a damaged member must not be); a sound member reads the same in pieces as whole.
-QString readFailure(const QByteArray& archive)
+QString readFailure(const QByteArray& archive, platform::Executor& executor)
 {
     bool inPieces = false;
     try {
-        ZipReader zip(archive, std::uint64_t(1) << 30);
+        ZipReader zip(archive, std::uint64_t(1) << 30, executor);
         QByteArray pieces;
         inPieces = zip.readInPieces(0, [&pieces](std::string_view piece) {
             EXPECT_LE(piece.size(), ZipReader::kPieceSize);
@@ -52,6 +53,14 @@ QString readFailure(const QByteArray& archive)
     }
     return QStringLiteral("no failure");
 }
+
+// An executor with no thread to spare: all work runs on the caller's thread.
+class NoFreeThread final : public platform::Executor {
+public:
+    void start(std::function<void()> task, const QString&) override { task(); }
+    bool tryStartNow(std::function<void()>, const QString&) override { return false; }
+    std::size_t maxThreadCount() const override { return 1; }
+};
 
 // The archive with the bytes of its first member's deflate data changed by `change`, which
 // is given the data's offset and size.
@@ -126,12 +135,19 @@ TEST(ZipReader, SaysHowDeflateDataIsDamaged)
     const QByteArray cut = withStated(18, 20, -16);
     const QByteArray overlong = withStated(18, 20, qint64(1) << 30);
     const QByteArray otherChecksum = withStated(14, 16, 1);
-    EXPECT_EQ(readFailure(good).toStdString(), "no failure");
-    EXPECT_EQ(readFailure(invalid).toStdString(), "The archive member a.json is damaged: its deflate data is invalid.");
-    EXPECT_EQ(readFailure(cut).toStdString(), "The archive member a.json is damaged: its deflate data ends early.");
-    EXPECT_EQ(readFailure(overlong).toStdString(), "The file is not a readable ZIP archive (Not a zip archive).");
-    EXPECT_EQ(readFailure(otherChecksum).toStdString(),
-              "The archive member a.json is damaged: its checksum does not match.");
+    // Inflated on a thread of its own while the pieces are taken, and on the caller's alone.
+    NoFreeThread noFreeThread;
+    for (platform::Executor* executor : {static_cast<platform::Executor*>(&platform::ThreadPool::processPool()),
+                                         static_cast<platform::Executor*>(&noFreeThread)}) {
+        const auto failure = [executor](const QByteArray& archive) {
+            return readFailure(archive, *executor).toStdString();
+        };
+        EXPECT_EQ(failure(good), "no failure");
+        EXPECT_EQ(failure(invalid), "The archive member a.json is damaged: its deflate data is invalid.");
+        EXPECT_EQ(failure(cut), "The archive member a.json is damaged: its deflate data ends early.");
+        EXPECT_EQ(failure(overlong), "The file is not a readable ZIP archive (Not a zip archive).");
+        EXPECT_EQ(failure(otherChecksum), "The archive member a.json is damaged: its checksum does not match.");
+    }
 }
 
 TEST(ZipReader, FetchesTheBytesGivenBackAgainWhenAMemberIsReadAgain)
@@ -165,4 +181,20 @@ TEST(ZipReader, FetchesTheBytesGivenBackAgainWhenAMemberIsReadAgain)
     } catch (const ZipArchiveError& error) {
         EXPECT_EQ(error.message().toStdString(), "The file changed while it was being read.");
     }
+}
+
+TEST(ZipReader, StopsInflatingOnceThePiecesAreRefusedAndCountsNothing)
+{
+    const std::string large = largeMember();
+    ZipWriter writer;
+    addMembers(writer, large);
+    // Room for the member once: a member read in pieces that does not count against the
+    // limit leaves it all to the read after it.
+    ZipReader zip(writer.finish(), large.size());
+    int pieces = 0;
+    EXPECT_FALSE(zip.readInPieces(0, [&pieces](std::string_view) { return ++pieces < 2; }));
+    EXPECT_EQ(pieces, 2);
+    EXPECT_THROW(zip.readInPieces(0, [](std::string_view) -> bool { throw std::runtime_error("stop"); }),
+                 std::runtime_error);
+    EXPECT_EQ(zip.read(0).toStdString(), large);
 }
