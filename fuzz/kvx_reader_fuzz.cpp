@@ -94,7 +94,7 @@ std::vector<std::string> writtenFeatures(KvxFeatureReader& reader)
 // anything, what the reader of the whole text gives, which then does not refuse it.
 void checkFeatureStream(std::string_view text)
 {
-    KvxFeatureStream stream(std::nullopt);
+    KvxFeatureStream stream(std::nullopt, 0);
     const std::size_t piece = 1 + text.size() % 7;
     for (std::size_t at = 0; at < text.size(); at += piece) {
         if (!stream.add(text.substr(at, piece)))

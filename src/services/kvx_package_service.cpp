@@ -293,7 +293,7 @@ std::vector<MapLayerSource> decode(QByteArray bytes, const QString& sourcePath, 
         std::optional<KvxFeatureReader> streamed;
         bool inflated = false;
         {
-            KvxFeatureStream stream(tolerance, executor);
+            KvxFeatureStream stream(tolerance, zip->statedSize(*member), executor);
             inflated = zip->readInPieces(
                 *member, [&stream](std::string_view piece) { return stream.add(piece); }, share.part(0.0, 0.9));
             if (inflated)

@@ -785,8 +785,15 @@ struct EntryRun {
 // The start of the object and what follows its list are kept up to this size; longer ones
 // are left to the whole read.
 constexpr std::size_t kMaxOuterText = std::size_t(1) << 20;
-// Entries are read in runs of at least this much text.
-constexpr std::size_t kRunText = std::size_t(1) << 20;
+// Entries are read in runs of at most this much text, and of less in a text too short to
+// give several runs to each core.
+constexpr std::size_t kMaxRunText = std::size_t(1) << 20;
+constexpr std::size_t kMinRunText = std::size_t(16) << 10;
+
+std::size_t runTextFor(std::size_t expectedText)
+{
+    return std::clamp<std::size_t>(expectedText / (4 * processorCount()), kMinRunText, kMaxRunText);
+}
 
 bool isJsonSpace(char c)
 {
@@ -800,10 +807,13 @@ bool isJsonSpace(char c)
 struct KvxFeatureStream::State {
     enum class Phase { Start, BeforeEntry, AfterComma, InEntry, AfterEntry, After, Failed };
 
-    State(std::optional<double> tolerance, platform::Executor& executor) : tolerance(tolerance), executor(executor) {}
+    State(std::optional<double> tolerance, platform::Executor& executor, std::size_t runText)
+        : tolerance(tolerance), executor(executor), runText(runText)
+    {}
 
     const std::optional<double> tolerance;
     platform::Executor& executor;
+    const std::size_t runText;
 
     // The caller's side: where the scan of the list stands.
     Phase phase = Phase::Start;
@@ -921,10 +931,19 @@ struct KvxFeatureStream::State {
     {
         if (run.entries.empty())
             return;
-        const std::size_t cut = run.entries.back().end;
+        // The run ends with the first entry that reaches its size; the entries after it
+        // start the next.
+        auto last = std::find_if(run.entries.begin(), run.entries.end(),
+                                 [&](const JsonListLayout::Entry& entry) { return entry.end >= runText; });
+        if (last == run.entries.end())
+            --last;
+        const std::size_t cut = last->end;
         EntryRun next;
-        next.text.reserve(std::max(kRunText, run.text.size() - cut) + ZipReader::kPieceSize);
+        next.text.reserve(std::max(runText, run.text.size() - cut) + ZipReader::kPieceSize);
         next.text.append(run.text, cut, std::string::npos);
+        for (auto entry = last + 1; entry != run.entries.end(); ++entry)
+            next.entries.push_back({entry->begin - cut, entry->end - cut});
+        run.entries.erase(last + 1, run.entries.end());
         if (phase == Phase::InEntry)
             entryBegin -= cut;
         scanned -= cut;
@@ -1066,10 +1085,11 @@ struct KvxFeatureStream::State {
     }
 };
 
-KvxFeatureStream::KvxFeatureStream(std::optional<double> simplifyTolerance, platform::Executor& executor)
-    : state_(std::make_shared<State>(simplifyTolerance, executor))
+KvxFeatureStream::KvxFeatureStream(std::optional<double> simplifyTolerance, std::size_t expectedText,
+                                   platform::Executor& executor)
+    : state_(std::make_shared<State>(simplifyTolerance, executor, runTextFor(expectedText)))
 {
-    state_->run.text.reserve(kRunText + ZipReader::kPieceSize);
+    state_->run.text.reserve(state_->runText + ZipReader::kPieceSize);
 }
 
 KvxFeatureStream::~KvxFeatureStream()
@@ -1109,7 +1129,7 @@ bool KvxFeatureStream::add(std::string_view piece)
     }
     if (!s.scanEntries())
         return false;
-    if (s.run.text.size() >= kRunText)
+    while (s.run.text.size() >= s.runText && !s.run.entries.empty())
         s.dispatch(state_);
     return true;
 }
@@ -1117,9 +1137,10 @@ bool KvxFeatureStream::add(std::string_view piece)
 std::optional<KvxFeatureReader> KvxFeatureStream::finish()
 {
     State& s = *state_;
-    if (s.phase == State::Phase::After)
-        s.dispatch(state_);
-    else
+    if (s.phase == State::Phase::After) {
+        while (!s.run.entries.empty())
+            s.dispatch(state_);
+    } else
         s.fail();
     s.drain();
     {

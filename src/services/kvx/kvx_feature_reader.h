@@ -63,7 +63,7 @@ private:
 };
 
 // Reads a layer data file's features from its text as it arrives in pieces (a package
-// member as it inflates): complete runs of about a megabyte of the features list are read on
+// member as it inflates): complete runs of up to a megabyte of the features list are read on
 // other cores while the next pieces arrive, and each run's text is freed once read, so the
 // whole text is never held. It takes the plain form only: an object whose "features" list
 // holds objects or lists. On anything else, and on malformed text, it gives nothing, and the
@@ -71,8 +71,9 @@ private:
 // does give is what KvxFeatureReader gives for the whole text.
 class KvxFeatureStream {
 public:
-    explicit KvxFeatureStream(std::optional<double> simplifyTolerance,
-                              platform::Executor& executor = platform::ThreadPool::processPool());
+    // `expectedText` is the size the whole text is said to have, which sizes the runs.
+    KvxFeatureStream(std::optional<double> simplifyTolerance, std::size_t expectedText,
+                     platform::Executor& executor = platform::ThreadPool::processPool());
     // Waits for the runs still being read.
     ~KvxFeatureStream();
     KvxFeatureStream(const KvxFeatureStream&) = delete;

@@ -697,6 +697,13 @@ std::string ZipReader::memberName(std::uint64_t index) const
     return name != nullptr ? std::string(name) : std::string();
 }
 
+std::uint64_t ZipReader::statedSize(std::uint64_t index) const
+{
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    return zip_stat_index(archive_, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0;
+}
+
 std::optional<std::uint64_t> ZipReader::find(const std::string& name) const
 {
     const zip_int64_t index = zip_name_locate(archive_, name.c_str(), 0);

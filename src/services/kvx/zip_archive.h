@@ -89,6 +89,9 @@ public:
     std::uint64_t memberCount() const;
     std::string memberName(std::uint64_t index) const;
 
+    // The size a member's entry says it inflates to (0 when it says none).
+    std::uint64_t statedSize(std::uint64_t index) const;
+
     // The index of the member named exactly `name`, or nothing.
     std::optional<std::uint64_t> find(const std::string& name) const;
 

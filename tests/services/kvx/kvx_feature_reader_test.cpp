@@ -66,10 +66,10 @@ QByteArray ownCopy(const QByteArray& text)
     return QByteArray(text.constData(), text.size());
 }
 
-// The text handed to a stream in pieces of `piece` bytes.
+// The text handed to a stream in pieces of `piece` bytes, read in runs of the smallest size.
 std::optional<KvxFeatureReader> streamed(const QByteArray& text, qsizetype piece)
 {
-    KvxFeatureStream stream(std::nullopt);
+    KvxFeatureStream stream(std::nullopt, 0);
     for (qsizetype at = 0; at < text.size(); at += piece) {
         if (!stream.add(std::string_view(text.constData() + at, std::size_t(std::min(piece, text.size() - at)))))
             return std::nullopt;
