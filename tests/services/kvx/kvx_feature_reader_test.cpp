@@ -4,6 +4,7 @@
 
 #include "core/json_reader.h"
 #include "services/kvx/zip_archive.h"
+#include "support/no_free_thread_executor.h"
 
 #include <gtest/gtest.h>
 
@@ -67,9 +68,10 @@ QByteArray ownCopy(const QByteArray& text)
 }
 
 // The text handed to a stream in pieces of `piece` bytes, read in runs of the smallest size.
-std::optional<KvxFeatureReader> streamed(const QByteArray& text, qsizetype piece)
+std::optional<KvxFeatureReader> streamed(const QByteArray& text, qsizetype piece,
+                                         platform::Executor& executor = platform::ThreadPool::processPool())
 {
-    KvxFeatureStream stream(std::nullopt, 0);
+    KvxFeatureStream stream(std::nullopt, 0, executor);
     for (qsizetype at = 0; at < text.size(); at += piece) {
         if (!stream.add(std::string_view(text.constData() + at, std::size_t(std::min(piece, text.size() - at)))))
             return std::nullopt;
@@ -91,9 +93,12 @@ void expectSame(const QByteArray& text, bool handedOver = false, bool plain = fa
     expectFeatures(reader, expected);
     const std::vector<qsizetype> pieces =
         text.size() < (64 << 10) ? std::vector<qsizetype>{1, 7, text.size()} : std::vector<qsizetype>{4093, 256 << 10};
+    // The runs are read on the pool's threads, and on the caller's alone with the last size.
+    test::NoFreeThread noFreeThread;
     for (const qsizetype piece : pieces) {
         SCOPED_TRACE(piece);
-        std::optional<KvxFeatureReader> stream = streamed(text, piece);
+        std::optional<KvxFeatureReader> stream =
+            piece == pieces.back() ? streamed(text, piece, noFreeThread) : streamed(text, piece);
         EXPECT_TRUE(stream || !plain);
         if (stream) {
             EXPECT_EQ(stream->geometryType(), reader.geometryType());

@@ -1,6 +1,7 @@
 #include "services/kvx/zip_archive.h"
 
 #include "core/atomic_file.h"
+#include "support/no_free_thread_executor.h"
 
 #include <gtest/gtest.h>
 
@@ -53,14 +54,6 @@ QString readFailure(const QByteArray& archive, platform::Executor& executor)
     }
     return QStringLiteral("no failure");
 }
-
-// An executor with no thread to spare: all work runs on the caller's thread.
-class NoFreeThread final : public platform::Executor {
-public:
-    void start(std::function<void()> task, const QString&) override { task(); }
-    bool tryStartNow(std::function<void()>, const QString&) override { return false; }
-    std::size_t maxThreadCount() const override { return 1; }
-};
 
 // The archive with the bytes of its first member's deflate data changed by `change`, which
 // is given the data's offset and size.
@@ -136,7 +129,7 @@ TEST(ZipReader, SaysHowDeflateDataIsDamaged)
     const QByteArray overlong = withStated(18, 20, qint64(1) << 30);
     const QByteArray otherChecksum = withStated(14, 16, 1);
     // Inflated on a thread of its own while the pieces are taken, and on the caller's alone.
-    NoFreeThread noFreeThread;
+    test::NoFreeThread noFreeThread;
     for (platform::Executor* executor : {static_cast<platform::Executor*>(&platform::ThreadPool::processPool()),
                                          static_cast<platform::Executor*>(&noFreeThread)}) {
         const auto failure = [executor](const QByteArray& archive) {
