@@ -7,8 +7,10 @@
 // stream packer in both display modes. The feature reader refuses a data file's text exactly
 // when the whole-text parse does, with the same message, and the list entries found on all
 // cores (in chunks of a few bytes here) are those the one-thread scan finds whenever they
-// and the object around them parse.
+// and the object around them parse. The text handed to the stream reader in pieces gives
+// what the whole text gives whenever the stream gives anything.
 #include "core/json_reader.h"
+#include "core/json_writer.h"
 #include "core/user_error.h"
 #include "fuzz_support.h"
 #include "services/kvx/feature_list_scan.h"
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace formloom;
 
@@ -75,6 +78,37 @@ void checkListScan(std::string_view text)
                 serial.entries[i].end == parallel.entries[i].end);
 }
 
+// The features as their JSON texts, in order.
+std::vector<std::string> writtenFeatures(KvxFeatureReader& reader)
+{
+    std::vector<std::string> texts;
+    for (const MapFeaturePointer& feature : reader.takeFeatures()) {
+        JsonWriter out;
+        feature->toJson(out);
+        texts.emplace_back(out.text());
+    }
+    return texts;
+}
+
+// The text handed to the stream reader in pieces of a few bytes gives, when it gives
+// anything, what the reader of the whole text gives, which then does not refuse it.
+void checkFeatureStream(std::string_view text)
+{
+    KvxFeatureStream stream(std::nullopt, 0);
+    const std::size_t piece = 1 + text.size() % 7;
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+        if (!stream.add(text.substr(at, piece)))
+            return;
+    }
+    std::optional<KvxFeatureReader> streamed = stream.finish();
+    if (!streamed)
+        return;
+    KvxFeatureReader whole(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())), std::nullopt);
+    require(streamed->isObject() == whole.isObject() && streamed->hasBadId() == whole.hasBadId() &&
+            streamed->geometryType() == whole.geometryType());
+    require(writtenFeatures(*streamed) == writtenFeatures(whole));
+}
+
 // The feature reader and parseJson agree on whether `text` is malformed, and why.
 void checkFeatureReader(std::string_view text)
 {
@@ -93,6 +127,7 @@ void checkFeatureReader(std::string_view text)
     }
     require(read == whole);
     checkListScan(text);
+    checkFeatureStream(text);
 }
 
 } // namespace

@@ -89,8 +89,9 @@ using Entry = JsonListLayout::Entry;
 
 // The list member `key` of the object `text`: where its brackets stand and where its entries
 // begin and end. False when the text is not plainly such an object (then it is parsed whole).
+// With `openingOnly`, stops at the list's opening bracket, the members before it read.
 bool locateList(std::string_view text, std::string_view key, std::size_t& open, std::size_t& close,
-                std::vector<Entry>& entries)
+                std::vector<Entry>& entries, bool openingOnly = false)
 {
     const Scanner scan(text);
     std::size_t i = scan.skipSpace(0);
@@ -117,6 +118,8 @@ bool locateList(std::string_view text, std::string_view key, std::size_t& open, 
             if (open != kNone || scan.at(i) != '[')
                 return false;
             open = i;
+            if (openingOnly)
+                return true;
             std::size_t j = scan.skipSpace(i + 1);
             if (scan.at(j) != ']') {
                 for (;;) {
@@ -155,6 +158,14 @@ bool locateJsonList(std::string_view text, std::string_view listKey, JsonListLay
 {
     layout.entries.clear();
     return locateList(text, listKey, layout.open, layout.close, layout.entries);
+}
+
+std::size_t locateJsonListOpening(std::string_view text, std::string_view listKey)
+{
+    std::size_t open = kNone;
+    std::size_t close = kNone;
+    std::vector<Entry> entries;
+    return locateList(text, listKey, open, close, entries, true) ? open : kNone;
 }
 
 SplitJsonObject::SplitJsonObject(QByteArrayView text, std::string_view listKey, ProgressRange progress,

@@ -35,6 +35,13 @@ struct JsonListLayout {
 // not naming a list.
 bool locateJsonList(std::string_view text, std::string_view listKey, JsonListLayout& layout);
 
+// Where the opening bracket of the list member `listKey` stands in `text`, the start of
+// such an object, found by the same scan as locateJsonList over the members before it;
+// std::string_view::npos when the start does not reach that far or is not plainly such an
+// object. For a text that locateJsonList splits, its start up to the list gives the same
+// bracket.
+std::size_t locateJsonListOpening(std::string_view text, std::string_view listKey);
+
 class SplitJsonObject {
 public:
     // Parses `text`; `listKey` names the member to split. The runs are parsed on the

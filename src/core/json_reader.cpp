@@ -29,12 +29,7 @@ bool nestingWithinLimit(QByteArrayView bytes)
     bool escaped = false;
     for (char c : bytes) {
         if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
+            stepInJsonString(c, inString, escaped);
             continue;
         }
         if (c == '"') {

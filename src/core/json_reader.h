@@ -22,6 +22,18 @@ public:
 // Deepest nesting of objects and lists that a document may have.
 inline constexpr int kMaxJsonDepth = 256;
 
+// One byte of a scan inside a JSON string (after its opening quote): a backslash escapes
+// the byte after it, and a quote not escaped ends the string.
+inline void stepInJsonString(char c, bool& inString, bool& escaped)
+{
+    if (escaped)
+        escaped = false;
+    else if (c == '\\')
+        escaped = true;
+    else if (c == '"')
+        inString = false;
+}
+
 // Parses `bytes` as one JSON text. Numbers are converted exactly; integers keep an integer
 // type while they fit 64 bits, and -0 reads as the double -0.0. Throws JsonParseError for bad
 // UTF-8, malformed JSON (an escape of half a surrogate pair included), a number beyond the

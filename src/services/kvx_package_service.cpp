@@ -82,19 +82,22 @@ QByteArray readMember(ZipReader& zip, std::uint64_t index, const ProgressRange& 
     }
 }
 
+QByteArray readMemberAgain(ZipReader& zip, std::uint64_t index)
+{
+    try {
+        return zip.readAgain(index);
+    } catch (const ZipArchiveError& error) {
+        failRead(error.message());
+    }
+}
+
 // A layer data file's features, read straight from its text (handed over, and given back to
 // the system as it is read) on all cores.
 KvxFeatureReader readDataFile(QByteArray bytes, ZipReader& zip, std::uint64_t member, const QString& name,
                               std::optional<double> tolerance, const ProgressRange& progress,
                               platform::Executor& executor)
 {
-    const auto reload = [&zip, member] {
-        try {
-            return zip.readAgain(member);
-        } catch (const ZipArchiveError& error) {
-            failRead(error.message());
-        }
-    };
+    const auto reload = [&zip, member] { return readMemberAgain(zip, member); };
     try {
         return KvxFeatureReader(std::move(bytes), reload, tolerance, progress, executor);
     } catch (const JsonParseError& error) {
@@ -229,15 +232,17 @@ bool looksLikeObject(const QByteArray& text)
 
 // Decodes the package; with `onlyLayer` set, builds that layer alone (counted among the
 // accepted layers) and checks no more of the others than whether they are accepted.
+// With `reload`, which reads the package's bytes again from its file, the reader gives back
+// the deflated bytes of a layer as it inflates them.
 std::vector<MapLayerSource> decode(QByteArray bytes, const QString& sourcePath, KvxGeometry geometry,
                                    std::optional<std::size_t> onlyLayer, const ProgressRange& progress,
-                                   platform::Executor& executor)
+                                   platform::Executor& executor, std::function<QByteArray()> reload = {})
 {
     progress.throwIfCanceled();
     std::optional<ZipReader> zip;
     try {
         const std::uint64_t limit = inflateLimitFor(static_cast<std::size_t>(bytes.size()));
-        zip.emplace(std::move(bytes), limit, executor);
+        zip.emplace(std::move(bytes), limit, executor, std::move(reload));
     } catch (const ZipArchiveError& error) {
         throw KvxFormatError(QStringLiteral("The selected file is not a .kvx package: %1").arg(error.message()));
     }
@@ -271,9 +276,9 @@ std::vector<MapLayerSource> decode(QByteArray bytes, const QString& sourcePath, 
         if (!member)
             continue;
         const bool wanted = !onlyLayer || *onlyLayer == accepted;
-        QByteArray dataText = readMember(*zip, *member, share.part(0.0, 0.2));
         if (!wanted) {
-            if (looksLikeObject(dataText) && extentNumbers(jsonMember(entry, "extent")).size() == 4)
+            if (looksLikeObject(readMember(*zip, *member, share.part(0.0, 0.2))) &&
+                extentNumbers(jsonMember(entry, "extent")).size() == 4)
                 ++accepted;
             continue;
         }
@@ -283,8 +288,22 @@ std::vector<MapLayerSource> decode(QByteArray bytes, const QString& sourcePath, 
         const std::optional<double> tolerance =
             geometry == KvxGeometry::DisplaySimplified ? std::optional<double>(viewerTolerance(crsWkt, extent))
                                                        : std::nullopt;
-        KvxFeatureReader data =
-            readDataFile(std::move(dataText), *zip, *member, *dataPath, tolerance, share.part(0.2, 1.0), executor);
+        // The features are read as the member inflates; a member or text that cannot be read
+        // that way is read whole, which gives its features or its failure.
+        std::optional<KvxFeatureReader> streamed;
+        bool inflated = false;
+        {
+            KvxFeatureStream stream(tolerance, zip->statedSize(*member), executor);
+            inflated = zip->readInPieces(
+                *member, [&stream](std::string_view piece) { return stream.add(piece); }, share.part(0.0, 0.9));
+            if (inflated)
+                streamed = stream.finish();
+        }
+        KvxFeatureReader data = streamed
+                                    ? std::move(*streamed)
+                                    : readDataFile(inflated ? readMemberAgain(*zip, *member)
+                                                            : readMember(*zip, *member, share.part(0.0, 0.2)),
+                                                   *zip, *member, *dataPath, tolerance, share.part(0.2, 1.0), executor);
         if (!data.isObject())
             continue;
         if (data.hasBadId())
@@ -454,14 +473,15 @@ std::vector<MapLayerSource> KvxPackageService::decodePackage(QByteArray bytes, c
 std::vector<MapLayerSource> KvxPackageService::readPackage(const QString& path, KvxGeometry geometry,
                                                            ProgressRange progress, platform::Executor& executor) const
 {
-    return decodePackage(readWholeFile(path), path, geometry, progress, executor);
+    return decode(readWholeFile(path), path, geometry, std::nullopt, progress, executor,
+                  [path] { return readWholeFile(path); });
 }
 
 MapLayerSource KvxPackageService::readLayer(const QString& path, std::size_t layerIndex, ProgressRange progress,
                                             platform::Executor& executor) const
 {
-    std::vector<MapLayerSource> layers =
-        decode(readWholeFile(path), path, KvxGeometry::Full, layerIndex, progress, executor);
+    std::vector<MapLayerSource> layers = decode(readWholeFile(path), path, KvxGeometry::Full, layerIndex, progress,
+                                                executor, [path] { return readWholeFile(path); });
     if (layers.empty())
         throw KvxFormatError(QStringLiteral("The .kvx package no longer holds layer %1.").arg(layerIndex + 1));
     return std::move(layers.front());

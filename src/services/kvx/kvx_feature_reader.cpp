@@ -5,19 +5,31 @@
 #include "core/json_reader.h"
 #include "core/parallel_for.h"
 #include "models/map_feature_arena.h"
+#include "platform/threads/thread_name.h"
 #include "services/display_simplification.h"
 #include "services/kvx/feature_list_scan.h"
+#include "services/kvx/zip_archive.h"
 
 #include <rapidjson/encodedstream.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace formloom {
 
@@ -422,7 +434,7 @@ private:
             values_.emplace_back(false);
             return true;
         case Scalar::String:
-            values_.emplace_back(jsonString(text));
+            values_.emplace_back(sharedText(text));
             return true;
         case Scalar::Number:
             break;
@@ -440,6 +452,24 @@ private:
         else
             values_.emplace_back(number.real);
         return true;
+    }
+
+    // The text of an attribute value. Columns such as kinds, states or dates repeat a few
+    // texts over many features: the features of a run that share a text in a column share
+    // one copy of it (equal texts, so nothing else can tell).
+    QString sharedText(std::string_view text)
+    {
+        const std::size_t column = keys_.size() - 1;
+        if (column >= textsByColumn_.size())
+            textsByColumn_.resize(column + 1);
+        std::unordered_map<std::string, QString>& texts = textsByColumn_[column];
+        lookup_.assign(text);
+        if (const auto found = texts.find(lookup_); found != texts.end())
+            return found->second;
+        QString value = jsonString(text);
+        if (texts.size() < kSharedTextsPerColumn)
+            texts.emplace(lookup_, value);
+        return value;
     }
 
     bool endAttributes()
@@ -493,6 +523,10 @@ private:
     std::vector<std::string> keys_;
     std::vector<MapAttributeValue> values_;
     std::vector<std::string> lastKeys_;
+    // Texts met in each column by its place among the keys, a few per column at most.
+    static constexpr std::size_t kSharedTextsPerColumn = 64;
+    std::vector<std::unordered_map<std::string, QString>> textsByColumn_;
+    std::string lookup_;
     MapAttributeNames lastNames_;
 };
 
@@ -600,6 +634,36 @@ void releaseText(char* text, std::size_t begin, std::size_t end)
         releasePages(text + begin, end - begin);
 }
 
+// Lists the features of the ranges in order into `features`; false, with none listed, when
+// one has an id that is not a number. A missing id is the feature's place among all.
+bool collectFeatures(std::vector<RangeResult>& results, std::vector<MapFeaturePointer>& features,
+                     platform::Executor& executor)
+{
+    std::size_t accepted = 0;
+    for (const RangeResult& result : results) {
+        if (result.badId)
+            return false;
+        accepted += result.accepted;
+    }
+    // Each range lists its features into its own place of the whole list, side by side.
+    std::vector<std::size_t> before(results.size() + 1, 0);
+    for (std::size_t r = 0; r < results.size(); ++r)
+        before[r + 1] = before[r] + results[r].accepted;
+    features.resize(accepted);
+    parallelFor(
+        results.size(),
+        [&](std::size_t r) {
+            RangeResult& result = results[r];
+            for (const std::size_t slot : result.unnumbered)
+                result.arena->renumber(slot, std::int64_t(before[r] + slot) + 1);
+            result.unnumbered = {};
+            for (std::size_t slot = 0; slot < result.accepted; ++slot)
+                features[before[r] + slot] = result.arena->feature(slot);
+        },
+        processorCount(), executor);
+    return true;
+}
+
 } // namespace
 
 KvxFeatureReader::KvxFeatureReader(QByteArrayView text, std::optional<double> simplifyTolerance,
@@ -703,35 +767,413 @@ void KvxFeatureReader::read(QByteArrayView text, char* releasable, const std::fu
         }
     }
     isObject_ = true;
-
-    // A bad id anywhere fails the read; a missing one is the feature's place among all.
-    std::size_t accepted = 0;
-    for (const RangeResult& result : results) {
-        if (result.badId) {
-            badId_ = true;
-            return;
-        }
-        accepted += result.accepted;
-    }
     // The places of the entries are not needed any more; the list of features takes as much.
     layout.entries = {};
-    // Each range lists its features into its own place of the whole list, side by side.
-    std::vector<std::size_t> before(results.size() + 1, 0);
-    for (std::size_t r = 0; r < results.size(); ++r)
-        before[r + 1] = before[r] + results[r].accepted;
-    features_.resize(accepted);
-    parallelFor(
-        results.size(),
-        [&](std::size_t r) {
-            RangeResult& result = results[r];
-            for (const std::size_t slot : result.unnumbered)
-                result.arena->renumber(slot, std::int64_t(before[r] + slot) + 1);
-            result.unnumbered = {};
-            for (std::size_t slot = 0; slot < result.accepted; ++slot)
-                features_[before[r] + slot] = result.arena->feature(slot);
-        },
-        processorCount(), executor);
+    badId_ = !collectFeatures(results, features_, executor);
     progress.report(1.0);
+}
+
+namespace {
+
+// A run of complete entries of the features list and the text they stand in.
+struct EntryRun {
+    std::string text;
+    std::vector<JsonListLayout::Entry> entries;
+    RangeResult* result = nullptr;
+};
+
+// The start of the object and what follows its list are kept up to this size; longer ones
+// are left to the whole read.
+constexpr std::size_t kMaxOuterText = std::size_t(1) << 20;
+// Entries are read in runs of at most this much text, and of less in a text too short to
+// give several runs to each core.
+constexpr std::size_t kMaxRunText = std::size_t(1) << 20;
+constexpr std::size_t kMinRunText = std::size_t(16) << 10;
+
+std::size_t runTextFor(std::size_t expectedText)
+{
+    return std::clamp<std::size_t>(expectedText / (4 * processorCount()), kMinRunText, kMaxRunText);
+}
+
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+} // namespace
+
+// What the stream and the threads that read its runs share; a thread that starts late
+// still holds it.
+struct KvxFeatureStream::State {
+    enum class Phase { Start, BeforeEntry, AfterComma, InEntry, AfterEntry, After, Failed };
+
+    State(std::optional<double> tolerance, platform::Executor& executor, std::size_t runText)
+        : tolerance(tolerance), executor(executor), runText(runText)
+    {}
+
+    const std::optional<double> tolerance;
+    platform::Executor& executor;
+    const std::size_t runText;
+
+    // The caller's side: where the scan of the list stands.
+    Phase phase = Phase::Start;
+    std::string start;       // the object up to its list, then up to the list's bracket
+    std::string after;       // what follows the list's closing bracket
+    EntryRun run;            // the run being gathered
+    std::size_t scanned = 0; // of run.text
+    std::size_t entryBegin = 0;
+    int nested = 0;
+    bool inString = false;
+    bool escaped = false;
+    std::deque<RangeResult> results;
+
+    // Shared with the threads that read runs.
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::deque<EntryRun> queue;
+    std::size_t busy = 0;    // runs being read
+    std::size_t helpers = 0; // threads taking runs
+    std::atomic<bool> malformed{false};
+    std::exception_ptr failure;
+
+    bool fail()
+    {
+        phase = Phase::Failed;
+        return false;
+    }
+
+    // Reads one run into its result; malformed text marks the stream.
+    void read(EntryRun& entries)
+    {
+        try {
+            RangeResult& result = *entries.result;
+            result.arena = MapFeatureArena::create(entries.entries.size());
+            RangeReader reader(tolerance, result.arena.get());
+            const std::string_view text(entries.text);
+            for (const JsonListLayout::Entry& entry : entries.entries) {
+                if (malformed)
+                    return;
+                ParsedFeature parsed;
+                if (!reader.read(text.substr(entry.begin, entry.end - entry.begin), parsed)) {
+                    malformed = true;
+                    return;
+                }
+                result.settle(parsed);
+            }
+        } catch (...) {
+            std::lock_guard lock(mutex);
+            if (!failure)
+                failure = std::current_exception();
+            malformed = true;
+        }
+    }
+
+    // Takes the next queued run and reads it; false when none was queued.
+    bool readNext()
+    {
+        EntryRun entries;
+        {
+            std::lock_guard lock(mutex);
+            if (queue.empty())
+                return false;
+            entries = std::move(queue.front());
+            queue.pop_front();
+            ++busy;
+        }
+        read(entries);
+        // The run's text goes before the others are told.
+        entries = {};
+        std::lock_guard lock(mutex);
+        --busy;
+        idle.notify_all();
+        return true;
+    }
+
+    // Waits until no run is queued or being read, reading queued ones itself.
+    void drain()
+    {
+        while (readNext()) {
+        }
+        std::unique_lock lock(mutex);
+        idle.wait(lock, [&] { return busy == 0 && queue.empty(); });
+    }
+
+    // Asks for one more thread to read runs while the executor has one free.
+    void addHelper(const std::shared_ptr<State>& self)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (helpers + 1 >= processorCount())
+                return;
+            ++helpers;
+        }
+        bool started = false;
+        try {
+            started = executor.tryStartNow(
+                [self] {
+                    while (self->readNext()) {
+                    }
+                    std::lock_guard lock(self->mutex);
+                    --self->helpers;
+                },
+                platform::currentThreadName());
+        } catch (...) {
+        }
+        if (!started) {
+            std::lock_guard lock(mutex);
+            --helpers;
+        }
+    }
+
+    // Hands the gathered complete entries to the threads; the text after the last of them
+    // starts the next run.
+    void dispatch(const std::shared_ptr<State>& self)
+    {
+        if (run.entries.empty())
+            return;
+        // The run ends with the first entry that reaches its size; the entries after it
+        // start the next.
+        auto last = std::find_if(run.entries.begin(), run.entries.end(),
+                                 [&](const JsonListLayout::Entry& entry) { return entry.end >= runText; });
+        if (last == run.entries.end())
+            --last;
+        const std::size_t cut = last->end;
+        EntryRun next;
+        next.text.reserve(std::max(runText, run.text.size() - cut) + ZipReader::kPieceSize);
+        next.text.append(run.text, cut, std::string::npos);
+        for (auto entry = last + 1; entry != run.entries.end(); ++entry)
+            next.entries.push_back({entry->begin - cut, entry->end - cut});
+        run.entries.erase(last + 1, run.entries.end());
+        if (phase == Phase::InEntry)
+            entryBegin -= cut;
+        scanned -= cut;
+        run.text.resize(cut);
+        run.result = &results.emplace_back();
+        std::size_t queued = 0;
+        {
+            std::lock_guard lock(mutex);
+            queue.push_back(std::move(run));
+            queued = queue.size();
+        }
+        run = std::move(next);
+        addHelper(self);
+        // The text waiting to be read stays within a few runs per core: beyond that the
+        // caller reads one itself.
+        if (queued > 2 * processorCount())
+            readNext();
+    }
+
+    // The first of `text`'s bytes from `i` on that is a quote, a backslash or a bracket, or
+    // `size`: sixteen bytes at a time where the processor allows.
+    static std::size_t nextMark(const char* text, std::size_t i, std::size_t size, const std::array<bool, 256>& marks)
+    {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        // '{' '}' '[' ']' are 0x7B 0x7D 0x5B 0x5D: with bit 5 set, 0x7B or 0x7D.
+        const __m128i caseBit = _mm_set1_epi8(0x20);
+        const __m128i openBrace = _mm_set1_epi8('{');
+        const __m128i closeBrace = _mm_set1_epi8('}');
+        for (; i + 16 <= size; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+            const __m128i folded = _mm_or_si128(bytes, caseBit);
+            const __m128i hits =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                             _mm_or_si128(_mm_cmpeq_epi8(folded, openBrace), _mm_cmpeq_epi8(folded, closeBrace)));
+            if (const int mask = _mm_movemask_epi8(hits))
+                return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        }
+#endif
+        while (i < size && !marks[static_cast<unsigned char>(text[i])])
+            ++i;
+        return i;
+    }
+
+    // Within an entry: moves on from `i` to the bracket that ends it (noting the entry, the
+    // phase then AfterEntry) or to `size`, where the scan waits for more text.
+    std::size_t entryEnd(const char* text, std::size_t i, std::size_t size)
+    {
+        // Only quotes, backslashes and brackets change what the scan knows.
+        static constexpr auto kMarks = [] {
+            std::array<bool, 256> marks{};
+            for (const unsigned char c : {'"', '\\', '{', '}', '[', ']'})
+                marks[c] = true;
+            return marks;
+        }();
+        for (; i < size; ++i) {
+            if (!escaped)
+                i = nextMark(text, i, size, kMarks);
+            if (i == size)
+                break;
+            const char c = text[i];
+            if (inString) {
+                stepInJsonString(c, inString, escaped);
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '{' || c == '[') {
+                if (2 + ++nested > kMaxJsonDepth) {
+                    fail();
+                    return i;
+                }
+            } else if (c == '}' || c == ']') {
+                if (--nested == 0) {
+                    run.entries.push_back({entryBegin, i + 1});
+                    phase = Phase::AfterEntry;
+                    return i;
+                }
+            }
+        }
+        return size;
+    }
+
+    // Scans run.text from `scanned` for the entries of the list, as locateJsonList finds them.
+    bool scanEntries()
+    {
+        const char* text = run.text.data();
+        const std::size_t size = run.text.size();
+        std::size_t i = scanned;
+        for (; i < size && phase != Phase::After; ++i) {
+            const char c = text[i];
+            switch (phase) {
+            case Phase::BeforeEntry:
+            case Phase::AfterComma:
+                if (isJsonSpace(c))
+                    break;
+                if (c == ']' && phase == Phase::BeforeEntry) {
+                    phase = Phase::After;
+                    break;
+                }
+                // Entries of other kinds are rare enough for the whole read.
+                if (c != '{' && c != '[')
+                    return fail();
+                entryBegin = i;
+                nested = 1;
+                if (2 + nested > kMaxJsonDepth)
+                    return fail();
+                phase = Phase::InEntry;
+                break;
+            case Phase::InEntry:
+                i = entryEnd(text, i, size);
+                if (i == size)
+                    --i;
+                else if (phase == Phase::Failed)
+                    return false;
+                break;
+            case Phase::AfterEntry:
+                if (isJsonSpace(c))
+                    break;
+                if (c == ',')
+                    phase = Phase::AfterComma;
+                else if (c == ']')
+                    phase = Phase::After;
+                else
+                    return fail();
+                break;
+            default:
+                return fail();
+            }
+        }
+        scanned = i;
+        if (phase == Phase::After) {
+            // What follows the list's bracket belongs to the object around it.
+            after.append(run.text, i, std::string::npos);
+            run.text.resize(i);
+            if (after.size() > kMaxOuterText)
+                return fail();
+        }
+        return true;
+    }
+};
+
+KvxFeatureStream::KvxFeatureStream(std::optional<double> simplifyTolerance, std::size_t expectedText,
+                                   platform::Executor& executor)
+    : state_(std::make_shared<State>(simplifyTolerance, executor, runTextFor(expectedText)))
+{
+    state_->run.text.reserve(state_->runText + ZipReader::kPieceSize);
+}
+
+KvxFeatureStream::~KvxFeatureStream()
+{
+    state_->malformed = true;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->queue.clear();
+    }
+    state_->drain();
+}
+
+bool KvxFeatureStream::add(std::string_view piece)
+{
+    State& s = *state_;
+    if (s.malformed)
+        return s.fail();
+    switch (s.phase) {
+    case State::Phase::Start: {
+        s.start.append(piece);
+        const std::size_t open = locateJsonListOpening(s.start, "features");
+        if (open == std::string_view::npos)
+            return s.start.size() <= kMaxOuterText || s.fail();
+        s.run.text.append(s.start, open + 1, std::string::npos);
+        s.start.resize(open);
+        s.phase = State::Phase::BeforeEntry;
+        break;
+    }
+    case State::Phase::After:
+        s.after.append(piece);
+        return s.after.size() <= kMaxOuterText || s.fail();
+    case State::Phase::Failed:
+        return false;
+    default:
+        s.run.text.append(piece);
+        break;
+    }
+    if (!s.scanEntries())
+        return false;
+    while (s.run.text.size() >= s.runText && !s.run.entries.empty())
+        s.dispatch(state_);
+    return true;
+}
+
+std::optional<KvxFeatureReader> KvxFeatureStream::finish()
+{
+    State& s = *state_;
+    if (s.phase == State::Phase::After) {
+        while (!s.run.entries.empty())
+            s.dispatch(state_);
+    } else
+        s.fail();
+    s.drain();
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.failure)
+            std::rethrow_exception(s.failure);
+    }
+    if (s.phase == State::Phase::Failed || s.malformed)
+        return std::nullopt;
+    // The object without its list, checked as locateJsonList checks the whole text (one
+    // list of that key, plain members around it) and read as a document.
+    std::string rest = std::move(s.start);
+    const std::size_t open = rest.size();
+    rest.append("[]").append(s.after);
+    JsonListLayout layout;
+    if (!locateJsonList(rest, "features", layout) || layout.open != open || !layout.entries.empty())
+        return std::nullopt;
+    std::optional<rapidjson::Document> object;
+    try {
+        object.emplace(parseJson(QByteArrayView(rest.data(), static_cast<qsizetype>(rest.size()))));
+    } catch (const JsonParseError&) {
+        return std::nullopt;
+    }
+    KvxFeatureReader reader;
+    reader.isObject_ = true;
+    if (const rapidjson::Value* type = jsonMember(*object, "geometryType"))
+        reader.geometryType_ = jsonValueText(*type);
+    std::vector<RangeResult> results(std::make_move_iterator(s.results.begin()),
+                                     std::make_move_iterator(s.results.end()));
+    s.results.clear();
+    if (!collectFeatures(results, reader.features_, s.executor))
+        reader.badId_ = true;
+    return reader;
 }
 
 } // namespace formloom

@@ -15,7 +15,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace formloom {
@@ -46,6 +48,9 @@ public:
     std::vector<MapFeaturePointer> takeFeatures() { return std::move(features_); }
 
 private:
+    friend class KvxFeatureStream;
+    KvxFeatureReader() = default;
+
     // Reads `text`; the whole pages of its features' ranges are given back once read when
     // `releasable` (its writable bytes) is set.
     void read(QByteArrayView text, char* releasable, const std::function<QByteArray()>& reload,
@@ -55,6 +60,33 @@ private:
     bool badId_ = false;
     std::optional<QString> geometryType_;
     std::vector<MapFeaturePointer> features_;
+};
+
+// Reads a layer data file's features from its text as it arrives in pieces (a package
+// member as it inflates): complete runs of up to a megabyte of the features list are read on
+// other cores while the next pieces arrive, and each run's text is freed once read, so the
+// whole text is never held. It takes the plain form only: an object whose "features" list
+// holds objects or lists. On anything else, and on malformed text, it gives nothing, and the
+// text is to be read whole by KvxFeatureReader, which gives the failure of parseJson; what it
+// does give is what KvxFeatureReader gives for the whole text.
+class KvxFeatureStream {
+public:
+    // `expectedText` is the size the whole text is said to have, which sizes the runs.
+    KvxFeatureStream(std::optional<double> simplifyTolerance, std::size_t expectedText,
+                     platform::Executor& executor = platform::ThreadPool::processPool());
+    // Waits for the runs still being read.
+    ~KvxFeatureStream();
+    KvxFeatureStream(const KvxFeatureStream&) = delete;
+    KvxFeatureStream& operator=(const KvxFeatureStream&) = delete;
+
+    // Takes the next piece of the text; false once the text cannot be read this way.
+    bool add(std::string_view piece);
+    // After the last piece: the features of the whole text, or nothing when it is to be read whole.
+    std::optional<KvxFeatureReader> finish();
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
 };
 
 } // namespace formloom

@@ -4,6 +4,7 @@
 
 #include "core/atomic_file.h"
 #include "core/huge_pages.h"
+#include "platform/threads/thread_name.h"
 
 #include <libdeflate.h>
 #include <zip.h>
@@ -13,11 +14,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -646,12 +650,18 @@ void ZipWriter::finish(QFileDevice& file)
     close();
 }
 
-ZipReader::ZipReader(QByteArray bytes, std::uint64_t inflateLimit, platform::Executor& executor)
-    : executor_(executor), bytes_(std::move(bytes)), remaining_(inflateLimit)
+ZipReader::ZipReader(QByteArray bytes, std::uint64_t inflateLimit, platform::Executor& executor,
+                     std::function<QByteArray()> reload)
+    : executor_(executor), bytes_(std::move(bytes)), remaining_(inflateLimit), reload_(std::move(reload))
 {
     // libzip takes no bytes at all for an archive without members; no file of ours is empty.
     if (bytes_.isEmpty())
         throw ZipArchiveError(QStringLiteral("The file is not a readable ZIP archive (it is empty)."));
+    open();
+}
+
+void ZipReader::open()
+{
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source =
@@ -687,6 +697,13 @@ std::string ZipReader::memberName(std::uint64_t index) const
     return name != nullptr ? std::string(name) : std::string();
 }
 
+std::uint64_t ZipReader::statedSize(std::uint64_t index) const
+{
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    return zip_stat_index(archive_, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0;
+}
+
 std::optional<std::uint64_t> ZipReader::find(const std::string& name) const
 {
     const zip_int64_t index = zip_name_locate(archive_, name.c_str(), 0);
@@ -705,9 +722,46 @@ QByteArray ZipReader::readAgain(std::uint64_t index)
     return read(index, {}, false);
 }
 
+void ZipReader::release(std::size_t begin, std::size_t end)
+{
+    if (!reload_ || end <= begin || !bytes_.isDetached())
+        return;
+    // The checksum tells the bytes fetched again from those first read.
+    if (!bytesChecksum_)
+        bytesChecksum_ = checksum(bytes_, executor_);
+    releasePages(bytes_.data() + begin, end - begin);
+    releasedBegin_ = releasedEnd_ > releasedBegin_ ? std::min(releasedBegin_, begin) : begin;
+    releasedEnd_ = std::max(releasedEnd_, end);
+}
+
+void ZipReader::restore(std::size_t begin, std::size_t end)
+{
+    if (releasedEnd_ <= releasedBegin_ || end <= releasedBegin_ || begin >= releasedEnd_)
+        return;
+    QByteArray again = reload_();
+    if (again.size() != bytes_.size() || checksum(again, executor_) != *bytesChecksum_)
+        throw ZipArchiveError(QStringLiteral("The file changed while it was being read."));
+    zip_discard(archive_);
+    archive_ = nullptr;
+    bytes_ = std::move(again);
+    releasedBegin_ = releasedEnd_ = 0;
+    open();
+}
+
 QByteArray ZipReader::read(std::uint64_t index, const ProgressRange& progress, bool charge)
 {
     progress.throwIfCanceled();
+    if (releasedEnd_ > releasedBegin_) {
+        // A member whose place is not known may lie anywhere.
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        const std::optional<std::string_view> stored =
+            zip_stat_index(archive_, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_COMP_SIZE) != 0
+                ? storedBytes(bytes_, index, stat.comp_size)
+                : std::nullopt;
+        const std::size_t begin = stored ? std::size_t(stored->data() - bytes_.constData()) : 0;
+        restore(begin, stored ? begin + stored->size() : std::size_t(bytes_.size()));
+    }
     const QString name = QString::fromStdString(memberName(index));
     auto damaged = [&name](const QString& reason) {
         return ZipArchiveError(QStringLiteral("The archive member %1 is damaged: %2.").arg(name, reason));
@@ -762,6 +816,205 @@ QByteArray ZipReader::read(std::uint64_t index, const ProgressRange& progress, b
         remaining_ -= stat.size;
     progress.report(1.0);
     return bytes;
+}
+
+} // namespace formloom
+
+namespace formloom {
+
+namespace {
+
+// Inflated pieces handed from the thread that inflates them to the one that takes them, in a
+// few buffers passed back and forth, so that inflating goes on while a piece is taken.
+class PieceRelay {
+public:
+    explicit PieceRelay(std::size_t pieceSize)
+    {
+        for (std::size_t i = 1; i < kDepth; ++i)
+            free_.emplace_back(new char[pieceSize]);
+    }
+
+    // The inflating side: hands over `piece` and gets a free buffer back in it; false once
+    // the taking side has stopped.
+    bool deliver(std::unique_ptr<char[]>& piece, std::size_t size)
+    {
+        std::unique_lock lock(mutex_);
+        full_.push_back({std::move(piece), size});
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return stopped_ || !free_.empty(); });
+        if (stopped_)
+            return false;
+        piece = std::move(free_.back());
+        free_.pop_back();
+        return true;
+    }
+    void end(bool whole)
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        whole_ = whole;
+        changed_.notify_all();
+    }
+
+    // The taking side: hands each piece to `take` until the inflating side ends or `take`
+    // returns false; true when every piece was taken and the inflating side read the
+    // whole member. Stops the inflating side and waits for it to end in any case.
+    bool takeAll(const std::function<bool(std::string_view)>& take)
+    {
+        struct Stopper {
+            PieceRelay& relay;
+            ~Stopper()
+            {
+                std::unique_lock lock(relay.mutex_);
+                relay.stopped_ = true;
+                relay.changed_.notify_all();
+                relay.changed_.wait(lock, [&] { return relay.ended_; });
+            }
+        } stopper{*this};
+        for (;;) {
+            Piece piece;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return ended_ || !full_.empty(); });
+                if (full_.empty())
+                    return whole_;
+                piece = std::move(full_.front());
+                full_.pop_front();
+            }
+            if (!take(std::string_view(piece.data.get(), piece.size)))
+                return false;
+            std::lock_guard lock(mutex_);
+            free_.push_back(std::move(piece.data));
+            changed_.notify_all();
+        }
+    }
+
+private:
+    static constexpr std::size_t kDepth = 4;
+    struct Piece {
+        std::unique_ptr<char[]> data;
+        std::size_t size = 0;
+    };
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Piece> full_;
+    std::vector<std::unique_ptr<char[]>> free_;
+    bool stopped_ = false;
+    bool ended_ = false;
+    bool whole_ = false;
+};
+
+} // namespace
+
+bool ZipReader::readInPieces(std::uint64_t index, const std::function<bool(std::string_view)>& take,
+                             const ProgressRange& progress)
+{
+    progress.throwIfCanceled();
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
+    if (zip_stat_index(archive_, index, 0, &stat) < 0 || (stat.valid & kNeeded) != kNeeded ||
+        stat.comp_method != ZIP_CM_DEFLATE || stat.size > remaining_)
+        return false;
+    std::optional<std::string_view> stored = storedBytes(bytes_, index, stat.comp_size);
+    if (!stored)
+        return false;
+    const std::size_t storedAt = std::size_t(stored->data() - bytes_.constData());
+    restore(storedAt, storedAt + stored->size());
+    const std::string_view deflated(bytes_.constData() + storedAt, stored->size());
+
+    // Inflates the member piece by piece, handing each to `emit` (which may swap the buffer
+    // for another); true when the stream ends where the deflated bytes end, with the stated
+    // size and checksum, and `emit` took every piece.
+    const auto inflatePieces = [&](const std::function<bool(std::unique_ptr<char[]>&, std::size_t)>& emit) {
+        constexpr std::size_t kReleaseStep = std::size_t(1) << 20;
+        std::size_t releasedUpTo = storedAt;
+        z_stream stream{};
+        if (inflateInit2(&stream, -15) != Z_OK)
+            return false;
+        struct Ender {
+            z_stream* stream;
+            ~Ender() { inflateEnd(stream); }
+        } ender{&stream};
+        std::unique_ptr<char[]> piece(new char[kPieceSize]);
+        std::string_view input = deflated;
+        std::uint64_t got = 0;
+        std::uint32_t crc = 0;
+        for (;;) {
+            if (stream.avail_in == 0) {
+                const std::size_t step = std::min<std::size_t>(input.size(), std::numeric_limits<uInt>::max());
+                stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+                stream.avail_in = static_cast<uInt>(step);
+                input.remove_prefix(step);
+            }
+            stream.next_out = reinterpret_cast<Bytef*>(piece.get());
+            stream.avail_out = static_cast<uInt>(kPieceSize);
+            const int result = inflate(&stream, Z_NO_FLUSH);
+            if (result != Z_OK && result != Z_STREAM_END)
+                return false;
+            const std::size_t made = kPieceSize - stream.avail_out;
+            got += made;
+            if (got > stat.size)
+                return false;
+            if (made > 0) {
+                crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, piece.get(), made));
+                if (!emit(piece, made))
+                    return false;
+            }
+            // The deflated bytes inflated so far are not needed again: given back a megabyte
+            // at a time.
+            const auto consumed = std::size_t(reinterpret_cast<const char*>(stream.next_in) - bytes_.constData());
+            if (consumed - releasedUpTo >= kReleaseStep) {
+                release(releasedUpTo, consumed);
+                releasedUpTo = consumed;
+            }
+            if (result == Z_STREAM_END)
+                break;
+            // Input used up with the stream not ended: it ends early.
+            if (made == 0 && stream.avail_in == 0 && input.empty())
+                return false;
+        }
+        // Bytes after the end of the stream are left to read, as are a wrong size or checksum.
+        return stream.avail_in == 0 && input.empty() && got == stat.size && crc == stat.crc;
+    };
+
+    std::uint64_t taken = 0;
+    const auto takeAndReport = [&](std::string_view piece) {
+        if (!take(piece))
+            return false;
+        taken += piece.size();
+        progress.checkpoint(static_cast<std::size_t>(taken), static_cast<std::size_t>(stat.size));
+        return true;
+    };
+    // Inflating runs on a thread of its own while the caller's takes the pieces; on the
+    // caller's alone when the executor has no thread free.
+    PieceRelay relay(kPieceSize);
+    bool started = false;
+    try {
+        started = executor_.tryStartNow(
+            [&] {
+                bool whole = false;
+                try {
+                    whole = inflatePieces([&relay](std::unique_ptr<char[]>& piece, std::size_t size) {
+                        return relay.deliver(piece, size);
+                    });
+                } catch (...) {
+                }
+                relay.end(whole);
+            },
+            platform::currentThreadName());
+    } catch (...) {
+    }
+    const bool whole =
+        started ? relay.takeAll(takeAndReport) : inflatePieces([&](std::unique_ptr<char[]>& piece, std::size_t size) {
+            return takeAndReport(std::string_view(piece.get(), size));
+        });
+    if (!whole)
+        return false;
+    remaining_ -= stat.size;
+    progress.report(1.0);
+    return true;
 }
 
 } // namespace formloom

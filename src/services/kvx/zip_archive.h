@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -73,9 +74,13 @@ class ZipReader {
 public:
     // Opens `bytes` as an archive; `inflateLimit` caps the total size of all members read.
     // Large members are checked on the caller's thread and those of `executor` that are
-    // free. Throws ZipArchiveError when the bytes are not a readable ZIP archive.
+    // free. With `reload`, which gives the same bytes again (from their file), the deflated
+    // bytes of a member read in pieces are given back to the system as they are inflated,
+    // and fetched again should a member be read again. Throws ZipArchiveError when the bytes
+    // are not a readable ZIP archive.
     ZipReader(QByteArray bytes, std::uint64_t inflateLimit,
-              platform::Executor& executor = platform::ThreadPool::processPool());
+              platform::Executor& executor = platform::ThreadPool::processPool(),
+              std::function<QByteArray()> reload = {});
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
@@ -83,6 +88,9 @@ public:
     // The number of members, and the name of one of them.
     std::uint64_t memberCount() const;
     std::string memberName(std::uint64_t index) const;
+
+    // The size a member's entry says it inflates to (0 when it says none).
+    std::uint64_t statedSize(std::uint64_t index) const;
 
     // The index of the member named exactly `name`, or nothing.
     std::optional<std::uint64_t> find(const std::string& name) const;
@@ -94,14 +102,35 @@ public:
     // The bytes of a member read before, once more, without counting them against the
     // inflate limit again. Throws as read does.
     QByteArray readAgain(std::uint64_t index);
+    // Inflates a deflated member piece by piece, handing each piece (at most kPieceSize
+    // bytes, valid during the call) to `take` in order as soon as it is inflated, so that the
+    // member's bytes are never held whole. False, with nothing counted against the inflate
+    // limit, where read would fail, for a member whose deflated bytes cannot be found in
+    // place, and once `take` returns false; read then gives the bytes or the failure. The
+    // pieces handed over before a failure is known are not the member's: what `take` made of
+    // them is to be dropped. Throws OperationCancelledError once `progress` is cancelled.
+    static constexpr std::size_t kPieceSize = std::size_t(256) << 10;
+    bool readInPieces(std::uint64_t index, const std::function<bool(std::string_view)>& take,
+                      const ProgressRange& progress = {});
 
 private:
     QByteArray read(std::uint64_t index, const ProgressRange& progress, bool charge);
+    void open();
+    // Fetches the bytes again when some given back lie in [begin, end) of them. Throws
+    // ZipArchiveError when they are no longer those first read.
+    void restore(std::size_t begin, std::size_t end);
+    // Gives back the whole pages of [begin, end) of the bytes, when they can be fetched again.
+    void release(std::size_t begin, std::size_t end);
 
     platform::Executor& executor_;
     QByteArray bytes_;
     zip* archive_ = nullptr;
     std::uint64_t remaining_;
+    std::function<QByteArray()> reload_;
+    // What has been given back, and the checksum of the bytes taken before anything was.
+    std::size_t releasedBegin_ = 0;
+    std::size_t releasedEnd_ = 0;
+    std::optional<std::uint32_t> bytesChecksum_;
 };
 
 } // namespace formloom

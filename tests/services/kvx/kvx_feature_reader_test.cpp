@@ -4,6 +4,7 @@
 
 #include "core/json_reader.h"
 #include "services/kvx/zip_archive.h"
+#include "support/no_free_thread_executor.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 using namespace formloom;
@@ -65,13 +67,48 @@ QByteArray ownCopy(const QByteArray& text)
     return QByteArray(text.constData(), text.size());
 }
 
-// With `handedOver`, the reader reads a copy of the text that it gives back as it goes.
-void expectSame(const QByteArray& text, bool handedOver = false)
+// The text handed to a stream in pieces of `piece` bytes, read in runs of the smallest size.
+std::optional<KvxFeatureReader> streamed(const QByteArray& text, qsizetype piece,
+                                         platform::Executor& executor = platform::ThreadPool::processPool())
+{
+    KvxFeatureStream stream(std::nullopt, 0, executor);
+    for (qsizetype at = 0; at < text.size(); at += piece) {
+        if (!stream.add(std::string_view(text.constData() + at, std::size_t(std::min(piece, text.size() - at)))))
+            return std::nullopt;
+    }
+    return stream.finish();
+}
+
+void expectFeatures(KvxFeatureReader& reader, const Reference& expected);
+
+// With `handedOver`, the reader reads a copy of the text that it gives back as it goes. The
+// text handed to a stream in pieces of every size tried gives the same features, or nothing
+// (then it is read whole), which `plain` text never does.
+void expectSame(const QByteArray& text, bool handedOver = false, bool plain = false)
 {
     const Reference expected = referenceOf(text);
     KvxFeatureReader reader = handedOver ? KvxFeatureReader(
                                                ownCopy(text), [&] { return ownCopy(text); }, std::nullopt)
                                          : KvxFeatureReader(text, std::nullopt);
+    expectFeatures(reader, expected);
+    const std::vector<qsizetype> pieces =
+        text.size() < (64 << 10) ? std::vector<qsizetype>{1, 7, text.size()} : std::vector<qsizetype>{4093, 256 << 10};
+    // The runs are read on the pool's threads, and on the caller's alone with the last size.
+    test::NoFreeThread noFreeThread;
+    for (const qsizetype piece : pieces) {
+        SCOPED_TRACE(piece);
+        std::optional<KvxFeatureReader> stream =
+            piece == pieces.back() ? streamed(text, piece, noFreeThread) : streamed(text, piece);
+        EXPECT_TRUE(stream || !plain);
+        if (stream) {
+            EXPECT_EQ(stream->geometryType(), reader.geometryType());
+            expectFeatures(*stream, expected);
+        }
+    }
+}
+
+void expectFeatures(KvxFeatureReader& reader, const Reference& expected)
+{
     ASSERT_FALSE(reader.hasBadId());
     const std::vector<MapFeaturePointer> features = reader.takeFeatures();
     ASSERT_EQ(features.size(), expected.ids.size());
@@ -119,7 +156,7 @@ TEST(KvxFeatureReader, ReadsTheCommittedPackagesAsTheirDocumentsDo)
             if (zip.memberName(i).rfind("layers/", 0) != 0)
                 continue;
             seen = true;
-            expectSame(zip.read(i));
+            expectSame(zip.read(i), false, true);
         }
         EXPECT_TRUE(seen);
     }
@@ -162,6 +199,15 @@ TEST(KvxFeatureReader, ReadsOddFeaturesAsTheirDocumentsDo)
     EXPECT_EQ(KvxFeatureReader(QByteArray::fromStdString(text), std::nullopt).geometryType(), QStringLiteral("Point"));
 }
 
+TEST(KvxFeatureStream, EndsNoEntryAtQuotesBackslashesOrBracketsInsideTexts)
+{
+    expectSame(
+        QByteArray(
+            R"({"features":[ {"id":1,"geometry":{"type":"Point","coordinates":[1,2]},"attributes":{"q":"}]\"{[\\","r":"\\\""}},)"
+            R"({"id":2,"geometry":{"type":"Point","coordinates":[3,4]},"attributes":{"s":"],{\\\\"}} ] ,"geometryType":"point"})"),
+        false, true);
+}
+
 TEST(KvxFeatureReader, RefusesMalformedTextAsTheWholeParseDoes)
 {
     const char* const texts[] = {
@@ -182,6 +228,7 @@ TEST(KvxFeatureReader, RefusesMalformedTextAsTheWholeParseDoes)
             expected = error.message();
         }
         ASSERT_FALSE(expected.isEmpty());
+        EXPECT_FALSE(streamed(QByteArray(text), 3));
         try {
             KvxFeatureReader(QByteArray(text), std::nullopt);
             ADD_FAILURE() << "read";
@@ -193,9 +240,9 @@ TEST(KvxFeatureReader, RefusesMalformedTextAsTheWholeParseDoes)
 
 TEST(KvxFeatureReader, FlagsAnIdThatIsNotANumberOnlyWhereAFeatureIsMade)
 {
-    EXPECT_TRUE(KvxFeatureReader(QByteArray(R"({"features":[{"id":"a","geometry":{"type":"Point","coordinates":[1,2]}}]})"),
-                                 std::nullopt)
-                    .hasBadId());
+    const QByteArray badId(R"({"features":[{"id":"a","geometry":{"type":"Point","coordinates":[1,2]}}]})");
+    EXPECT_TRUE(KvxFeatureReader(badId, std::nullopt).hasBadId());
+    EXPECT_TRUE(streamed(badId, 5)->hasBadId());
     EXPECT_FALSE(KvxFeatureReader(QByteArray(R"({"features":[{"id":"a","geometry":[]}]})"), std::nullopt).hasBadId());
     EXPECT_FALSE(KvxFeatureReader(QByteArray(R"([1])"), std::nullopt).isObject());
 }
@@ -203,9 +250,11 @@ TEST(KvxFeatureReader, FlagsAnIdThatIsNotANumberOnlyWhereAFeatureIsMade)
 namespace {
 
 // A layer data file of many point features, some without an id, large enough that every
-// range a reader splits it into spans many pages.
+// range a reader splits it into spans many pages; their kinds repeat a few texts, one of
+// them only in another column.
 std::string largeDataFile(std::size_t features)
 {
+    const char* const kinds[] = {"gauge", "weir", "point number 7", "gauge\u00e9"};
     std::string text = R"({"type":"OrvantisFeatureCollection","geometryType":"point","features":[)";
     for (std::size_t i = 0; i < features; ++i) {
         text += i > 0 ? "," : "";
@@ -214,7 +263,7 @@ std::string largeDataFile(std::size_t features)
             text += "\"id\":" + std::to_string(1000 + i) + ",";
         text += R"("geometry":{"type":"Point","coordinates":[)" + std::to_string(double(i) * 0.001) + "," +
                 std::to_string(double(i % 97) * 0.5) + R"(]},"attributes":{"name":"point number )" + std::to_string(i) +
-                R"(","rank":)" + std::to_string(i % 11) + "}}";
+                R"(","kind":")" + kinds[i % 4] + R"(","rank":)" + std::to_string(i % 11) + "}}";
     }
     return text + "]}";
 }
@@ -223,7 +272,7 @@ std::string largeDataFile(std::size_t features)
 
 TEST(KvxFeatureReader, AHandedOverTextReadsAsItsViewDoesWhileItsPagesAreGivenBack)
 {
-    expectSame(QByteArray::fromStdString(largeDataFile(120'000)), true);
+    expectSame(QByteArray::fromStdString(largeDataFile(120'000)), true, true);
 }
 
 TEST(KvxFeatureReader, AHandedOverMalformedTextIsReadAgainForTheWholeParsesMessage)

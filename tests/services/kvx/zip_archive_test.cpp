@@ -1,6 +1,7 @@
 #include "services/kvx/zip_archive.h"
 
 #include "core/atomic_file.h"
+#include "support/no_free_thread_executor.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,13 +33,24 @@ void addMembers(ZipWriter& zip, const std::string& large)
     zip.add("manifest.json", std::string_view("{\"signature\":\"KVX\"}"), 1'714'558'830);
 }
 
-QString readFailure(const QByteArray& archive)
+// The failure of reading the first member whole, and whether it was read in pieces first
+// (which a damaged member must not be); a sound member reads the same in pieces as whole.
+QString readFailure(const QByteArray& archive, platform::Executor& executor)
 {
+    bool inPieces = false;
     try {
-        ZipReader zip(archive, std::uint64_t(1) << 30);
-        (void)zip.read(0);
+        ZipReader zip(archive, std::uint64_t(1) << 30, executor);
+        QByteArray pieces;
+        inPieces = zip.readInPieces(0, [&pieces](std::string_view piece) {
+            EXPECT_LE(piece.size(), ZipReader::kPieceSize);
+            pieces.append(piece.data(), qsizetype(piece.size()));
+            return true;
+        });
+        const QByteArray whole = zip.read(0);
+        if (!inPieces || whole != pieces)
+            return QStringLiteral("not the same in pieces");
     } catch (const UserError& error) {
-        return error.message();
+        return error.message() + (inPieces ? QStringLiteral(" (read in pieces)") : QString());
     }
     return QStringLiteral("no failure");
 }
@@ -100,10 +113,11 @@ TEST(ZipReader, SaysHowDeflateDataIsDamaged)
     const QByteArray invalid =
         withDamagedData(good, [](QByteArray& bytes, qsizetype at, qsizetype) { bytes[at] = char(0x07); });
     // Both headers claim other sizes of deflate data than there is: 16 bytes less, so the
-    // stream stops short, or a gigabyte more than the whole archive.
-    const auto withStatedSize = [&good](qint64 change) {
+    // stream stops short, or a gigabyte more than the whole archive; or another checksum.
+    const auto withStated = [&good](qsizetype localField, qsizetype directoryField, qint64 change) {
         QByteArray bytes = good;
-        for (const qsizetype at : {bytes.indexOf("PK\x03\x04") + 18, bytes.indexOf("PK\x01\x02") + 20}) {
+        for (const qsizetype at :
+             {bytes.indexOf("PK\x03\x04") + localField, bytes.indexOf("PK\x01\x02") + directoryField}) {
             const quint32 size = quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 |
                                  quint32(quint8(bytes[at + 2])) << 16 | quint32(quint8(bytes[at + 3])) << 24;
             for (int i = 0; i < 4; ++i)
@@ -111,10 +125,69 @@ TEST(ZipReader, SaysHowDeflateDataIsDamaged)
         }
         return bytes;
     };
-    const QByteArray cut = withStatedSize(-16);
-    const QByteArray overlong = withStatedSize(qint64(1) << 30);
-    EXPECT_EQ(readFailure(good).toStdString(), "no failure");
-    EXPECT_EQ(readFailure(invalid).toStdString(), "The archive member a.json is damaged: its deflate data is invalid.");
-    EXPECT_EQ(readFailure(cut).toStdString(), "The archive member a.json is damaged: its deflate data ends early.");
-    EXPECT_EQ(readFailure(overlong).toStdString(), "The file is not a readable ZIP archive (Not a zip archive).");
+    const QByteArray cut = withStated(18, 20, -16);
+    const QByteArray overlong = withStated(18, 20, qint64(1) << 30);
+    const QByteArray otherChecksum = withStated(14, 16, 1);
+    // Inflated on a thread of its own while the pieces are taken, and on the caller's alone.
+    test::NoFreeThread noFreeThread;
+    for (platform::Executor* executor : {static_cast<platform::Executor*>(&platform::ThreadPool::processPool()),
+                                         static_cast<platform::Executor*>(&noFreeThread)}) {
+        const auto failure = [executor](const QByteArray& archive) {
+            return readFailure(archive, *executor).toStdString();
+        };
+        EXPECT_EQ(failure(good), "no failure");
+        EXPECT_EQ(failure(invalid), "The archive member a.json is damaged: its deflate data is invalid.");
+        EXPECT_EQ(failure(cut), "The archive member a.json is damaged: its deflate data ends early.");
+        EXPECT_EQ(failure(overlong), "The file is not a readable ZIP archive (Not a zip archive).");
+        EXPECT_EQ(failure(otherChecksum), "The archive member a.json is damaged: its checksum does not match.");
+    }
+}
+
+TEST(ZipReader, FetchesTheBytesGivenBackAgainWhenAMemberIsReadAgain)
+{
+    ZipWriter zip;
+    addMembers(zip, largeMember());
+    const QByteArray archive = zip.finish();
+    const auto readTwice = [&archive](const QByteArray& reloaded, int& reloads) {
+        ZipReader reader(QByteArray(archive.constData(), archive.size()), std::uint64_t(1) << 30,
+                         platform::ThreadPool::processPool(), [&] {
+                             ++reloads;
+                             return reloaded;
+                         });
+        QByteArray pieces;
+        EXPECT_TRUE(reader.readInPieces(0, [&pieces](std::string_view piece) {
+            pieces.append(piece.data(), qsizetype(piece.size()));
+            return true;
+        }));
+        EXPECT_EQ(reader.readAgain(0), pieces);
+        // The other member's bytes were never given back.
+        EXPECT_EQ(reader.read(1), QByteArray("{\"signature\":\"KVX\"}"));
+    };
+    int reloads = 0;
+    readTwice(archive, reloads);
+    EXPECT_EQ(reloads, 1);
+    QByteArray changed = archive;
+    changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 1);
+    try {
+        readTwice(changed, reloads);
+        ADD_FAILURE() << "read";
+    } catch (const ZipArchiveError& error) {
+        EXPECT_EQ(error.message().toStdString(), "The file changed while it was being read.");
+    }
+}
+
+TEST(ZipReader, StopsInflatingOnceThePiecesAreRefusedAndCountsNothing)
+{
+    const std::string large = largeMember();
+    ZipWriter writer;
+    addMembers(writer, large);
+    // Room for the member once: a member read in pieces that does not count against the
+    // limit leaves it all to the read after it.
+    ZipReader zip(writer.finish(), large.size());
+    int pieces = 0;
+    EXPECT_FALSE(zip.readInPieces(0, [&pieces](std::string_view) { return ++pieces < 2; }));
+    EXPECT_EQ(pieces, 2);
+    EXPECT_THROW(zip.readInPieces(0, [](std::string_view) -> bool { throw std::runtime_error("stop"); }),
+                 std::runtime_error);
+    EXPECT_EQ(zip.read(0).toStdString(), large);
 }
