@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 
@@ -23,6 +24,9 @@ constexpr std::size_t kFirstRun = 512;
 constexpr std::size_t kLongestRun = 16384;
 // Lines worked out by one thread at a time.
 constexpr std::size_t kLinesPerPiece = 128;
+// Runs started ahead of the one whose labels are drawn: the later runs, where few labels
+// are placed, are drawn faster than they are worked out.
+constexpr std::size_t kRunsAhead = 3;
 
 bool isLine(Type type)
 {
@@ -68,6 +72,27 @@ struct LineLabelLookahead::Run {
                 allFinished.notify_all();
             }
         }
+    }
+};
+
+struct LineLabelLookahead::Queue {
+    std::mutex mutex;
+    // Oldest first; a run leaves once all of its pieces are taken.
+    std::deque<std::shared_ptr<Run>> runs;
+
+    // The oldest run with a piece left, if any.
+    std::shared_ptr<Run> withPiecesLeft()
+    {
+        const std::lock_guard lock(mutex);
+        while (!runs.empty() && runs.front()->nextPiece.load() >= runs.front()->pieces)
+            runs.pop_front();
+        return runs.empty() ? nullptr : runs.front();
+    }
+    // Takes pieces of run after run until none is left.
+    void help()
+    {
+        while (const std::shared_ptr<Run> run = withPiecesLeft())
+            run->help();
     }
 };
 
@@ -141,7 +166,7 @@ void LineLabelLookahead::Run::workOut(std::size_t piece)
     }
 }
 
-LineLabelLookahead::LineLabelLookahead() = default;
+LineLabelLookahead::LineLabelLookahead() : queue_(std::make_shared<Queue>()) {}
 
 LineLabelLookahead::~LineLabelLookahead()
 {
@@ -160,11 +185,11 @@ void LineLabelLookahead::expect(const LayerDrawSource& layer, std::span<const st
 void LineLabelLookahead::clear()
 {
     // The runs' threads read the layer: none may be left at them.
-    if (ahead_)
-        finish(*ahead_);
+    for (const std::shared_ptr<Run>& run : ahead_)
+        finish(*run);
     if (current_)
         finish(*current_);
-    ahead_.reset();
+    ahead_.clear();
     current_.reset();
     inputs_.reset();
     cursor_ = 0;
@@ -196,11 +221,16 @@ std::shared_ptr<LineLabelLookahead::Run> LineLabelLookahead::start(std::size_t b
     }
     run->outcomes.resize(run->end - run->begin);
     run->pieces = (run->outcomes.size() + kLinesPerPiece - 1) / kLinesPerPiece;
+    {
+        const std::lock_guard lock(queue_->mutex);
+        queue_->runs.push_back(run);
+    }
+    // Threads already at the runs go on to this one; idle ones join them.
     platform::Executor& pool = platform::ThreadPool::processPool();
     const std::size_t helpers = std::min(run->pieces, processorCount() - 1);
     try {
         for (std::size_t h = 0; h < helpers; ++h) {
-            if (!pool.tryStartNow([run] { run->help(); }))
+            if (!pool.tryStartNow([queue = queue_] { queue->help(); }))
                 break;
         }
     } catch (...) {
@@ -236,12 +266,19 @@ const LineLabelLookahead::Outcome* LineLabelLookahead::next(const LayerDrawSourc
     if (!current_ || cursor_ >= current_->end) {
         if (current_)
             recycle(*current_);
-        current_ = ahead_ && ahead_->begin == cursor_ ? std::move(ahead_) : start(cursor_, placer, texts);
-        ahead_.reset();
+        if (!ahead_.empty()) {
+            current_ = std::move(ahead_.front());
+            ahead_.pop_front();
+        } else {
+            current_ = start(cursor_, placer, texts);
+        }
         finish(*current_);
-        // The next run is worked out while this one's labels are drawn.
-        if (current_->end < inputs_->features.size())
-            ahead_ = start(current_->end, placer, texts);
+        // The next runs are worked out while this one's labels are drawn.
+        std::size_t begin = ahead_.empty() ? current_->end : ahead_.back()->end;
+        while (ahead_.size() < kRunsAhead && begin < inputs_->features.size()) {
+            ahead_.push_back(start(begin, placer, texts));
+            begin = ahead_.back()->end;
+        }
     }
     return &current_->outcomes[cursor_++ - current_->begin];
 }

@@ -6,10 +6,10 @@
 // labels placed by then, and when the line's turn comes the first of them that is still
 // free is the one the search in order would choose.
 //
-// Lines are worked out in runs; while the pass draws the labels of one run, the next is
-// worked out against a copy of the labels placed when that run began. Threads are only
-// borrowed from the pool while it has idle ones, and the pass works out what nobody has
-// taken on, so it never waits for a busy pool.
+// Lines are worked out in runs; while the pass draws the labels of one run, the next few
+// are worked out, each against a copy of the labels placed when it was started. Threads are
+// only borrowed from the pool while it has idle ones, and the pass works out what nobody
+// has taken on, so it never waits for a busy pool.
 #include "map_view/data_map_transform.h"
 #include "map_view/label_collision_grid.h"
 #include "map_view/layer_draw_source.h"
@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <vector>
@@ -74,6 +75,7 @@ public:
 private:
     struct Inputs;
     struct Run;
+    struct Queue;
 
     // A run of the features from `begin` worked out against the labels placed now, on the
     // pool's idle threads.
@@ -86,9 +88,11 @@ private:
     std::shared_ptr<const Inputs> inputs_;
     std::size_t cursor_ = 0;
     std::size_t chunk_ = 0;
-    // The run whose outcomes are handed out, and the one worked out ahead of it.
+    // The run whose outcomes are handed out, and those started after it, in order.
     std::shared_ptr<Run> current_;
-    std::shared_ptr<Run> ahead_;
+    std::deque<std::shared_ptr<Run>> ahead_;
+    // The runs the borrowed threads take pieces of.
+    std::shared_ptr<Queue> queue_;
     // The buffers of finished runs, taken up by the runs that follow.
     std::vector<std::vector<Outcome>> spareOutcomes_;
     std::vector<LabelCollisionGrid> spareGrids_;
