@@ -234,17 +234,11 @@ void DataMapLabelPass::paintLabelsOnly(MapCanvas& canvas, const MapFrameContent&
         candidates_.clear();
         layer.index->query(visibleProjectedRect(transform, content.size), candidates_);
         sortIntoFeatureOrder(candidates_, layer.layer.features.size());
-        // The features whose labels are worked out ahead, when the layer has lines: those
-        // that are not points, in order.
-        expected_.clear();
-        if (!layer.layer.geometryType.contains(QLatin1String("point"), Qt::CaseInsensitive)) {
-            for (const std::uint32_t index : candidates_) {
-                const Type type = layer.layer.features[index]->geometry().type();
-                if (type != Type::Point && type != Type::MultiPoint)
-                    expected_.push_back(index);
-            }
-        }
-        expectFeatureLabels(layer, expected_, transform);
+        // Lines are worked out ahead in layers other than point layers. Should such a layer
+        // hold a point after all, its labels are drawn beside it and the lines after it are
+        // worked out in turn.
+        const bool pointLayer = layer.layer.geometryType.contains(QLatin1String("point"), Qt::CaseInsensitive);
+        expectFeatureLabels(layer, pointLayer ? std::span<const std::uint32_t>() : candidates_, transform);
         for (const std::uint32_t index : candidates_) {
             const MapGeometry& geometry = layer.layer.features[index]->geometry();
             if (geometry.type() != Type::Point && geometry.type() != Type::MultiPoint) {

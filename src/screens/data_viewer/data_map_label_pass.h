@@ -70,7 +70,6 @@ private:
     std::vector<QPointF> points_;
     std::vector<std::uint32_t> partEnds_;
     std::vector<std::uint32_t> candidates_;
-    std::vector<std::uint32_t> expected_;
     LineLabelLookahead lookahead_;
 };
 

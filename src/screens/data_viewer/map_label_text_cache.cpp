@@ -51,7 +51,7 @@ void MapLabelTextCache::startPass()
     // Label styles are few; only a font size slider swept through every size, or colours
     // and halo widths tried one after another, would make these grow further.
     constexpr std::size_t kMostFonts = 32;
-    constexpr std::size_t kMostGlyphHalos = 20'000;
+    constexpr std::size_t kMostGlyphHalos = 8000;
     constexpr std::size_t kMostTexts = 4096;
     ++pass_;
     textsThisPass_ = 0;

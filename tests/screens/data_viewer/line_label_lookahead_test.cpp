@@ -11,6 +11,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <thread>
 
 using namespace formloom;
 using namespace formloom::test;
@@ -43,7 +44,7 @@ public:
 // straight ones (whose stretches tie on score), multi-lines with parts too short, lines of
 // one point, polygons and points; named in Latin, some in CJK (laid out in full), some blank
 // or without a name.
-MapLayerSource crowdedLayer(std::size_t count, unsigned seed)
+MapLayerSource crowdedLayer(std::size_t count, unsigned seed, bool withPoints = true)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> x(-5.0, 105.0);
@@ -67,7 +68,7 @@ MapLayerSource crowdedLayer(std::size_t count, unsigned seed)
     };
     std::vector<MapFeaturePointer> features;
     for (std::size_t id = 1; id <= count; ++id) {
-        const int k = kind(random);
+        const int k = withPoints ? kind(random) : kind(random) % 18;
         MapGeometry geometry = MapGeometry::point(x(random), y(random));
         if (k < 12) {
             geometry = MapGeometry::lineString(bentLine(3 + int(unit(random) * 10), 0.5 + unit(random) * 3.0, false));
@@ -177,4 +178,28 @@ TEST(LineLabelLookahead, FeaturesAskedForOutOfTheExpectedOrderAreWorkedOutInTurn
     }
     EXPECT_EQ(labelsOf(aheadCanvas), labelsOf(inOrderCanvas));
     EXPECT_GT(labelsOf(inOrderCanvas).size(), 60u);
+}
+
+TEST(LineLabelLookahead, LabelsOnlyFramesPlaceTheLabelsOfAPassInOrder)
+{
+    // Lines and polygons, and the same with points among them (whose labels go beside them,
+    // so the lines after the first point are worked out in turn).
+    for (const bool withPoints : {false, true}) {
+        MapPainterRig rig;
+        rig.layers.push_back(crowdedLayer(12000, 6, withPoints));
+        rig.layers.back().labels.haloWidth = 1.5;
+        const MapFrameContent content = rig.painter(rig.inputs()).frameContent(rig.size);
+        // A pass whose text keeper belongs to another thread works nothing out ahead.
+        std::shared_ptr<MapLabelTextKeeper> elsewhere;
+        std::thread([&] { elsewhere = std::make_shared<MapLabelTextKeeper>(QGuiApplication::font().family()); })
+            .join();
+        DataMapLabelPass inOrder(elsewhere);
+        DataMapLabelPass ahead(QGuiApplication::font().family());
+        RecordingMapCanvas inOrderCanvas, aheadCanvas;
+        inOrder.paintLabelsOnly(inOrderCanvas, content);
+        ahead.paintLabelsOnly(aheadCanvas, content);
+        const std::vector<Placed> expected = labelsOf(inOrderCanvas);
+        EXPECT_GT(expected.size(), 60u) << withPoints;
+        EXPECT_EQ(labelsOf(aheadCanvas), expected) << withPoints;
+    }
 }
