@@ -231,6 +231,8 @@ void DataMapLabelPass::paintLabelsOnly(MapCanvas& canvas, const MapFrameContent&
             continue;
         const DataMapTransform transform(content.size, content.extent, content.pan, content.useWebMercator,
                                          content.zoom, layer.converter);
+        // Nothing of the layer before may still be worked out from the candidates.
+        lookahead_.clear();
         candidates_.clear();
         layer.index->query(visibleProjectedRect(transform, content.size), candidates_);
         sortIntoFeatureOrder(candidates_, layer.layer.features.size());

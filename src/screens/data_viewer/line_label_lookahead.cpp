@@ -43,7 +43,7 @@ double haloMarginOf(const MapLayerLabels& labels)
 struct LineLabelLookahead::Inputs {
     const LayerDrawSource& layer;
     DataMapTransform transform;
-    std::vector<std::uint32_t> features;
+    std::span<const std::uint32_t> features;
 };
 
 struct LineLabelLookahead::Run {
@@ -177,8 +177,7 @@ void LineLabelLookahead::expect(const LayerDrawSource& layer, std::span<const st
                                 const DataMapTransform& transform)
 {
     clear();
-    inputs_ = std::make_shared<const Inputs>(
-        Inputs{layer, transform, std::vector<std::uint32_t>(features.begin(), features.end())});
+    inputs_ = std::make_shared<const Inputs>(Inputs{layer, transform, features});
     chunk_ = kFirstRun;
 }
 

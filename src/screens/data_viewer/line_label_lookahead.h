@@ -61,7 +61,7 @@ public:
     LineLabelLookahead& operator=(const LineLabelLookahead&) = delete;
 
     // Expects the labels of `layer`'s `features`, in that order, under `transform`; the
-    // layer must outlive the expectation.
+    // layer and the list must outlive the expectation.
     void expect(const LayerDrawSource& layer, std::span<const std::uint32_t> features,
                 const DataMapTransform& transform);
     // Expects nothing more, once the lines being worked out are done.

@@ -27,8 +27,8 @@ public:
     virtual void beginPass(QSizeF size) = 0;
     // Tells the pass that the labels of `features` of `layer` (not a point layer) are asked
     // for next, in that order, under `transform`: it may work out ahead what of them does
-    // not hang on the labels placed before them. The layer must outlive the pass, or an
-    // expectation of no features, which ends the one before.
+    // not hang on the labels placed before them. The layer and the list must outlive the
+    // pass, or an expectation of no features, which ends the one before.
     virtual void expectFeatureLabels(const LayerDrawSource& /*layer*/, std::span<const std::uint32_t> /*features*/,
                                      const DataMapTransform& /*transform*/)
     {}

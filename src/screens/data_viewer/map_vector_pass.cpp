@@ -93,6 +93,18 @@ private:
         const std::span<const double> pattern = dashPatternFor(style.lineStyle);
         const double zoom = options_.fast ? std::min(content_.zoom, kFastZoomLimit) : content_.zoom;
         const bool labels = labelsShow(layer);
+        // The pass may work labels out ahead from the candidates; that ends with the layer's
+        // features, also when drawing them fails, before the candidates change.
+        struct Expectation {
+            MapLabelPass* pass;
+            const LayerDrawSource& layer;
+            const DataMapTransform& transform;
+            ~Expectation()
+            {
+                if (pass)
+                    pass->expectFeatureLabels(layer, {}, transform);
+            }
+        } expectation{labels ? options_.labelPass : nullptr, layer, transform};
         if (labels)
             options_.labelPass->expectFeatureLabels(layer, candidates_, transform);
         for (const std::uint32_t index : candidates_) {
@@ -110,9 +122,6 @@ private:
             if (labels)
                 options_.labelPass->drawFeatureLabel(canvas_, layer, index, transform);
         }
-        // Nothing is worked out ahead for this layer once its features are drawn.
-        if (labels)
-            options_.labelPass->expectFeatureLabels(layer, {}, transform);
     }
 
     // The features near the view, in feature order; within a strip only those that can
