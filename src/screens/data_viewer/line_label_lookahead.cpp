@@ -5,6 +5,7 @@
 #include "map_view/map_label_placer.h"
 
 #include <algorithm>
+#include <limits>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -53,7 +54,9 @@ struct LineLabelLookahead::Run {
     // The labels placed when the run began, and the label font's advances then.
     LabelCollisionGrid placed;
     MapLabelTextCache::SimpleAdvances advances;
-    std::vector<Outcome> outcomes;
+    // What each line's outcome is, and those with free stretches, piece by piece in order.
+    std::vector<Kind> kinds;
+    std::vector<std::vector<Outcome>> found;
 
     std::size_t pieces = 0;
     std::atomic<std::size_t> nextPiece{0};
@@ -118,6 +121,8 @@ void LineLabelLookahead::Run::workOut(std::size_t piece)
 {
     const std::size_t first = piece * kLinesPerPiece;
     const std::size_t last = std::min(end - begin, first + kLinesPerPiece);
+    std::vector<Outcome>& withStretches = found[piece];
+    withStretches.clear();
     try {
         const LayerDrawSource& layer = inputs->layer;
         const MapLayerLabels& labels = layer.layer.labels;
@@ -126,43 +131,42 @@ void LineLabelLookahead::Run::workOut(std::size_t piece)
         LabelFieldLookup fieldLookup;
         std::vector<QPointF> points;
         std::vector<std::uint32_t> partEnds;
+        std::vector<LineLabelCandidate> free;
         for (std::size_t i = first; i < last; ++i) {
-            Outcome& outcome = outcomes[i];
-            outcome.kind = Kind::Own;
-            outcome.text.clear();
-            outcome.free.clear();
+            Kind& kind = kinds[i];
+            kind = Kind::Own;
             const std::size_t feature = inputs->features[begin + i];
             if (!isLine(layer.layer.features[feature]->geometry().type()))
                 continue;
             // In the order the pass tests a line itself: the cheap tests first, then the text.
             if (!lineScreenParts(layer, feature, inputs->transform, points, partEnds) ||
                 !MapLabelPlacer::lineMayHold(points, partEnds, 0.0, halo) || !labels.field) {
-                outcome.kind = Kind::None;
+                kind = Kind::None;
                 continue;
             }
             std::optional<QString> text =
                 fieldLookup.textOf(layer.layer.features[feature]->attributes(), *labels.field);
             if (!text) {
-                outcome.kind = Kind::None;
+                kind = Kind::None;
                 continue;
             }
             // A text the advances do not size is left to the pass.
             const std::optional<QSizeF> size = advances.sizeOf(*text);
             if (!size)
                 continue;
-            search.freeStretches(points, partEnds, *size, halo, placed, outcome.free);
-            if (outcome.free.empty()) {
-                outcome.kind = Kind::None;
+            search.freeStretches(points, partEnds, *size, halo, placed, free);
+            if (free.empty()) {
+                kind = Kind::None;
                 continue;
             }
-            outcome.kind = Kind::FirstFree;
-            outcome.text = std::move(*text);
-            outcome.size = *size;
+            kind = Kind::FirstFree;
+            withStretches.push_back(Outcome{Kind::FirstFree, std::move(*text), *size, std::move(free)});
+            free = {};
         }
     } catch (...) {
         // Out of memory, say: the pass works these lines out itself.
-        for (std::size_t i = first; i < last; ++i)
-            outcomes[i].kind = Kind::Own;
+        std::fill(kinds.begin() + std::ptrdiff_t(first), kinds.begin() + std::ptrdiff_t(last), Kind::Own);
+        withStretches.clear();
     }
 }
 
@@ -214,12 +218,15 @@ std::shared_ptr<LineLabelLookahead::Run> LineLabelLookahead::start(std::size_t b
     }
     run->placed = placer.placed();
     run->advances = texts.simpleAdvances(labels.fontSize);
-    if (!spareOutcomes_.empty()) {
-        run->outcomes = std::move(spareOutcomes_.back());
-        spareOutcomes_.pop_back();
+    if (!spareKinds_.empty()) {
+        run->kinds = std::move(spareKinds_.back());
+        spareKinds_.pop_back();
+        run->found = std::move(spareFound_.back());
+        spareFound_.pop_back();
     }
-    run->outcomes.resize(run->end - run->begin);
-    run->pieces = (run->outcomes.size() + kLinesPerPiece - 1) / kLinesPerPiece;
+    run->kinds.resize(run->end - run->begin);
+    run->pieces = (run->kinds.size() + kLinesPerPiece - 1) / kLinesPerPiece;
+    run->found.resize(run->pieces);
     {
         const std::lock_guard lock(queue_->mutex);
         queue_->runs.push_back(run);
@@ -249,7 +256,8 @@ void LineLabelLookahead::recycle(Run& run)
 {
     // Once a run is finished no thread touches its buffers: one that starts late finds no
     // piece left to take.
-    spareOutcomes_.push_back(std::move(run.outcomes));
+    spareKinds_.push_back(std::move(run.kinds));
+    spareFound_.push_back(std::move(run.found));
     spareGrids_.push_back(std::move(run.placed));
 }
 
@@ -272,6 +280,7 @@ const LineLabelLookahead::Outcome* LineLabelLookahead::next(const LayerDrawSourc
             current_ = start(cursor_, placer, texts);
         }
         finish(*current_);
+        readPiece_ = std::numeric_limits<std::size_t>::max();
         // The next runs are worked out while this one's labels are drawn.
         std::size_t begin = ahead_.empty() ? current_->end : ahead_.back()->end;
         while (ahead_.size() < kRunsAhead && begin < inputs_->features.size()) {
@@ -279,7 +288,17 @@ const LineLabelLookahead::Outcome* LineLabelLookahead::next(const LayerDrawSourc
             begin = ahead_.back()->end;
         }
     }
-    return &current_->outcomes[cursor_++ - current_->begin];
+    const std::size_t line = cursor_++ - current_->begin;
+    const Kind kind = current_->kinds[line];
+    if (kind != Kind::FirstFree)
+        return kind == Kind::None ? &none_ : &own_;
+    // Lines are asked for in order, so those with free stretches come in the order found.
+    const std::size_t piece = line / kLinesPerPiece;
+    if (piece != readPiece_) {
+        readPiece_ = piece;
+        readFound_ = 0;
+    }
+    return &current_->found[piece][readFound_++];
 }
 
 } // namespace formloom

@@ -93,8 +93,16 @@ private:
     std::deque<std::shared_ptr<Run>> ahead_;
     // The runs the borrowed threads take pieces of.
     std::shared_ptr<Queue> queue_;
+    // Where the outcomes of the current run are read: its piece and the next of that
+    // piece's outcomes with free stretches.
+    std::size_t readPiece_ = 0;
+    std::size_t readFound_ = 0;
+    // The outcomes of lines without free stretches.
+    const Outcome none_{Outcome::Kind::None, {}, {}, {}};
+    const Outcome own_{Outcome::Kind::Own, {}, {}, {}};
     // The buffers of finished runs, taken up by the runs that follow.
-    std::vector<std::vector<Outcome>> spareOutcomes_;
+    std::vector<std::vector<Outcome::Kind>> spareKinds_;
+    std::vector<std::vector<std::vector<Outcome>>> spareFound_;
     std::vector<LabelCollisionGrid> spareGrids_;
 };
 
