@@ -26,7 +26,7 @@ public:
 
     std::size_t skipSpace(std::size_t i) const
     {
-        while (i < text_.size() && (text_[i] == ' ' || text_[i] == '\t' || text_[i] == '\n' || text_[i] == '\r'))
+        while (i < text_.size() && isJsonSpace(text_[i]))
             ++i;
         return i;
     }

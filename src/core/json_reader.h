@@ -22,6 +22,12 @@ public:
 // Deepest nesting of objects and lists that a document may have.
 inline constexpr int kMaxJsonDepth = 256;
 
+// Whether a byte is white space between JSON tokens (space, tab, line feed, carriage return).
+inline bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 // One byte of a scan inside a JSON string (after its opening quote): a backslash escapes
 // the byte after it, and a quote not escaped ends the string.
 inline void stepInJsonString(char c, bool& inString, bool& escaped)

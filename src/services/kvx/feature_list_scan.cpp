@@ -14,11 +14,6 @@ namespace formloom {
 
 namespace {
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 // One chunk of the list's text and what the passes learn of it.
 struct Chunk {
     std::size_t begin = 0;
@@ -63,12 +58,12 @@ bool locateJsonListInParallel(std::string_view text, std::string_view listKey, J
     if (key == std::string_view::npos)
         return false;
     std::size_t open = key + quoted.size();
-    while (open < text.size() && isSpace(text[open]))
+    while (open < text.size() && isJsonSpace(text[open]))
         ++open;
     if (open >= text.size() || text[open] != ':')
         return false;
     ++open;
-    while (open < text.size() && isSpace(text[open]))
+    while (open < text.size() && isJsonSpace(text[open]))
         ++open;
     if (open >= text.size() || text[open] != '[' || text.size() - open < minText)
         return false;
@@ -178,9 +173,9 @@ bool locateJsonListInParallel(std::string_view text, std::string_view listKey, J
     auto addEntry = [&](std::size_t to) {
         std::size_t begin = from;
         std::size_t end = to;
-        while (begin < end && isSpace(text[begin]))
+        while (begin < end && isJsonSpace(text[begin]))
             ++begin;
-        while (end > begin && isSpace(text[end - 1]))
+        while (end > begin && isJsonSpace(text[end - 1]))
             --end;
         from = to + 1;
         if (begin == end)
@@ -196,7 +191,7 @@ bool locateJsonListInParallel(std::string_view text, std::string_view listKey, J
     }
     // An empty list has no entry; a list that ends with a separator is malformed.
     const bool emptyList = layout.entries.empty() && std::all_of(text.begin() + std::ptrdiff_t(open + 1),
-                                                                 text.begin() + std::ptrdiff_t(close), isSpace);
+                                                                 text.begin() + std::ptrdiff_t(close), isJsonSpace);
     if (!emptyList && !addEntry(close))
         return false;
 

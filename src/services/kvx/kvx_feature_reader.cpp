@@ -795,11 +795,6 @@ std::size_t runTextFor(std::size_t expectedText)
     return std::clamp<std::size_t>(expectedText / (4 * processorCount()), kMinRunText, kMaxRunText);
 }
 
-bool isJsonSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 } // namespace
 
 // What the stream and the threads that read its runs share; a thread that starts late
