@@ -130,7 +130,7 @@ void PainterMapCanvas::drawLabel(const MapLabelText& label, QPointF centre, doub
         // An opaque halo is the union of its glyphs' halos; a translucent one must be filled
         // once as a whole.
         if (haloColor.alpha() == 255 && label.glyphHalos())
-            drawGlyphImages(painter_, label, placement, haloColor, halo);
+            drawGlyphHalos(label, placement, haloColor);
         else
             painter_.fillPath(label.haloOutline(), haloColor);
     }
@@ -216,22 +216,21 @@ void blendOnto(QImage& target, QPoint at, const QImage& source)
 
 } // namespace
 
-void PainterMapCanvas::drawGlyphImages(QPainter& painter, const MapLabelText& label, const QTransform& placement,
-                                       const QColor& color, double haloWidth)
+void PainterMapCanvas::drawGlyphHalos(const MapLabelText& label, const QTransform& placement, const QColor& color)
 {
     if (placement.type() <= QTransform::TxTranslate) {
-        painter.setTransform(QTransform());
-        forEachShiftedGlyphImage(label, placement, color, haloWidth,
-                                 [&](const QImage& image, QPoint at) { painter.drawImage(at, image); });
-        painter.setTransform(placement);
+        painter_.setTransform(QTransform());
+        forEachShiftedGlyphImage(label, placement, color, label.haloWidth(),
+                                 [&](const QImage& image, QPoint at) { painter_.drawImage(at, image); });
+        painter_.setTransform(placement);
         return;
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
     MapGlyphHalos& halos = *label.glyphHalos();
     MapGlyphPaths& outlines = *label.glyphOutlines();
     forEachGlyph(label, [&](const QRawFont& font, quint32 glyph, QPointF position) {
-        const MapGlyphHalos::Halo h = halos.halo(font, glyph, haloWidth, color.rgba(), 0, 0, outlines);
-        painter.drawImage(position + QPointF(h.offset), h.image);
+        const MapGlyphHalos::Halo h = halos.halo(font, glyph, label.haloWidth(), color.rgba(), 0, 0, outlines);
+        painter_.drawImage(position + QPointF(h.offset), h.image);
     });
 }
 
@@ -261,14 +260,17 @@ bool isWholePixelShift(const QTransform& t)
 bool PainterMapCanvas::drawTurnedLabel(const MapLabelText& label, QPointF centre, double angleRadians,
                                        const QColor& textColor, const QColor& haloColor)
 {
-    const QSizeF size = label.size();
     // The label is set upright on a small image from the images of its glyphs and their
     // halos, and the image is drawn turned: text turned by a new angle would have each glyph
-    // rasterised afresh.
-    // A text that large is rare enough to be drawn glyph by glyph.
+    // rasterised afresh. The images are in logical pixels, so a device of finer pixels gets
+    // the glyphs drawn at its own resolution instead; and a text that large is rare enough
+    // to be drawn glyph by glyph.
     constexpr double kLargestSide = 2048.0;
+    const QSizeF size = label.size();
     const int margin = static_cast<int>(std::ceil(label.haloWidth())) + 2;
-    if (!(size.width() + 2 * margin < kLargestSide && size.height() + 2 * margin < kLargestSide))
+    const QPaintDevice* device = painter_.device();
+    if (!device || device->devicePixelRatio() != 1.0 || !(size.width() + 2 * margin < kLargestSide) ||
+        !(size.height() + 2 * margin < kLargestSide))
         return false;
     const QSize pixels(static_cast<int>(std::ceil(size.width())) + 2 * margin,
                        static_cast<int>(std::ceil(size.height())) + 2 * margin);

@@ -29,12 +29,11 @@ public:
 private:
     void usePen(const MapStroke& stroke);
     void useBrush(const QColor& color);
-    // A label's glyphs in `color` under the label's `placement`, glyph by glyph from their
-    // images: their halos `haloWidth` wide, or with a width of 0 the glyphs themselves.
-    static void drawGlyphImages(QPainter& painter, const MapLabelText& label, const QTransform& placement,
-                                const QColor& color, double haloWidth);
+    // The opaque halo of a label, glyph by glyph from their halo images, under the label's `placement`.
+    void drawGlyphHalos(const MapLabelText& label, const QTransform& placement, const QColor& color);
     // A label with glyph images and an opaque text colour turned by a non-zero angle, set
-    // upright on an image drawn turned; false, drawing nothing, for a text too large for that.
+    // upright on an image drawn turned; false, drawing nothing, for a text too large for that
+    // or a device of finer pixels than logical ones.
     bool drawTurnedLabel(const MapLabelText& label, QPointF centre, double angleRadians, const QColor& textColor,
                          const QColor& haloColor);
     // The contours as one path.

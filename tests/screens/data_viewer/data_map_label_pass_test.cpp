@@ -491,6 +491,39 @@ TEST(DataMapLabelPass, TurnedLabelsShowTheSamePixelsInEveryStrip)
     EXPECT_NE(SettledFrameRenderer::render(content, MapLabelPassFactory(), 1), whole);
 }
 
+TEST(DataMapLabelPass, TurnedLabelsShowTheirHaloThenTextAtEveryPixelRatio)
+{
+    // A label turned by half a radian on an image of logical pixels and on one of twice as
+    // many device pixels: red text inside a blue halo, around its centre only.
+    MapLabelTextCache texts(QGuiApplication::font().family());
+    const MapLabelText& label = texts.text(QStringLiteral("Turned label"), 16, 4);
+    for (const double ratio : {1.0, 2.0}) {
+        QImage image(QSize(300, 200) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            PainterMapCanvas canvas(painter);
+            canvas.drawLabel(label, QPointF(150, 100), 0.5, QColor(Qt::red), QColor(Qt::blue));
+        }
+        int red = 0, blue = 0, far = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c == QColor(Qt::white))
+                    continue;
+                if (std::hypot(x / ratio - 150, y / ratio - 100) > label.size().width() / 2 + 12)
+                    ++far;
+                red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+                blue += c.blue() > 200 && c.red() < 60 && c.green() < 60;
+            }
+        }
+        EXPECT_GT(red, 50 * ratio * ratio) << ratio;
+        EXPECT_GT(blue, red) << ratio;
+        EXPECT_EQ(far, 0) << ratio;
+    }
+}
+
 TEST(DataMapLabelPass, PaintersDrawLabelsUnlessGivenNoLabelPasses)
 {
     MapPainterRig rig;
