@@ -5,10 +5,10 @@
 #include "map_view/map_label_placer.h"
 
 #include <algorithm>
-#include <limits>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <optional>
 
