@@ -10,22 +10,19 @@ MapLabelTextKeeper::~MapLabelTextKeeper() = default;
 
 std::unique_ptr<MapLabelTextCache> MapLabelTextKeeper::take()
 {
-    if (std::this_thread::get_id() == owner_) {
-        const std::lock_guard lock(mutex_);
-        if (kept_) {
-            std::unique_ptr<MapLabelTextCache> cache = std::move(kept_);
-            cache->startPass();
-            return cache;
-        }
+    // The kept cache is only ever touched on the keeper's own thread.
+    if (onOwnThread() && kept_) {
+        std::unique_ptr<MapLabelTextCache> cache = std::move(kept_);
+        cache->startPass();
+        return cache;
     }
     return std::make_unique<MapLabelTextCache>(family_, glyphImages_);
 }
 
 void MapLabelTextKeeper::giveBack(std::unique_ptr<MapLabelTextCache> cache)
 {
-    if (!cache || std::this_thread::get_id() != owner_)
+    if (!cache || !onOwnThread())
         return;
-    const std::lock_guard lock(mutex_);
     if (!kept_)
         kept_ = std::move(cache);
 }

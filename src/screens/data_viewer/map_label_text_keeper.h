@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace formloom {
@@ -22,8 +21,8 @@ public:
     MapLabelTextKeeper(const MapLabelTextKeeper&) = delete;
     MapLabelTextKeeper& operator=(const MapLabelTextKeeper&) = delete;
 
-    // A cache for a pass on the calling thread, with no text of an earlier pass laid out:
-    // the kept one when this is the keeper's thread and no other pass holds it, else a new one.
+    // A cache for a pass on the calling thread, counting the texts of a new pass: the kept
+    // one when this is the keeper's thread and no other pass holds it, else a new one.
     std::unique_ptr<MapLabelTextCache> take();
     // Whether the calling thread is the keeper's own.
     bool onOwnThread() const { return std::this_thread::get_id() == owner_; }
@@ -33,7 +32,6 @@ public:
 private:
     const QString family_;
     const std::thread::id owner_;
-    std::mutex mutex_;
     std::unique_ptr<MapLabelTextCache> kept_;
     const std::shared_ptr<MapGlyphHalos> glyphImages_ = std::make_shared<MapGlyphHalos>();
 };
