@@ -2,6 +2,7 @@
 
 #include "screens/data_viewer/map_label_text.h"
 #include "screens/data_viewer/nearest_scaled_image.h"
+#include "screens/data_viewer/turned_image.h"
 
 #include <cmath>
 #include <cstring>
@@ -306,12 +307,7 @@ bool PainterMapCanvas::drawTurnedLabel(const MapLabelText& label, QPointF centre
         // lies, and every strip of a frame must show the pixels the whole frame does.
         const QRect box = local.mapRect(source).toAlignedRect();
         clearScratch(turned_, box.size());
-        {
-            QPainter turned(&turned_);
-            turned.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            turned.setTransform(local * QTransform::fromTranslate(-box.left(), -box.top()));
-            turned.drawImage(QPointF(), upright_, source);
-        }
+        drawTurnedBilinear(upright_, pixels, local, turned_, box);
         painter_.drawImage(box.topLeft(), turned_, QRect(QPoint(), box.size()));
     } else {
         painter_.setTransform(local * painter_.transform());
