@@ -45,9 +45,8 @@ void LabelCollisionGrid::reset(QSizeF view)
         view.height() > 0.0 && std::isfinite(view.height()) ? std::max(view.height() / rows_, 1.0) : kCellSide;
     columnsPerPixel_ = 1.0 / cellWidth;
     rowsPerPixel_ = 1.0 / cellHeight;
-    cells_.resize(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_));
-    for (std::vector<MapRect>& cell : cells_)
-        cell.clear();
+    firstInCell_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), kNoEntry);
+    entries_.clear();
     rects_.clear();
     blocked_.reset(view);
 }
@@ -69,8 +68,9 @@ bool LabelCollisionGrid::collides(const MapRect& rect) const
     const CellRange range = cellsOf(rect);
     for (int row = range.firstRow; row <= range.lastRow; ++row) {
         for (int column = range.firstColumn; column <= range.lastColumn; ++column) {
-            for (const MapRect& placed : cells_[static_cast<std::size_t>(row) * columns_ + column]) {
-                if (labelRectsCollide(rect, placed))
+            for (std::uint32_t e = firstInCell_[static_cast<std::size_t>(row) * columns_ + column]; e != kNoEntry;
+                 e = entries_[e].next) {
+                if (labelRectsCollide(rect, entries_[e].rect))
                     return true;
             }
         }
@@ -84,8 +84,11 @@ void LabelCollisionGrid::add(const MapRect& rect)
         return;
     const CellRange range = cellsOf(rect);
     for (int row = range.firstRow; row <= range.lastRow; ++row) {
-        for (int column = range.firstColumn; column <= range.lastColumn; ++column)
-            cells_[static_cast<std::size_t>(row) * columns_ + column].push_back(rect);
+        for (int column = range.firstColumn; column <= range.lastColumn; ++column) {
+            std::uint32_t& first = firstInCell_[static_cast<std::size_t>(row) * columns_ + column];
+            entries_.push_back(Entry{rect, first});
+            first = static_cast<std::uint32_t>(entries_.size() - 1);
+        }
     }
     rects_.push_back(rect);
     blocked_.add(rect);

@@ -10,6 +10,7 @@
 #include <QSizeF>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace formloom {
@@ -63,7 +64,15 @@ private:
     // Cells per logical pixel across and down.
     double columnsPerPixel_ = 1.0 / kCellSide;
     double rowsPerPixel_ = 1.0 / kCellSide;
-    std::vector<std::vector<MapRect>> cells_;
+    // Each cell's rectangles as a chain through `entries_`, newest first: flat arrays, so a
+    // copy of the grid (a snapshot for other threads) costs a few block copies.
+    static constexpr std::uint32_t kNoEntry = 0xffffffffu;
+    struct Entry {
+        MapRect rect;
+        std::uint32_t next;
+    };
+    std::vector<std::uint32_t> firstInCell_;
+    std::vector<Entry> entries_;
     std::vector<MapRect> rects_;
     // The cells where no box of a given half-side can be centred.
     LabelBlockedCells blocked_;
