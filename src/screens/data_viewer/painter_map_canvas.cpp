@@ -9,6 +9,59 @@
 
 namespace formloom {
 
+PainterMapCanvas::PainterMapCanvas(QPainter& painter) : painter_(painter)
+{
+    // A clip the painter came with may be any shape.
+    const QPaintDevice* device = painter_.device();
+    clipKnown_ = device && !painter_.hasClipping();
+    if (clipKnown_)
+        clip_ = QRectF(0.0, 0.0, device->width(), device->height());
+}
+
+void PainterMapCanvas::save()
+{
+    painter_.save();
+    savedClips_.emplace_back(clip_, clipKnown_);
+}
+
+void PainterMapCanvas::restore()
+{
+    painter_.restore();
+    if (!savedClips_.empty()) {
+        std::tie(clip_, clipKnown_) = savedClips_.back();
+        savedClips_.pop_back();
+    }
+}
+
+void PainterMapCanvas::clipRect(const QRectF& rect)
+{
+    painter_.setClipRect(rect, Qt::IntersectClip);
+    if (painter_.transform().type() <= QTransform::TxTranslate)
+        clip_ &= painter_.transform().mapRect(rect);
+    else
+        clipKnown_ = false;
+}
+
+QImage* PainterMapCanvas::directFrame() const
+{
+    QPaintDevice* device = painter_.device();
+    if (!clipKnown_ || !device || device->devType() != QInternal::Image || device->devicePixelRatio() != 1.0 ||
+        painter_.compositionMode() != QPainter::CompositionMode_SourceOver || painter_.opacity() != 1.0)
+        return nullptr;
+    auto* frame = static_cast<QImage*>(device);
+    const QTransform& shift = painter_.transform();
+    const auto whole = [](double v) { return v == std::round(v); };
+    if (frame->format() != QImage::Format_ARGB32_Premultiplied || shift.type() > QTransform::TxTranslate ||
+        !whole(shift.dx()) || !whole(shift.dy()) || !whole(clip_.left()) || !whole(clip_.top()) ||
+        !whole(clip_.right()) || !whole(clip_.bottom()))
+        return nullptr;
+    // The painter's clip must still be the one this canvas set (nobody clipped it since).
+    if (painter_.hasClipping() ? painter_.clipBoundingRect() != shift.inverted().mapRect(clip_)
+                               : clip_ != QRectF(frame->rect()))
+        return nullptr;
+    return frame;
+}
+
 void PainterMapCanvas::usePen(const MapStroke& stroke)
 {
     painter_.setRenderHint(QPainter::Antialiasing, stroke.antialias);
@@ -299,15 +352,21 @@ bool PainterMapCanvas::drawTurnedLabel(const MapLabelText& label, QPointF centre
         forEachShiftedGlyphImage(label, placement, haloColor, halo, blend);
     forEachShiftedGlyphImage(label, placement, textColor, 0.0, blend);
     const QRectF source(0.0, 0.0, pixels.width(), pixels.height());
+    if (QImage* frame = directFrame()) {
+        // Sampled straight onto the frame's pixels, which the painter draws into.
+        const QPoint shift(static_cast<int>(painter_.transform().dx()), static_cast<int>(painter_.transform().dy()));
+        const QRect visible = local.mapRect(source).toAlignedRect() & clip_.toRect().translated(-shift);
+        drawTurnedBilinear(upright_, pixels, local, *frame, -shift, visible, TurnedDraw::Over);
+        return true;
+    }
     painter_.save();
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
     if (isWholePixelShift(painter_.transform())) {
         // Turned onto an image of its own at whole pixels of the frame, then set down
-        // unturned: how the toolkit samples a turned image depends on where the device
-        // lies, and every strip of a frame must show the pixels the whole frame does.
+        // unturned: every strip of a frame must show the pixels the whole frame does.
         const QRect box = local.mapRect(source).toAlignedRect();
         clearScratch(turned_, box.size());
-        drawTurnedBilinear(upright_, pixels, local, turned_, box);
+        drawTurnedBilinear(upright_, pixels, local, turned_, box.topLeft(), box, TurnedDraw::Replace);
         painter_.drawImage(box.topLeft(), turned_, QRect(QPoint(), box.size()));
     } else {
         painter_.setTransform(local * painter_.transform());

@@ -6,16 +6,19 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <utility>
+#include <vector>
+
 namespace formloom {
 
 class PainterMapCanvas final : public MapCanvas {
 public:
     // Draws with `painter`, which must stay active while the canvas is used.
-    explicit PainterMapCanvas(QPainter& painter) : painter_(painter) {}
+    explicit PainterMapCanvas(QPainter& painter);
 
-    void save() override { painter_.save(); }
-    void restore() override { painter_.restore(); }
-    void clipRect(const QRectF& rect) override { painter_.setClipRect(rect, Qt::IntersectClip); }
+    void save() override;
+    void restore() override;
+    void clipRect(const QRectF& rect) override;
     void strokePath(std::span<const QPointF> points, std::span<const std::uint32_t> contourEnds, bool closed,
                     const MapStroke& stroke) override;
     void fillPath(std::span<const QPointF> points, std::span<const std::uint32_t> contourEnds,
@@ -39,7 +42,17 @@ private:
     // The contours as one path.
     QPainterPath pathOf(std::span<const QPointF> points, std::span<const std::uint32_t> contourEnds, bool closed) const;
 
+    // The image the painter draws on, when turned labels may be sampled straight onto it: an
+    // image of logical pixels drawn on source over, under a shift by whole pixels, clipped by
+    // whole-pixel rectangles alone (`clip_`, in its pixels). Nothing otherwise.
+    QImage* directFrame() const;
+
     QPainter& painter_;
+    // The clip as this canvas set it, in device pixels, while it is one rectangle known to be
+    // the painter's whole clip; `clipKnown_` false once it is not.
+    QRectF clip_;
+    bool clipKnown_ = false;
+    std::vector<std::pair<QRectF, bool>> savedClips_;
     // Where turned labels are set upright and turned, reused from label to label.
     QImage upright_;
     QImage turned_;

@@ -57,71 +57,71 @@ inline quint32 bilinearSample(const quint32* top, const quint32* bottom, quint32
 }
 #endif
 
+// `s` drawn over `d` (both premultiplied): s + d * (255 - alpha of s) / 255, rounded.
+inline quint32 over(quint32 s, quint32 d)
+{
+    const quint32 a = 255 - (s >> 24);
+    quint32 redBlue = (d & 0xff00ffu) * a;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    quint32 alphaGreen = ((d >> 8) & 0xff00ffu) * a;
+    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return s + (alphaGreen | redBlue);
+}
+
 // The columns of a row where `start + x * step` (sample positions in source pixels) lies in
-// [0, limit), widened by a pixel each way for rounding, within [first, last].
-void narrowTo(double start, double step, double limit, int& first, int& last)
+// [0, limit), widened by a pixel each way for rounding, within [first, last]; `perStep` is
+// 1 / step. Only a narrowing: each pixel is tested again exactly.
+void narrowTo(double start, double step, double perStep, double limit, int& first, int& last)
 {
     if (step == 0.0) {
         if (!(start >= 0.0 && start < limit))
             last = first - 1;
         return;
     }
-    double from = (0.0 - start) / step;
-    double to = (limit - start) / step;
+    double from = (0.0 - start) * perStep;
+    double to = (limit - start) * perStep;
     if (from > to)
         std::swap(from, to);
     first = static_cast<int>(std::max<double>(first, std::floor(from) - 1.0));
     last = static_cast<int>(std::min<double>(last, std::ceil(to) + 1.0));
 }
 
-} // namespace
-
-void drawTurnedBilinear(const QImage& source, QSize sourceSize, const QTransform& transform, QImage& target,
-                        const QRect& box)
+template <TurnedDraw How>
+void drawRows(const QImage& source, QSize sourceSize, const QTransform& inverse, QImage& target, QPoint targetOrigin,
+              QRect area)
 {
-    bool invertible = false;
-    const QTransform inverse = transform.inverted(&invertible);
-    const int width = std::min(sourceSize.width(), source.width());
-    const int height = std::min(sourceSize.height(), source.height());
-    if (!invertible || width < 2 || height < 2 || box.isEmpty())
-        return;
+    const int width = sourceSize.width();
+    const int height = sourceSize.height();
     // A sample reads the pixel at its position and the ones right of and below it, so its
     // position must lie in [0, side - 1) in both directions.
     const double uLimit = width - 1;
     const double vLimit = height - 1;
     const double uStep = inverse.m11();
     const double vStep = inverse.m12();
-    // Far-off boxes and extreme scales are not drawn, which keeps the fixed-point sums in range.
-    constexpr double kFarthest = 1e6;
-    if (!(std::abs(uStep) < 1e2 && std::abs(vStep) < 1e2) || std::abs(double(box.left())) > kFarthest ||
-        std::abs(double(box.top())) > kFarthest || box.width() > kFarthest || box.height() > kFarthest)
-        return;
+    const double perUStep = uStep != 0.0 ? 1.0 / uStep : 0.0;
+    const double perVStep = vStep != 0.0 ? 1.0 / vStep : 0.0;
     const auto fixedStepU = static_cast<std::int64_t>(std::llround(uStep * kOne));
     const auto fixedStepV = static_cast<std::int64_t>(std::llround(vStep * kOne));
     const auto sourceStride = static_cast<std::size_t>(source.bytesPerLine() / 4);
     const auto* sourceBits = reinterpret_cast<const quint32*>(source.constBits());
     const auto targetStride = static_cast<std::size_t>(target.bytesPerLine() / 4);
     auto* targetBits = reinterpret_cast<quint32*>(target.bits());
-    const int boxRight = box.left() + std::min(box.width(), target.width()) - 1;
-    const int boxBottom = box.top() + std::min(box.height(), target.height()) - 1;
-    for (int y = box.top(); y <= boxBottom; ++y) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
         // Where column 0 of this row samples, less half a pixel: pixel centres sit at .5.
         const double centreY = y + 0.5;
         const double u0 = inverse.m21() * centreY + inverse.dx() + 0.5 * uStep - 0.5;
         const double v0 = inverse.m22() * centreY + inverse.dy() + 0.5 * vStep - 0.5;
-        int first = box.left();
-        int last = boxRight;
-        narrowTo(u0, uStep, uLimit, first, last);
-        narrowTo(v0, vStep, vLimit, first, last);
+        int first = area.left();
+        int last = area.right();
+        narrowTo(u0, uStep, perUStep, uLimit, first, last);
+        narrowTo(v0, vStep, perVStep, vLimit, first, last);
         if (first > last || !(std::abs(u0) < 1e8 && std::abs(v0) < 1e8))
             continue;
-        const std::int64_t rowU = std::llround(u0 * kOne);
-        const std::int64_t rowV = std::llround(v0 * kOne);
         // Whole steps from the row's start: the same position for a pixel however far into
-        // the row its box begins.
-        std::int64_t u = rowU + first * fixedStepU;
-        std::int64_t v = rowV + first * fixedStepV;
-        quint32* out = targetBits + static_cast<std::size_t>(y - box.top()) * targetStride - box.left();
+        // the row the area begins.
+        std::int64_t u = std::llround(u0 * kOne) + first * fixedStepU;
+        std::int64_t v = std::llround(v0 * kOne) + first * fixedStepV;
+        quint32* out = targetBits + static_cast<std::size_t>(y - targetOrigin.y()) * targetStride;
         for (int x = first; x <= last; ++x, u += fixedStepU, v += fixedStepV) {
             const std::int64_t column = u >> kFractionBits;
             const std::int64_t row = v >> kFractionBits;
@@ -129,14 +129,43 @@ void drawTurnedBilinear(const QImage& source, QSize sourceSize, const QTransform
                 continue;
             const quint32* top = sourceBits + static_cast<std::size_t>(row) * sourceStride + column;
             const quint32* bottom = top + sourceStride;
-            // Labels are mostly clear space between and around their glyphs.
-            if ((top[0] | top[1] | bottom[0] | bottom[1]) == 0)
-                continue;
             const auto across = static_cast<quint32>(u >> (kFractionBits - 8)) & 0xffu;
             const auto down = static_cast<quint32>(v >> (kFractionBits - 8)) & 0xffu;
-            out[x] = bilinearSample(top, bottom, across, down);
+            quint32& pixel = out[x - targetOrigin.x()];
+            if constexpr (How == TurnedDraw::Replace) {
+                pixel = bilinearSample(top, bottom, across, down);
+            } else {
+                // Clear space (most of a label) leaves the frame's pixel unread: reading a
+                // large frame costs more than sampling.
+                if ((top[0] | top[1] | bottom[0] | bottom[1]) == 0)
+                    continue;
+                pixel = over(bilinearSample(top, bottom, across, down), pixel);
+            }
         }
     }
+}
+
+} // namespace
+
+void drawTurnedBilinear(const QImage& source, QSize sourceSize, const QTransform& transform, QImage& target,
+                        QPoint targetOrigin, QRect area, TurnedDraw how)
+{
+    bool invertible = false;
+    const QTransform inverse = transform.inverted(&invertible);
+    sourceSize = sourceSize.boundedTo(source.size());
+    area &= QRect(targetOrigin, target.size());
+    if (!invertible || sourceSize.width() < 2 || sourceSize.height() < 2 || area.isEmpty())
+        return;
+    // Far-off areas and extreme scales are not drawn, which keeps the fixed-point sums in range.
+    constexpr double kFarthest = 1e6;
+    if (!(std::abs(inverse.m11()) < 1e2 && std::abs(inverse.m12()) < 1e2) ||
+        std::abs(double(area.left())) > kFarthest || std::abs(double(area.top())) > kFarthest ||
+        area.width() > kFarthest || area.height() > kFarthest)
+        return;
+    if (how == TurnedDraw::Replace)
+        drawRows<TurnedDraw::Replace>(source, sourceSize, inverse, target, targetOrigin, area);
+    else
+        drawRows<TurnedDraw::Over>(source, sourceSize, inverse, target, targetOrigin, area);
 }
 
 } // namespace formloom

@@ -85,7 +85,7 @@ TEST(DrawTurnedBilinear, SamplesEachPixelCentreBilinearlyAtEveryAngle)
         const QTransform inverse = transform.inverted();
         QImage turned(box.size(), QImage::Format_ARGB32_Premultiplied);
         turned.fill(Qt::transparent);
-        drawTurnedBilinear(source, source.size(), transform, turned, box);
+        drawTurnedBilinear(source, source.size(), transform, turned, box.topLeft(), box, TurnedDraw::Replace);
         int largest = 0;
         int opaque = 0;
         for (int y = 0; y < box.height(); ++y)
@@ -119,7 +119,7 @@ TEST(DrawTurnedBilinear, TurnsAsTheToolkitsSmoothDrawingDoes)
         }
         QImage turned(box.size(), QImage::Format_ARGB32_Premultiplied);
         turned.fill(Qt::transparent);
-        drawTurnedBilinear(source, source.size(), transform, turned, box);
+        drawTurnedBilinear(source, source.size(), transform, turned, box.topLeft(), box, TurnedDraw::Replace);
         int largest = 0;
         for (int y = 0; y < box.height(); ++y)
             for (int x = 0; x < box.width(); ++x)
@@ -136,11 +136,11 @@ TEST(DrawTurnedBilinear, BoxesThatSplitAnAreaGiveThePixelsOfTheWhole)
     const QTransform transform = turnedAbout(QPointF(25.2, 46.9), 37.0, source.size());
     QImage expected(whole.size(), QImage::Format_ARGB32_Premultiplied);
     expected.fill(Qt::transparent);
-    drawTurnedBilinear(source, source.size(), transform, expected, whole);
+    drawTurnedBilinear(source, source.size(), transform, expected, whole.topLeft(), whole, TurnedDraw::Replace);
     for (const QRect& part : {QRect(-20, 7, 33, 80), QRect(13, 7, 57, 41), QRect(13, 48, 57, 39), QRect(0, 30, 1, 1)}) {
         QImage piece(part.size(), QImage::Format_ARGB32_Premultiplied);
         piece.fill(Qt::transparent);
-        drawTurnedBilinear(source, source.size(), transform, piece, part);
+        drawTurnedBilinear(source, source.size(), transform, piece, part.topLeft(), part, TurnedDraw::Replace);
         for (int y = 0; y < part.height(); ++y)
             for (int x = 0; x < part.width(); ++x)
                 ASSERT_EQ(piece.pixel(x, y), expected.pixel(part.x() + x - whole.x(), part.y() + y - whole.y()))
@@ -155,9 +155,43 @@ TEST(DrawTurnedBilinear, DrawsNothingForTransformsItCannotSample)
     for (const QTransform& t : {QTransform(0, 0, 0, 0, 3, 3), QTransform::fromScale(1e-4, 1e-4),
                                 QTransform::fromTranslate(1e7, 0)}) {
         target.fill(Qt::transparent);
-        drawTurnedBilinear(source, source.size(), t, target, QRect(0, 0, 16, 16));
+        drawTurnedBilinear(source, source.size(), t, target, QPoint(), QRect(0, 0, 16, 16), TurnedDraw::Over);
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
                 ASSERT_EQ(target.pixel(x, y), 0u);
     }
+}
+
+TEST(DrawTurnedBilinear, DrawnOverAFrameAsTheSampledImageDrawnOverIt)
+{
+    const QImage source = bordered(37, 19);
+    const QTransform transform = turnedAbout(QPointF(20.4, 18.2), 152.0, source.size());
+    QImage background(40, 36, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < background.height(); ++y)
+        for (int x = 0; x < background.width(); ++x)
+            background.setPixel(x, y, qPremultiply(qRgba(x * 6, y * 7, 90, 100 + x + y)));
+    QImage sampled(background.size(), QImage::Format_ARGB32_Premultiplied);
+    sampled.fill(Qt::transparent);
+    drawTurnedBilinear(source, source.size(), transform, sampled, QPoint(), sampled.rect(), TurnedDraw::Replace);
+    QImage expected = background;
+    {
+        QPainter painter(&expected);
+        painter.drawImage(QPoint(), sampled);
+    }
+    // The frame's pixel (0, 0) shows frame pixel (3, -2) here: a strip of a larger frame.
+    QImage strip = background.copy(3, -2, 30, 30);
+    const QRect area(3, 0, 30, 28);
+    QImage drawn = background;
+    drawTurnedBilinear(source, source.size(), transform, drawn, QPoint(), area, TurnedDraw::Over);
+    for (int y = 0; y < background.height(); ++y)
+        for (int x = 0; x < background.width(); ++x) {
+            const QRgb want = area.contains(x, y) ? premultipliedPixel(expected, x, y) : premultipliedPixel(background, x, y);
+            ASSERT_LE(largestChannelDifference(premultipliedPixel(drawn, x, y), want), 1) << x << "," << y;
+        }
+    drawTurnedBilinear(source, source.size(), transform, strip, QPoint(3, -2), QRect(-50, -50, 200, 200),
+                       TurnedDraw::Over);
+    for (int y = 0; y < strip.height(); ++y)
+        for (int x = 0; x < strip.width(); ++x)
+            if (y - 2 >= 0)
+                ASSERT_EQ(premultipliedPixel(strip, x, y), premultipliedPixel(drawn, x + 3, y - 2)) << x << "," << y;
 }
