@@ -162,4 +162,16 @@ const QPainterPath& MapLabelText::haloOutline() const
     return halo_;
 }
 
+const QImage* MapLabelText::keptUpright(QRgb textColor, QRgb haloColor) const
+{
+    return !upright_.isNull() && uprightText_ == textColor && uprightHalo_ == haloColor ? &upright_ : nullptr;
+}
+
+void MapLabelText::keepUpright(QImage image, QRgb textColor, QRgb haloColor) const
+{
+    upright_ = std::move(image);
+    uprightText_ = textColor;
+    uprightHalo_ = haloColor;
+}
+
 } // namespace formloom

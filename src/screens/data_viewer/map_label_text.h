@@ -10,6 +10,7 @@
 // A laid-out text is tied to the thread that made it (its glyphs hold fonts of that thread).
 #include <QFont>
 #include <QGlyphRun>
+#include <QImage>
 #include <QList>
 #include <QPainterPath>
 #include <QRawFont>
@@ -52,6 +53,14 @@ public:
     // The outlines the glyph images are made from; set whenever glyphHalos() is.
     MapGlyphPaths* glyphOutlines() const { return outlines_; }
 
+    // The image of this text set upright in `textColor` over a halo in `haloColor`, as kept
+    // by keepUpright; nothing when none is kept for those colours. Whoever draws the text
+    // turned keeps it here, so that a text shown again is not set again.
+    const QImage* keptUpright(QRgb textColor, QRgb haloColor) const;
+    void keepUpright(QImage image, QRgb textColor, QRgb haloColor) const;
+    // The bytes the kept image takes; 0 without one.
+    qsizetype keptUprightBytes() const { return upright_.sizeInBytes(); }
+    void forgetUpright() const { upright_ = QImage(); }
     // The height of a laid-out line of any text in `fontGlyphs`' font: no text is lower.
     static double lineHeight(const QRawFont& fontGlyphs);
     // The size of `text` when it is set simply in `fontGlyphs`, or nothing when it is not
@@ -77,6 +86,9 @@ private:
     mutable bool outlined_ = false;
     mutable QList<QGlyphRun> glyphs_;
     mutable QPainterPath halo_;
+    mutable QImage upright_;
+    mutable QRgb uprightText_ = 0;
+    mutable QRgb uprightHalo_ = 0;
 };
 
 } // namespace formloom

@@ -65,6 +65,26 @@ void MapLabelTextCache::startPass()
     }
     if (halos_->size() > kMostGlyphHalos)
         halos_->clear();
+    forgetUprightsBeyond(kMostUprightBytes);
+}
+
+void MapLabelTextCache::forgetUprightsBeyond(qsizetype most)
+{
+    // The images of turned texts: those of the last pass are kept while they fit, since a
+    // view mostly shows them again.
+    qsizetype bytes = 0;
+    for (const auto& [key, entry] : texts_)
+        bytes += entry.text.keptUprightBytes();
+    for (const bool lastPassToo : {false, true}) {
+        if (bytes <= most)
+            return;
+        for (auto& [key, entry] : texts_) {
+            if (lastPassToo || entry.pass + 1 < pass_) {
+                bytes -= entry.text.keptUprightBytes();
+                entry.text.forgetUpright();
+            }
+        }
+    }
 }
 
 MapLabelTextCache::Font& MapLabelTextCache::fontOfSize(double fontSize)

@@ -58,7 +58,15 @@ public:
     // The number of texts laid out for this pass (those only measured not counted).
     std::size_t size() const { return textsThisPass_; }
 
+    // The most bytes the images of texts set upright (for drawing them turned) take from one
+    // pass to the next.
+    static constexpr qsizetype kMostUprightBytes = qsizetype(16) << 20;
+
 private:
+    // Forgets kept upright images until they take `most` bytes at most: first those of texts
+    // the last pass did not ask for.
+    void forgetUprightsBeyond(qsizetype most);
+
     struct Key {
         QString text;
         double fontSize;

@@ -311,6 +311,32 @@ bool isWholePixelShift(const QTransform& t)
 
 } // namespace
 
+const QImage& PainterMapCanvas::uprightImage(const MapLabelText& label, const QColor& textColor,
+                                             const QColor& haloColor, int margin, QSize pixels)
+{
+    if (const QImage* kept = label.keptUpright(textColor.rgba(), haloColor.rgba()))
+        return *kept;
+    // One more row and column than the label needs, clear, which sampling at the edges reads.
+    QImage image(pixels + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    // Only images of single glyphs are set here, each made once for its glyph: the pixels
+    // never hang on what the toolkit's glyph caches of this thread hold.
+    const QTransform placement = QTransform::fromTranslate(margin, margin);
+    const double halo = label.haloWidth();
+    if (halo > 0.0 && haloColor.alpha() != 255) {
+        QPainter upright(&image);
+        upright.setTransform(placement);
+        upright.setRenderHint(QPainter::Antialiasing, true);
+        upright.fillPath(label.haloOutline(), haloColor);
+    }
+    auto blend = [&](const QImage& glyph, QPoint at) { blendOnto(image, at, glyph); };
+    if (halo > 0.0 && haloColor.alpha() == 255)
+        forEachShiftedGlyphImage(label, placement, haloColor, halo, blend);
+    forEachShiftedGlyphImage(label, placement, textColor, 0.0, blend);
+    label.keepUpright(std::move(image), textColor.rgba(), haloColor.rgba());
+    return *label.keptUpright(textColor.rgba(), haloColor.rgba());
+}
+
 bool PainterMapCanvas::drawTurnedLabel(const MapLabelText& label, QPointF centre, double angleRadians,
                                        const QColor& textColor, const QColor& haloColor)
 {
@@ -336,27 +362,13 @@ bool PainterMapCanvas::drawTurnedLabel(const MapLabelText& label, QPointF centre
     if (painter_.hasClipping() &&
         !local.mapRect(QRectF(0.0, 0.0, pixels.width(), pixels.height())).intersects(painter_.clipBoundingRect()))
         return true;
-    clearScratch(upright_, pixels);
-    // Only images of single glyphs are set here, each made once for its glyph: the pixels
-    // never hang on what the toolkit's glyph caches of this thread hold.
-    const QTransform placement = QTransform::fromTranslate(margin, margin);
-    const double halo = label.haloWidth();
-    if (halo > 0.0 && haloColor.alpha() != 255) {
-        QPainter upright(&upright_);
-        upright.setTransform(placement);
-        upright.setRenderHint(QPainter::Antialiasing, true);
-        upright.fillPath(label.haloOutline(), haloColor);
-    }
-    auto blend = [&](const QImage& image, QPoint at) { blendOnto(upright_, at, image); };
-    if (halo > 0.0 && haloColor.alpha() == 255)
-        forEachShiftedGlyphImage(label, placement, haloColor, halo, blend);
-    forEachShiftedGlyphImage(label, placement, textColor, 0.0, blend);
+    const QImage& upright = uprightImage(label, textColor, haloColor, margin, pixels);
     const QRectF source(0.0, 0.0, pixels.width(), pixels.height());
     if (QImage* frame = directFrame()) {
         // Sampled straight onto the frame's pixels, which the painter draws into.
         const QPoint shift(static_cast<int>(painter_.transform().dx()), static_cast<int>(painter_.transform().dy()));
         const QRect visible = local.mapRect(source).toAlignedRect() & clip_.toRect().translated(-shift);
-        drawTurnedBilinear(upright_, pixels, local, *frame, -shift, visible, TurnedDraw::Over);
+        drawTurnedBilinear(upright, pixels, local, *frame, -shift, visible, TurnedDraw::Over);
         return true;
     }
     painter_.save();
@@ -366,11 +378,11 @@ bool PainterMapCanvas::drawTurnedLabel(const MapLabelText& label, QPointF centre
         // unturned: every strip of a frame must show the pixels the whole frame does.
         const QRect box = local.mapRect(source).toAlignedRect();
         clearScratch(turned_, box.size());
-        drawTurnedBilinear(upright_, pixels, local, turned_, box.topLeft(), box, TurnedDraw::Replace);
+        drawTurnedBilinear(upright, pixels, local, turned_, box.topLeft(), box, TurnedDraw::Replace);
         painter_.drawImage(box.topLeft(), turned_, QRect(QPoint(), box.size()));
     } else {
         painter_.setTransform(local * painter_.transform());
-        painter_.drawImage(QPointF(), upright_, source);
+        painter_.drawImage(QPointF(), upright, source);
     }
     painter_.restore();
     return true;

@@ -42,6 +42,11 @@ private:
     // The contours as one path.
     QPainterPath pathOf(std::span<const QPointF> points, std::span<const std::uint32_t> contourEnds, bool closed) const;
 
+    // `label` and its halo set upright in these colours on a clear image, `margin` pixels
+    // from its edges, `pixels` large and a row and column more: the one the label keeps
+    // from an earlier draw, or made now and kept by it.
+    static const QImage& uprightImage(const MapLabelText& label, const QColor& textColor, const QColor& haloColor,
+                                      int margin, QSize pixels);
     // The image the painter draws on, when turned labels may be sampled straight onto it: an
     // image of logical pixels drawn on source over, under a shift by whole pixels, clipped by
     // whole-pixel rectangles alone (`clip_`, in its pixels). Nothing otherwise.
@@ -53,8 +58,7 @@ private:
     QRectF clip_;
     bool clipKnown_ = false;
     std::vector<std::pair<QRectF, bool>> savedClips_;
-    // Where turned labels are set upright and turned, reused from label to label.
-    QImage upright_;
+    // Where turned labels are turned, reused from label to label.
     QImage turned_;
 };
 

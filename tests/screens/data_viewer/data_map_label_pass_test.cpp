@@ -524,6 +524,49 @@ TEST(DataMapLabelPass, TurnedLabelsShowTheirHaloThenTextAtEveryPixelRatio)
     }
 }
 
+TEST(DataMapLabelPass, TurnedLabelsDrawnAgainShowTheirNewColoursWithinThePaintersClip)
+{
+    // A text keeps the image it was set upright on from draw to draw: drawn again in other
+    // colours it shows those; and a clip set on the painter behind the canvas's back holds.
+    MapLabelTextCache texts(QGuiApplication::font().family());
+    const MapLabelText& label = texts.text(QStringLiteral("Turned twice"), 16, 3);
+    struct Count {
+        int red = 0, green = 0, blue = 0, rightOfCentre = 0;
+    };
+    auto draw = [&](const QColor& text, const QColor& halo, bool clipLeftHalf) {
+        QImage image(300, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            PainterMapCanvas canvas(painter);
+            if (clipLeftHalf)
+                painter.setClipRect(QRect(0, 0, 150, 200));
+            canvas.drawLabel(label, QPointF(150, 100), -0.4, text, halo);
+        }
+        Count count;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c == QColor(Qt::white))
+                    continue;
+                count.rightOfCentre += x >= 150;
+                count.red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+                count.green += c.green() > 100 && c.red() < 60 && c.blue() < 60;
+                count.blue += c.blue() > 200 && c.red() < 60 && c.green() < 60;
+            }
+        return count;
+    };
+    const Count first = draw(Qt::red, Qt::blue, false);
+    EXPECT_GT(first.red, 50);
+    EXPECT_GT(first.blue, 50);
+    const Count again = draw(QColor(0, 128, 0), Qt::blue, false);
+    EXPECT_EQ(again.red, 0);
+    EXPECT_GT(again.green, 50);
+    const Count clipped = draw(Qt::red, Qt::blue, true);
+    EXPECT_EQ(clipped.rightOfCentre, 0);
+    EXPECT_GT(clipped.red, 10);
+}
+
 TEST(DataMapLabelPass, PaintersDrawLabelsUnlessGivenNoLabelPasses)
 {
     MapPainterRig rig;
