@@ -1,8 +1,11 @@
 #include "map_view/feature_spatial_index.h"
 
+#include "map_view/feature_draw_order.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <stdexcept>
 
 namespace formloom {
@@ -121,6 +124,21 @@ void FeatureSpatialIndex::query(const MapRect& rect, std::vector<std::uint32_t>&
         if (rectsIntersectOrTouch(entry.rect, rect))
             out.push_back(entry.feature);
     }
+}
+
+void FeatureSpatialIndex::queryInFeatureOrder(const MapRect& rect, std::size_t featureCount,
+                                              std::vector<std::uint32_t>& out) const
+{
+    // Every entry lies within the extent, so one that the rectangle holds meets them all.
+    const bool holdsAll = rect.left <= extent_.left && rect.top <= extent_.top && rect.right >= extent_.right &&
+                          rect.bottom >= extent_.bottom;
+    if (holdsAll && entryCount_ == featureCount && entryCount_ > 0) {
+        out.resize(featureCount);
+        std::iota(out.begin(), out.end(), 0u);
+        return;
+    }
+    query(rect, out);
+    sortIntoFeatureOrder(out, featureCount);
 }
 
 std::vector<std::uint32_t> FeatureSpatialIndex::query(const MapRect& rect) const

@@ -35,6 +35,10 @@ public:
     void query(const MapRect& rect, std::vector<std::uint32_t>& out) const;
     // The same as a new list.
     std::vector<std::uint32_t> query(const MapRect& rect) const;
+    // The features query() gives, in feature order (as sortIntoFeatureOrder puts them) for a
+    // layer of `featureCount` features. A rectangle that holds the whole extent of a layer
+    // whose every feature is placed gets them all without a scan of the grid.
+    void queryInFeatureOrder(const MapRect& rect, std::size_t featureCount, std::vector<std::uint32_t>& out) const;
 
     // The union of the entry rectangles, at least 1e-12 wide and high; (0, 0, 1, 1) without entries.
     const MapRect& extent() const { return extent_; }

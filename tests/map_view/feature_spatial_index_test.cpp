@@ -194,6 +194,32 @@ TEST(FeatureSpatialIndex, QueryAgreesWithTheCellByCellDescription)
     }
 }
 
+TEST(FeatureSpatialIndex, QueryInFeatureOrderIsTheSortedQuery)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> place(0.0, 500.0);
+    Rects placedAll, someLeftOut;
+    for (std::uint32_t i = 0; i < 2000; ++i) {
+        const double x = place(random), y = place(random);
+        placedAll.push_back(MapRect{x, y, x + 15, y + 5});
+        someLeftOut.push_back(i % 97 == 5 ? std::nullopt : placedAll.back());
+    }
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const Rects& rects : {placedAll, someLeftOut}) {
+        const FeatureSpatialIndex index(rects);
+        const MapRect& e = index.extent();
+        // Within, exactly the extent, beyond it, and one edge short of it.
+        for (const MapRect& r : {MapRect{100, 100, 200, 180}, e, MapRect{-inf, -inf, inf, inf},
+                                 MapRect{e.left, e.top, e.right - 1, e.bottom}, MapRect{-10, -10, 600, 600}}) {
+            Features expected = index.query(r);
+            sortIntoFeatureOrder(expected, rects.size());
+            Features got{7};
+            index.queryInFeatureOrder(r, rects.size(), got);
+            EXPECT_EQ(got, expected) << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+        }
+    }
+}
+
 TEST(FeatureSpatialIndex, EmptyAndUnplaceableEntries)
 {
     const FeatureSpatialIndex empty{Rects{}};

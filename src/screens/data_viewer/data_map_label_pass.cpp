@@ -1,7 +1,6 @@
 #include "screens/data_viewer/data_map_label_pass.h"
 
 #include "core/text_util.h"
-#include "map_view/feature_draw_order.h"
 #include "map_view/geometry_at_zoom.h"
 #include "map_view/label_range.h"
 #include "screens/data_viewer/map_color.h"
@@ -234,8 +233,8 @@ void DataMapLabelPass::paintLabelsOnly(MapCanvas& canvas, const MapFrameContent&
         // Nothing of the layer before may still be worked out from the candidates.
         lookahead_.clear();
         candidates_.clear();
-        layer.index->query(visibleProjectedRect(transform, content.size), candidates_);
-        sortIntoFeatureOrder(candidates_, layer.layer.features.size());
+        layer.index->queryInFeatureOrder(visibleProjectedRect(transform, content.size), layer.layer.features.size(),
+                                         candidates_);
         // Lines are worked out ahead in layers other than point layers. Should such a layer
         // hold a point after all, its labels are drawn beside it and the lines after it are
         // worked out in turn.

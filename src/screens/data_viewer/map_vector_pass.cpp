@@ -1,7 +1,6 @@
 #include "screens/data_viewer/map_vector_pass.h"
 
 #include "map_view/dash_pieces.h"
-#include "map_view/feature_draw_order.h"
 #include "map_view/label_range.h"
 #include "screens/data_viewer/map_color.h"
 
@@ -142,8 +141,7 @@ private:
         candidates_.clear();
         if (isEmpty(query))
             return;
-        layer.index->query(query, candidates_);
-        sortIntoFeatureOrder(candidates_, layer.layer.features.size());
+        layer.index->queryInFeatureOrder(query, layer.layer.features.size(), candidates_);
     }
 
     void drawPointLayer(const LayerDrawSource& layer, const DataMapTransform& transform)

@@ -122,6 +122,20 @@ void drawRows(const QImage& source, QSize sourceSize, const QTransform& inverse,
         std::int64_t u = std::llround(u0 * kOne) + first * fixedStepU;
         std::int64_t v = std::llround(v0 * kOne) + first * fixedStepV;
         quint32* out = targetBits + static_cast<std::size_t>(y - targetOrigin.y()) * targetStride;
+        if constexpr (How == TurnedDraw::Over) {
+            // The frame's pixels a few rows on, about where this row's lie: a large frame
+            // is read from far caches, and the rows of a turned label stray little.
+            constexpr int kRowsAhead = 4;
+            constexpr int kPixelsPerLine = 16;
+            if (y + kRowsAhead <= area.bottom()) {
+                const quint32* ahead = out + kRowsAhead * targetStride - targetOrigin.x();
+                const int from = std::max(area.left(), first - kPixelsPerLine);
+                const int to = std::min(area.right(), last + kPixelsPerLine);
+                for (int x = from; x <= to; x += kPixelsPerLine)
+                    __builtin_prefetch(ahead + x, 1);
+                __builtin_prefetch(ahead + to, 1);
+            }
+        }
         for (int x = first; x <= last; ++x, u += fixedStepU, v += fixedStepV) {
             const std::int64_t column = u >> kFractionBits;
             const std::int64_t row = v >> kFractionBits;
