@@ -106,6 +106,14 @@ void FeatureSpatialIndex::query(const MapRect& rect, std::vector<std::uint32_t>&
         return;
     const int r0 = rowOf(rect.top), r1 = rowOf(rect.bottom);
     const int c0 = columnOf(rect.left), c1 = columnOf(rect.right);
+    // Room for every entry of the cells, written without a branch and counted in: whether an
+    // entry is produced is hard to guess from one entry to the next.
+    std::size_t listed = 0;
+    for (int r = r0; r <= r1; ++r)
+        listed += cellStarts_[static_cast<std::size_t>(r * kGridSize + c1 + 1)] -
+                  cellStarts_[static_cast<std::size_t>(r * kGridSize + c0)];
+    out.resize(listed);
+    std::size_t produced = 0;
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
             const auto k = static_cast<std::size_t>(r * kGridSize + c);
@@ -113,13 +121,16 @@ void FeatureSpatialIndex::query(const MapRect& rect, std::vector<std::uint32_t>&
                 const Entry& entry = cellEntries_[at];
                 // An entry listed in several cells of the query is produced in the first of
                 // them that the scan visits, where its own first row and column meet the query's.
-                if (std::max<int>(entry.row, r0) != r || std::max<int>(entry.column, c0) != c)
-                    continue;
-                if (rectsIntersectOrTouch(entry.rect, rect))
-                    out.push_back(entry.feature);
+                const bool first = (std::max<int>(entry.row, r0) == r) & (std::max<int>(entry.column, c0) == c);
+                const MapRect& e = entry.rect;
+                const bool meets = (e.right >= rect.left) & (e.left <= rect.right) & (e.bottom >= rect.top) &
+                                   (e.top <= rect.bottom);
+                out[produced] = entry.feature;
+                produced += first & meets;
             }
         }
     }
+    out.resize(produced);
     for (const Entry& entry : oversize_) {
         if (rectsIntersectOrTouch(entry.rect, rect))
             out.push_back(entry.feature);
