@@ -121,17 +121,22 @@ std::optional<QSizeF> MapLabelTextCache::simpleSize(const QString& text, Font& f
         const char16_t u = c.unicode();
         if (u >= MapLabelText::kSimpleCharacterEnd)
             return std::nullopt;
-        double& advance = font.simple.advances[u];
-        if (std::isnan(advance)) {
-            advance = kNotSimple;
-            if (MapLabelText::setsSimply(u)) {
-                const QList<quint32> glyph = font.glyphs.glyphIndexesForString(QString(c));
-                if (glyph.size() == 1 && glyph[0] != 0)
-                    advance = font.glyphs.advancesForGlyphIndexes(glyph).value(0).x();
-            }
-        }
+        lookUpAdvance(font, u);
     }
     return font.simple.sizeOf(text);
+}
+
+void MapLabelTextCache::lookUpAdvance(Font& font, char16_t c)
+{
+    double& advance = font.simple.advances[c];
+    if (!std::isnan(advance))
+        return;
+    advance = kNotSimple;
+    if (MapLabelText::setsSimply(c)) {
+        const QList<quint32> glyph = font.glyphs.glyphIndexesForString(QString(QChar(c)));
+        if (glyph.size() == 1 && glyph[0] != 0)
+            advance = font.glyphs.advancesForGlyphIndexes(glyph).value(0).x();
+    }
 }
 
 std::optional<QSizeF> MapLabelTextCache::SimpleAdvances::sizeOf(const QString& text) const
@@ -155,7 +160,17 @@ std::optional<QSizeF> MapLabelTextCache::SimpleAdvances::sizeOf(const QString& t
 
 MapLabelTextCache::SimpleAdvances MapLabelTextCache::simpleAdvances(double fontSize)
 {
-    return fontOfSize(heldFontSize(fontSize)).simple;
+    Font& font = fontOfSize(heldFontSize(fontSize));
+    // Whoever sizes texts from the copy has no font to look up more: the characters of most
+    // label texts (printable ASCII and Latin-1) are looked up first, once per font.
+    if (font.glyphs.isValid() && !font.commonLookedUp) {
+        for (char16_t c = 0x20; c < 0x7f; ++c)
+            lookUpAdvance(font, c);
+        for (char16_t c = 0xa0; c < 0x100; ++c)
+            lookUpAdvance(font, c);
+        font.commonLookedUp = true;
+    }
+    return font.simple;
 }
 
 double MapLabelTextCache::leastHeight(double fontSize)

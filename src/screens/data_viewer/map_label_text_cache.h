@@ -52,7 +52,8 @@ public:
         // up; nothing for any other text.
         std::optional<QSizeF> sizeOf(const QString& text) const;
     };
-    // A copy of the advances at `fontSize` looked up so far.
+    // A copy of the advances at `fontSize` looked up so far, those of printable ASCII and
+    // Latin-1 among them.
     SimpleAdvances simpleAdvances(double fontSize);
 
     // The number of texts laid out for this pass (those only measured not counted).
@@ -84,10 +85,14 @@ private:
         // The advance of each character as a simply set text adds it up, looked up when
         // first asked for.
         SimpleAdvances simple;
+        // Whether the advances of the common characters are looked up (simpleAdvances).
+        bool commonLookedUp = false;
     };
     Font& fontOfSize(double fontSize);
     // The size MapLabelText::simpleSize gives, from the font's advances.
     static std::optional<QSizeF> simpleSize(const QString& text, Font& font);
+    // Looks up the advance of `c` (below MapLabelText::kSimpleCharacterEnd) unless it is.
+    static void lookUpAdvance(Font& font, char16_t c);
 
     QString family_;
     // Sets the resolution texts are laid out for.
