@@ -121,7 +121,8 @@ std::optional<QSizeF> MapLabelTextCache::simpleSize(const QString& text, Font& f
         const char16_t u = c.unicode();
         if (u >= MapLabelText::kSimpleCharacterEnd)
             return std::nullopt;
-        lookUpAdvance(font, u);
+        if (std::isnan(font.simple.advances[u]))
+            lookUpAdvance(font, u);
     }
     return font.simple.sizeOf(text);
 }
