@@ -567,6 +567,40 @@ TEST(DataMapLabelPass, TurnedLabelsDrawnAgainShowTheirNewColoursWithinThePainter
     EXPECT_GT(clipped.red, 10);
 }
 
+TEST(MapLabelTextCache, KeepsTheUprightImagesOfTheLastPassFirstWithinItsBudget)
+{
+    // Two passes each turn large texts worth about 10 MiB of upright images; before the
+    // third, the images of the first pass go, those of the last stay.
+    MapLabelTextCache texts(QGuiApplication::font().family());
+    QImage frame(400, 400, QImage::Format_ARGB32_Premultiplied);
+    auto turnAll = [&](const QString& prefix) {
+        std::vector<const MapLabelText*> drawn;
+        qsizetype bytes = 0;
+        QPainter painter(&frame);
+        PainterMapCanvas canvas(painter);
+        for (int i = 0; bytes < (qsizetype(10) << 20); ++i) {
+            drawn.push_back(&texts.text(QStringLiteral("%1 %2 with a long enough text").arg(prefix).arg(i), 60, 2));
+            canvas.drawLabel(*drawn.back(), QPointF(200, 200), 0.3, QColor(Qt::black), QColor(Qt::white));
+            bytes += drawn.back()->keptUprightBytes();
+        }
+        return drawn;
+    };
+    auto keptBytes = [](const std::vector<const MapLabelText*>& labels) {
+        qsizetype bytes = 0;
+        for (const MapLabelText* label : labels)
+            bytes += label->keptUprightBytes();
+        return bytes;
+    };
+    texts.startPass();
+    const std::vector<const MapLabelText*> first = turnAll(QStringLiteral("First"));
+    texts.startPass();
+    const std::vector<const MapLabelText*> last = turnAll(QStringLiteral("Last"));
+    ASSERT_GT(keptBytes(first) + keptBytes(last), MapLabelTextCache::kMostUprightBytes);
+    texts.startPass();
+    EXPECT_EQ(keptBytes(first), 0);
+    EXPECT_GE(keptBytes(last), qsizetype(10) << 20);
+}
+
 TEST(DataMapLabelPass, PaintersDrawLabelsUnlessGivenNoLabelPasses)
 {
     MapPainterRig rig;
