@@ -4,11 +4,13 @@
 // each, and every feature pointer handed out shares the ownership of the whole arena, so
 // the features live as long as any of them is held.
 #include "models/map_compiler_models.h"
+#include "models/shared_text_blocks.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace formloom {
@@ -26,6 +28,10 @@ public:
     // Moves `values` (one per name) into the arena and returns a map that reads them there;
     // it is meant for a feature of this arena (a copy of it has values of its own).
     MapAttributes attributes(MapAttributeNames names, std::span<MapAttributeValue> values);
+
+    // A text value for a feature of this arena, its characters in the arena's text blocks (a
+    // copy kept after the arena is gone stays valid; see SharedTextBlocks).
+    QString text(std::string_view utf8) { return texts_.fromUtf8(utf8); }
 
     // Makes the feature of `slot` (below the capacity, each slot once).
     void emplace(std::size_t slot, std::int64_t id, MapGeometry geometry, MapAttributes attributes);
@@ -48,6 +54,7 @@ private:
     std::size_t chunkUsed_ = 0;
     std::size_t chunkSize_ = 0;
     std::size_t attributed_ = 0; // maps made with values
+    SharedTextBlocks texts_;
 };
 
 } // namespace formloom

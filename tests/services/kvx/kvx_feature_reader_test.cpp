@@ -4,6 +4,7 @@
 
 #include "core/json_reader.h"
 #include "services/kvx/zip_archive.h"
+#include "support/map_geometry_support.h"
 #include "support/no_free_thread_executor.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +274,33 @@ std::string largeDataFile(std::size_t features)
 TEST(KvxFeatureReader, AHandedOverTextReadsAsItsViewDoesWhileItsPagesAreGivenBack)
 {
     expectSame(QByteArray::fromStdString(largeDataFile(120'000)), true, true);
+}
+
+TEST(KvxFeatureReader, TextValuesKeptOutliveTheFeaturesThatHeldThem)
+{
+    const QByteArray text = QByteArray::fromStdString(largeDataFile(20'000));
+    const Reference expected = referenceOf(text);
+    std::vector<QString> names;
+    std::vector<MapAttributes> copies;
+    {
+        std::optional<KvxFeatureReader> stream = streamed(text, 4093);
+        ASSERT_TRUE(stream);
+        const std::vector<MapFeaturePointer> features = stream->takeFeatures();
+        ASSERT_EQ(features.size(), expected.ids.size());
+        for (std::size_t i = 0; i < features.size(); i += 7) {
+            names.push_back(std::get<QString>(*features[i]->attributes().find(u"name")));
+            copies.push_back(features[i]->attributes());
+        }
+    }
+    // The features, their arenas and text blocks are gone but for what the copies share.
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        SCOPED_TRACE(k);
+        const MapAttributes& reference = expected.attributes[7 * k];
+        EXPECT_EQ(names[k], std::get<QString>(*reference.find(u"name")));
+        EXPECT_EQ(test::jsonText(copies[k]), test::jsonText(reference));
+        names[k].append(u'!');
+        EXPECT_EQ(names[k].chopped(1), std::get<QString>(*reference.find(u"name")));
+    }
 }
 
 TEST(KvxFeatureReader, AHandedOverMalformedTextIsReadAgainForTheWholeParsesMessage)
