@@ -1,5 +1,7 @@
 #include "models/map_attributes.h"
 
+#include "models/compact_attribute_value.h"
+
 #include "core/decoded_json.h"
 #include "core/json_reader.h"
 
@@ -84,13 +86,44 @@ MapAttributeNames::MapAttributeNames(std::vector<QString> names)
             seen.insert(name);
         }
     }
-    names_ = std::make_shared<const std::vector<QString>>(std::move(names));
+    shared_ = new Shared;
+    shared_->names = std::move(names);
+}
+
+MapAttributeNames::MapAttributeNames(const MapAttributeNames& other) noexcept : shared_(other.shared_)
+{
+    if (shared_ != nullptr)
+        shared_->holders.fetch_add(1, std::memory_order_relaxed);
+}
+
+MapAttributeNames& MapAttributeNames::operator=(const MapAttributeNames& other) noexcept
+{
+    MapAttributeNames copy(other);
+    std::swap(shared_, copy.shared_);
+    return *this;
+}
+
+MapAttributeNames& MapAttributeNames::operator=(MapAttributeNames&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        shared_ = std::exchange(other.shared_, nullptr);
+    }
+    return *this;
+}
+
+void MapAttributeNames::release() noexcept
+{
+    // The last holder frees the list once every other holder's use of it is seen.
+    if (shared_ != nullptr && shared_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete shared_;
+    shared_ = nullptr;
 }
 
 std::ptrdiff_t MapAttributeNames::indexOf(QStringView name) const
 {
     for (std::size_t i = 0; i < size(); ++i) {
-        if ((*names_)[i] == name)
+        if (shared_->names[i] == name)
             return static_cast<std::ptrdiff_t>(i);
     }
     return -1;
@@ -143,7 +176,7 @@ MapAttributes::MapAttributes(const MapAttributes& other) : names_(other.names_)
         return;
     auto* array = new MapAttributeValue[count];
     for (std::size_t i = 0; i < count; ++i)
-        array[i] = other.values()[i];
+        array[i] = other.value(i);
     values_ = reinterpret_cast<std::uintptr_t>(array);
 }
 
@@ -181,11 +214,16 @@ MapAttributes::~MapAttributes()
 void MapAttributes::release() noexcept
 {
     if (owns())
-        delete[] values();
+        delete[] ownValues();
     values_ = 0;
 }
 
-MapAttributes MapAttributes::borrowing(MapAttributeNames names, MapAttributeValue* values)
+MapAttributeValue MapAttributes::value(std::size_t index) const
+{
+    return owns() ? ownValues()[index] : borrowedValues()[index].value();
+}
+
+MapAttributes MapAttributes::borrowing(MapAttributeNames names, const CompactAttributeValue* values)
 {
     MapAttributes map;
     map.names_ = std::move(names);
@@ -200,7 +238,7 @@ void MapAttributes::set(const QString& name, MapAttributeValue value)
     if (index >= 0) {
         if (!owns())
             *this = MapAttributes(*this);
-        values()[static_cast<std::size_t>(index)] = std::move(value);
+        ownValues()[static_cast<std::size_t>(index)] = std::move(value);
         return;
     }
     const std::size_t count = size();
@@ -212,17 +250,19 @@ void MapAttributes::set(const QString& name, MapAttributeValue value)
     MapAttributeNames grown(std::move(names));
     auto* array = new MapAttributeValue[count + 1];
     for (std::size_t i = 0; i < count; ++i)
-        array[i] = owns() ? std::move(values()[i]) : values()[i];
+        array[i] = owns() ? std::move(ownValues()[i]) : this->value(i);
     array[count] = std::move(value);
     release();
     names_ = std::move(grown);
     values_ = reinterpret_cast<std::uintptr_t>(array);
 }
 
-const MapAttributeValue* MapAttributes::find(QStringView name) const
+std::optional<MapAttributeValue> MapAttributes::find(QStringView name) const
 {
     const std::ptrdiff_t index = names_.indexOf(name);
-    return index < 0 ? nullptr : &values()[static_cast<std::size_t>(index)];
+    if (index < 0)
+        return std::nullopt;
+    return value(static_cast<std::size_t>(index));
 }
 
 void MapAttributes::toJson(JsonWriter& out) const
@@ -230,7 +270,7 @@ void MapAttributes::toJson(JsonWriter& out) const
     out.beginObject();
     for (std::size_t i = 0; i < size(); ++i) {
         out.key(names_[i]);
-        writeAttributeValue(out, values()[i]);
+        writeAttributeValue(out, value(i));
     }
     out.endObject();
 }

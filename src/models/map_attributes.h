@@ -10,14 +10,18 @@
 
 #include <rapidjson/document.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 namespace formloom {
+
+class CompactAttributeValue;
 
 // Nothing (null), a boolean, an integer, a floating-point number or a text.
 using MapAttributeValue = std::variant<std::monostate, bool, std::int64_t, double, QString>;
@@ -31,16 +35,29 @@ public:
     MapAttributeNames() = default;
     // Throws std::invalid_argument when a name repeats.
     explicit MapAttributeNames(std::vector<QString> names);
+    MapAttributeNames(const MapAttributeNames& other) noexcept;
+    MapAttributeNames& operator=(const MapAttributeNames& other) noexcept;
+    MapAttributeNames(MapAttributeNames&& other) noexcept : shared_(std::exchange(other.shared_, nullptr)) {}
+    MapAttributeNames& operator=(MapAttributeNames&& other) noexcept;
+    ~MapAttributeNames() { release(); }
 
-    std::size_t size() const { return names_ ? names_->size() : 0; }
-    const QString& operator[](std::size_t index) const { return (*names_)[index]; }
+    std::size_t size() const { return shared_ ? shared_->names.size() : 0; }
+    const QString& operator[](std::size_t index) const { return shared_->names[index]; }
     // The position of `name`, or -1 when absent.
     std::ptrdiff_t indexOf(QStringView name) const;
     // Whether both hold the very same list.
-    bool sharesWith(const MapAttributeNames& other) const { return names_ == other.names_; }
+    bool sharesWith(const MapAttributeNames& other) const { return shared_ == other.shared_; }
 
 private:
-    std::shared_ptr<const std::vector<QString>> names_;
+    // The list with its count of holders: one pointer per holder, as every feature holds one.
+    struct Shared {
+        std::atomic<std::size_t> holders{1};
+        std::vector<QString> names;
+    };
+
+    void release() noexcept;
+
+    Shared* shared_ = nullptr;
 };
 
 // Hands consecutive JSON objects with the same keys one shared name list. One per reader;
@@ -70,14 +87,15 @@ public:
     // appends the pair (giving this map a name list of its own).
     void set(const QString& name, MapAttributeValue value);
 
-    // The value of `name`, or nullptr when absent.
-    const MapAttributeValue* find(QStringView name) const;
+    // The value of `name`, or nothing when absent.
+    std::optional<MapAttributeValue> find(QStringView name) const;
 
     std::size_t size() const { return names_.size(); }
     bool empty() const { return size() == 0; }
     const MapAttributeNames& names() const { return names_; }
     const QString& name(std::size_t index) const { return names_[index]; }
-    const MapAttributeValue& value(std::size_t index) const { return values()[index]; }
+    // The value at `index` (a text shares its characters with the one held).
+    MapAttributeValue value(std::size_t index) const;
 
     // Writes the map in order. Throws JsonWriteError for a number that is not finite.
     void toJson(JsonWriter& out) const;
@@ -91,19 +109,23 @@ public:
 private:
     friend class MapFeatureArena;
 
-    // A map over values that live elsewhere (in the arena of the features that hold it), for
-    // as long as they do; a copy of it has values of its own.
-    static MapAttributes borrowing(MapAttributeNames names, MapAttributeValue* values);
+    // A map over compact values that live elsewhere (in the arena of the features that hold
+    // it), for as long as they do; a copy of it has values of its own.
+    static MapAttributes borrowing(MapAttributeNames names, const CompactAttributeValue* values);
 
-    MapAttributeValue* values() const { return reinterpret_cast<MapAttributeValue*>(values_ & ~kBorrowed); }
+    MapAttributeValue* ownValues() const { return reinterpret_cast<MapAttributeValue*>(values_); }
+    const CompactAttributeValue* borrowedValues() const
+    {
+        return reinterpret_cast<const CompactAttributeValue*>(values_ & ~kBorrowed);
+    }
     bool owns() const { return (values_ & kBorrowed) == 0; }
     void release() noexcept;
 
     static constexpr std::uintptr_t kBorrowed = 1;
 
     MapAttributeNames names_;
-    // names_.size() values: an array of the map's own, or, with the kBorrowed bit set, values it
-    // does not own.
+    // names_.size() values: an array of the map's own, or, with the kBorrowed bit set, compact
+    // values it does not own.
     std::uintptr_t values_ = 0;
 };
 

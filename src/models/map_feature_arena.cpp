@@ -39,7 +39,7 @@ MapFeatureArena::~MapFeatureArena()
         ::operator delete(static_cast<void*>(features_), std::align_val_t(alignof(CompiledMapFeature)));
 }
 
-MapAttributes MapFeatureArena::attributes(MapAttributeNames names, std::span<MapAttributeValue> values)
+MapAttributes MapFeatureArena::attributes(MapAttributeNames names, std::span<const MapAttributeValue> values)
 {
     if (names.size() != values.size())
         throw std::invalid_argument("attribute names and values must pair up");
@@ -50,14 +50,14 @@ MapAttributes MapFeatureArena::attributes(MapAttributeNames names, std::span<Map
         // little more than its values.
         const std::size_t toCome = capacity_ > attributed_ ? capacity_ - attributed_ : 1;
         chunkSize_ = std::max(values.size(), std::min(kValuesPerChunk, toCome * values.size()));
-        valueChunks_.push_back(std::make_unique<MapAttributeValue[]>(chunkSize_));
+        valueChunks_.push_back(std::make_unique<CompactAttributeValue[]>(chunkSize_));
         chunkUsed_ = 0;
     }
-    MapAttributeValue* at = valueChunks_.back().get() + chunkUsed_;
+    CompactAttributeValue* at = valueChunks_.back().get() + chunkUsed_;
     chunkUsed_ += values.size();
     ++attributed_;
     for (std::size_t i = 0; i < values.size(); ++i)
-        at[i] = std::move(values[i]);
+        at[i] = CompactAttributeValue(values[i]);
     return MapAttributes::borrowing(std::move(names), at);
 }
 

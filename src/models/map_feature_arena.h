@@ -3,6 +3,7 @@
 // features and their attribute values sit in a few large blocks instead of an allocation
 // each, and every feature pointer handed out shares the ownership of the whole arena, so
 // the features live as long as any of them is held.
+#include "models/compact_attribute_value.h"
 #include "models/map_compiler_models.h"
 #include "models/shared_text_blocks.h"
 
@@ -25,9 +26,10 @@ public:
 
     std::size_t capacity() const { return capacity_; }
 
-    // Moves `values` (one per name) into the arena and returns a map that reads them there;
-    // it is meant for a feature of this arena (a copy of it has values of its own).
-    MapAttributes attributes(MapAttributeNames names, std::span<MapAttributeValue> values);
+    // Takes `values` (one per name) into the arena, in their compact form, and returns a map
+    // that reads them there; it is meant for a feature of this arena (a copy of it has values
+    // of its own).
+    MapAttributes attributes(MapAttributeNames names, std::span<const MapAttributeValue> values);
 
     // A text value for a feature of this arena, its characters in the arena's text blocks (a
     // copy kept after the arena is gone stays valid; see SharedTextBlocks).
@@ -50,7 +52,7 @@ private:
     CompiledMapFeature* features_ = nullptr;
     std::vector<bool> made_;
     // Attribute values in chunks that never move once made.
-    std::vector<std::unique_ptr<MapAttributeValue[]>> valueChunks_;
+    std::vector<std::unique_ptr<CompactAttributeValue[]>> valueChunks_;
     std::size_t chunkUsed_ = 0;
     std::size_t chunkSize_ = 0;
     std::size_t attributed_ = 0; // maps made with values

@@ -28,8 +28,6 @@ TEST(MapFeatureArena, FeaturesAndTheirValuesLiveAsLongAsAnyPointerToThem)
             std::vector<MapAttributeValue> values = {QStringLiteral("feature %1").arg(slot), std::int64_t(slot)};
             arena->emplace(slot, std::int64_t(10 + slot), MapGeometry::point(double(slot), 1.0),
                            arena->attributes(twoNames(), values));
-            // The values are moved into the arena.
-            EXPECT_TRUE(std::get<QString>(values[0]).isEmpty());
         }
         features = {arena->feature(0), arena->feature(2)};
         // A copy of a map whose values live in the arena has values of its own.

@@ -134,11 +134,16 @@ void expectFeatures(KvxFeatureReader& reader, const Reference& expected)
         ASSERT_EQ(a.size(), b.size());
         for (std::size_t k = 0; k < a.size(); ++k) {
             EXPECT_EQ(a.name(k), b.name(k));
-            EXPECT_EQ(a.value(k).index(), b.value(k).index());
-            if (const double* x = std::get_if<double>(&a.value(k)))
-                EXPECT_TRUE(sameBits({x, 1}, {std::get_if<double>(&b.value(k)), 1}));
+            const MapAttributeValue read = a.value(k);
+            const MapAttributeValue reference = b.value(k);
+            EXPECT_EQ(read.index(), reference.index());
+            if (const double* x = std::get_if<double>(&read))
+                EXPECT_TRUE(sameBits({x, 1}, {std::get_if<double>(&reference), 1}));
             else
-                EXPECT_EQ(a.value(k), b.value(k));
+                EXPECT_EQ(read, reference);
+            // A null text stays null, an empty one empty.
+            if (const QString* text = std::get_if<QString>(&read))
+                EXPECT_EQ(text->isNull(), std::get<QString>(reference).isNull());
         }
     }
 }
