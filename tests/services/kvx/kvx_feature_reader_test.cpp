@@ -137,13 +137,15 @@ void expectFeatures(KvxFeatureReader& reader, const Reference& expected)
             const MapAttributeValue read = a.value(k);
             const MapAttributeValue reference = b.value(k);
             EXPECT_EQ(read.index(), reference.index());
-            if (const double* x = std::get_if<double>(&read))
+            if (const double* x = std::get_if<double>(&read)) {
                 EXPECT_TRUE(sameBits({x, 1}, {std::get_if<double>(&reference), 1}));
-            else
+            } else {
                 EXPECT_EQ(read, reference);
+            }
             // A null text stays null, an empty one empty.
-            if (const QString* text = std::get_if<QString>(&read))
+            if (const QString* text = std::get_if<QString>(&read)) {
                 EXPECT_EQ(text->isNull(), std::get<QString>(reference).isNull());
+            }
         }
     }
 }
