@@ -877,6 +877,7 @@ struct KvxFeatureStream::State {
         }
         read(entries);
         // The run's text goes before the others are told.
+        releasePages(entries.text.data(), entries.text.capacity());
         entries = {};
         std::lock_guard lock(mutex);
         --busy;
