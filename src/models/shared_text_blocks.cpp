@@ -11,9 +11,10 @@ namespace formloom {
 namespace {
 
 // The first block is small, so that a store of a few texts takes little; blocks then
-// double up to the largest size.
+// double up to the largest size, small enough that a few texts kept long after their
+// features (in a cache) keep little else alive with them.
 constexpr std::size_t kFirstBlockCharacters = 512;
-constexpr std::size_t kLargestBlockCharacters = 32 * 1024;
+constexpr std::size_t kLargestBlockCharacters = 4 * 1024;
 // Longer texts get a heap block of their own, as they waste little.
 constexpr std::size_t kLongestStoredText = 1024;
 
