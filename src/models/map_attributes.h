@@ -72,6 +72,9 @@ private:
     std::vector<std::string> lastKeys_;
 };
 
+// The attribute values of one feature with their names, in one pointer: to a block of
+// names and values of its own, or to compact values in an arena's chunk, whose names the
+// chunk holds.
 class MapAttributes {
 public:
     MapAttributes() = default;
@@ -79,9 +82,9 @@ public:
     MapAttributes(MapAttributeNames names, std::vector<MapAttributeValue> values);
     MapAttributes(const MapAttributes& other);
     MapAttributes& operator=(const MapAttributes& other);
-    MapAttributes(MapAttributes&& other) noexcept;
+    MapAttributes(MapAttributes&& other) noexcept : values_(std::exchange(other.values_, 0)) {}
     MapAttributes& operator=(MapAttributes&& other) noexcept;
-    ~MapAttributes();
+    ~MapAttributes() { release(); }
 
     // Sets `name` to `value`: replaces the value in place when the name is present, else
     // appends the pair (giving this map a name list of its own).
@@ -90,10 +93,10 @@ public:
     // The value of `name`, or nothing when absent.
     std::optional<MapAttributeValue> find(QStringView name) const;
 
-    std::size_t size() const { return names_.size(); }
-    bool empty() const { return size() == 0; }
-    const MapAttributeNames& names() const { return names_; }
-    const QString& name(std::size_t index) const { return names_[index]; }
+    std::size_t size() const { return names().size(); }
+    bool empty() const { return values_ == 0; }
+    const MapAttributeNames& names() const;
+    const QString& name(std::size_t index) const { return names()[index]; }
     // The value at `index` (a text shares its characters with the one held).
     MapAttributeValue value(std::size_t index) const;
 
@@ -108,24 +111,26 @@ public:
 
 private:
     friend class MapFeatureArena;
+    struct Owned;
 
-    // A map over compact values that live elsewhere (in the arena of the features that hold
-    // it), for as long as they do; a copy of it has values of its own.
-    static MapAttributes borrowing(MapAttributeNames names, const CompactAttributeValue* values);
+    // A map over compact values in a chunk (those of the chunk's name list `nameList`), for as
+    // long as the chunk lives; a copy of it has values of its own.
+    static MapAttributes borrowing(const CompactAttributeValue* values, int nameList);
 
-    MapAttributeValue* ownValues() const { return reinterpret_cast<MapAttributeValue*>(values_); }
+    Owned* owned() const { return reinterpret_cast<Owned*>(values_); }
     const CompactAttributeValue* borrowedValues() const
     {
-        return reinterpret_cast<const CompactAttributeValue*>(values_ & ~kBorrowed);
+        return reinterpret_cast<const CompactAttributeValue*>(values_ & ~kBorrowedBits);
     }
     bool owns() const { return (values_ & kBorrowed) == 0; }
     void release() noexcept;
 
     static constexpr std::uintptr_t kBorrowed = 1;
+    // With kBorrowed: the index of the chunk's name list in the next three bits.
+    static constexpr std::uintptr_t kBorrowedBits = 0xF;
 
-    MapAttributeNames names_;
-    // names_.size() values: an array of the map's own, or, with the kBorrowed bit set, compact
-    // values it does not own.
+    // Nothing (no names, no values); an Owned block of the map's own; or, with the kBorrowed
+    // bit set, compact values it does not own.
     std::uintptr_t values_ = 0;
 };
 

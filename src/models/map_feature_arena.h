@@ -3,7 +3,7 @@
 // features and their attribute values sit in a few large blocks instead of an allocation
 // each, and every feature pointer handed out shares the ownership of the whole arena, so
 // the features live as long as any of them is held.
-#include "models/compact_attribute_value.h"
+#include "models/compact_attribute_chunk.h"
 #include "models/map_compiler_models.h"
 #include "models/shared_text_blocks.h"
 
@@ -51,10 +51,16 @@ private:
     const std::uint64_t firstSerial_;
     CompiledMapFeature* features_ = nullptr;
     std::vector<bool> made_;
-    // Attribute values in chunks that never move once made.
-    std::vector<std::unique_ptr<CompactAttributeValue[]>> valueChunks_;
-    std::size_t chunkUsed_ = 0;
-    std::size_t chunkSize_ = 0;
+    // Starts a chunk for `values` values with room for those of the features to come.
+    CompactAttributeChunk* startChunk(std::size_t values);
+
+    // Attribute values in chunks that never move once made, the newest last. Chunks are cut
+    // from slabs of a few, so that their alignment costs little.
+    std::vector<CompactAttributeChunk*> valueChunks_;
+    std::vector<void*> slabs_;
+    char* spareChunks_ = nullptr; // chunks of the newest slab not yet started
+    std::size_t spareCount_ = 0;
+    std::size_t spareCapacity_ = 0; // values each of them holds
     std::size_t attributed_ = 0; // maps made with values
     SharedTextBlocks texts_;
 };
