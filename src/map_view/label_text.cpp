@@ -30,7 +30,7 @@ std::optional<QString> labelTextOfValue(const MapAttributeValue& value)
 
 std::optional<QString> labelTextOf(const MapAttributes& attributes, QStringView field)
 {
-    const MapAttributeValue* value = attributes.find(field);
+    const std::optional<MapAttributeValue> value = attributes.find(field);
     return value ? labelTextOfValue(*value) : std::nullopt;
 }
 

@@ -1,10 +1,15 @@
 #include "models/map_attributes.h"
 
+#include "models/compact_attribute_chunk.h"
+#include "models/compact_attribute_value.h"
+
 #include "core/decoded_json.h"
 #include "core/json_reader.h"
 
 #include <QSet>
 
+#include <memory>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -84,13 +89,44 @@ MapAttributeNames::MapAttributeNames(std::vector<QString> names)
             seen.insert(name);
         }
     }
-    names_ = std::make_shared<const std::vector<QString>>(std::move(names));
+    shared_ = new Shared;
+    shared_->names = std::move(names);
+}
+
+MapAttributeNames::MapAttributeNames(const MapAttributeNames& other) noexcept : shared_(other.shared_)
+{
+    if (shared_ != nullptr)
+        shared_->holders.fetch_add(1, std::memory_order_relaxed);
+}
+
+MapAttributeNames& MapAttributeNames::operator=(const MapAttributeNames& other) noexcept
+{
+    MapAttributeNames copy(other);
+    std::swap(shared_, copy.shared_);
+    return *this;
+}
+
+MapAttributeNames& MapAttributeNames::operator=(MapAttributeNames&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        shared_ = std::exchange(other.shared_, nullptr);
+    }
+    return *this;
+}
+
+void MapAttributeNames::release() noexcept
+{
+    // The last holder frees the list once every other holder's use of it is seen.
+    if (shared_ != nullptr && shared_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete shared_;
+    shared_ = nullptr;
 }
 
 std::ptrdiff_t MapAttributeNames::indexOf(QStringView name) const
 {
     for (std::size_t i = 0; i < size(); ++i) {
-        if ((*names_)[i] == name)
+        if (shared_->names[i] == name)
             return static_cast<std::ptrdiff_t>(i);
     }
     return -1;
@@ -114,37 +150,50 @@ MapAttributeNames AttributeNamePool::namesOf(const rapidjson::Value& object)
     return last_;
 }
 
-namespace {
+// The names and values of a map of its own, in one block: the values follow the names.
+struct MapAttributes::Owned {
+    MapAttributeNames names;
 
-// A new array holding `count` values moved from `from`.
-MapAttributeValue* ownArray(MapAttributeValue* from, std::size_t count)
+    MapAttributeValue* values() { return reinterpret_cast<MapAttributeValue*>(this + 1); }
+
+    // A block for `names` (at least one) with every value null.
+    static Owned* make(MapAttributeNames names)
+    {
+        static_assert(sizeof(Owned) % alignof(MapAttributeValue) == 0);
+        const std::size_t count = names.size();
+        void* memory = ::operator new(sizeof(Owned) + count * sizeof(MapAttributeValue));
+        Owned* block = new (memory) Owned{std::move(names)};
+        std::uninitialized_default_construct_n(block->values(), count);
+        return block;
+    }
+
+    static void destroy(Owned* block) noexcept
+    {
+        std::destroy_n(block->values(), block->names.size());
+        block->~Owned();
+        ::operator delete(static_cast<void*>(block));
+    }
+};
+
+MapAttributes::MapAttributes(MapAttributeNames names, std::vector<MapAttributeValue> values)
 {
-    if (count == 0)
-        return nullptr;
-    auto* array = new MapAttributeValue[count];
-    for (std::size_t i = 0; i < count; ++i)
-        array[i] = std::move(from[i]);
-    return array;
-}
-
-} // namespace
-
-MapAttributes::MapAttributes(MapAttributeNames names, std::vector<MapAttributeValue> values) : names_(std::move(names))
-{
-    if (names_.size() != values.size())
+    if (names.size() != values.size())
         throw std::invalid_argument("attribute names and values must pair up");
-    values_ = reinterpret_cast<std::uintptr_t>(ownArray(values.data(), values.size()));
+    if (values.empty())
+        return;
+    Owned* block = Owned::make(std::move(names));
+    std::move(values.begin(), values.end(), block->values());
+    values_ = reinterpret_cast<std::uintptr_t>(block);
 }
 
-MapAttributes::MapAttributes(const MapAttributes& other) : names_(other.names_)
+MapAttributes::MapAttributes(const MapAttributes& other)
 {
-    const std::size_t count = other.size();
-    if (count == 0)
+    if (other.empty())
         return;
-    auto* array = new MapAttributeValue[count];
-    for (std::size_t i = 0; i < count; ++i)
-        array[i] = other.values()[i];
-    values_ = reinterpret_cast<std::uintptr_t>(array);
+    Owned* block = Owned::make(other.names());
+    for (std::size_t i = 0; i < block->names.size(); ++i)
+        block->values()[i] = other.value(i);
+    values_ = reinterpret_cast<std::uintptr_t>(block);
 }
 
 MapAttributes& MapAttributes::operator=(const MapAttributes& other)
@@ -156,81 +205,82 @@ MapAttributes& MapAttributes::operator=(const MapAttributes& other)
     return *this;
 }
 
-MapAttributes::MapAttributes(MapAttributes&& other) noexcept
-    : names_(std::move(other.names_)), values_(std::exchange(other.values_, 0))
-{
-    other.names_ = MapAttributeNames();
-}
-
 MapAttributes& MapAttributes::operator=(MapAttributes&& other) noexcept
 {
     if (this != &other) {
         release();
-        names_ = std::move(other.names_);
-        other.names_ = MapAttributeNames();
         values_ = std::exchange(other.values_, 0);
     }
     return *this;
 }
 
-MapAttributes::~MapAttributes()
-{
-    release();
-}
-
 void MapAttributes::release() noexcept
 {
-    if (owns())
-        delete[] values();
+    if (values_ != 0 && owns())
+        Owned::destroy(owned());
     values_ = 0;
 }
 
-MapAttributes MapAttributes::borrowing(MapAttributeNames names, MapAttributeValue* values)
+const MapAttributeNames& MapAttributes::names() const
+{
+    static const MapAttributeNames none;
+    if (values_ == 0)
+        return none;
+    if (owns())
+        return owned()->names;
+    return CompactAttributeChunk::holding(borrowedValues()).nameList((values_ & kBorrowedBits) >> 1);
+}
+
+MapAttributeValue MapAttributes::value(std::size_t index) const
+{
+    return owns() ? owned()->values()[index] : borrowedValues()[index].value();
+}
+
+MapAttributes MapAttributes::borrowing(const CompactAttributeValue* values, int nameList)
 {
     MapAttributes map;
-    map.names_ = std::move(names);
-    if (map.names_.size() > 0)
-        map.values_ = reinterpret_cast<std::uintptr_t>(values) | kBorrowed;
+    map.values_ = reinterpret_cast<std::uintptr_t>(values) | (std::uintptr_t(nameList) << 1) | kBorrowed;
     return map;
 }
 
 void MapAttributes::set(const QString& name, MapAttributeValue value)
 {
-    const std::ptrdiff_t index = names_.indexOf(name);
+    const std::ptrdiff_t index = names().indexOf(name);
     if (index >= 0) {
         if (!owns())
             *this = MapAttributes(*this);
-        values()[static_cast<std::size_t>(index)] = std::move(value);
+        owned()->values()[static_cast<std::size_t>(index)] = std::move(value);
         return;
     }
     const std::size_t count = size();
     std::vector<QString> names;
     names.reserve(count + 1);
     for (std::size_t i = 0; i < count; ++i)
-        names.push_back(names_[i]);
+        names.push_back(this->name(i));
     names.push_back(name);
-    MapAttributeNames grown(std::move(names));
-    auto* array = new MapAttributeValue[count + 1];
+    Owned* grown = Owned::make(MapAttributeNames(std::move(names)));
     for (std::size_t i = 0; i < count; ++i)
-        array[i] = owns() ? std::move(values()[i]) : values()[i];
-    array[count] = std::move(value);
+        grown->values()[i] = owns() ? std::move(owned()->values()[i]) : this->value(i);
+    grown->values()[count] = std::move(value);
     release();
-    names_ = std::move(grown);
-    values_ = reinterpret_cast<std::uintptr_t>(array);
+    values_ = reinterpret_cast<std::uintptr_t>(grown);
 }
 
-const MapAttributeValue* MapAttributes::find(QStringView name) const
+std::optional<MapAttributeValue> MapAttributes::find(QStringView name) const
 {
-    const std::ptrdiff_t index = names_.indexOf(name);
-    return index < 0 ? nullptr : &values()[static_cast<std::size_t>(index)];
+    const std::ptrdiff_t index = names().indexOf(name);
+    if (index < 0)
+        return std::nullopt;
+    return value(static_cast<std::size_t>(index));
 }
 
 void MapAttributes::toJson(JsonWriter& out) const
 {
     out.beginObject();
-    for (std::size_t i = 0; i < size(); ++i) {
-        out.key(names_[i]);
-        writeAttributeValue(out, values()[i]);
+    const MapAttributeNames& names = this->names();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        out.key(names[i]);
+        writeAttributeValue(out, value(i));
     }
     out.endObject();
 }

@@ -10,14 +10,18 @@
 
 #include <rapidjson/document.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 namespace formloom {
+
+class CompactAttributeValue;
 
 // Nothing (null), a boolean, an integer, a floating-point number or a text.
 using MapAttributeValue = std::variant<std::monostate, bool, std::int64_t, double, QString>;
@@ -31,16 +35,29 @@ public:
     MapAttributeNames() = default;
     // Throws std::invalid_argument when a name repeats.
     explicit MapAttributeNames(std::vector<QString> names);
+    MapAttributeNames(const MapAttributeNames& other) noexcept;
+    MapAttributeNames& operator=(const MapAttributeNames& other) noexcept;
+    MapAttributeNames(MapAttributeNames&& other) noexcept : shared_(std::exchange(other.shared_, nullptr)) {}
+    MapAttributeNames& operator=(MapAttributeNames&& other) noexcept;
+    ~MapAttributeNames() { release(); }
 
-    std::size_t size() const { return names_ ? names_->size() : 0; }
-    const QString& operator[](std::size_t index) const { return (*names_)[index]; }
+    std::size_t size() const { return shared_ ? shared_->names.size() : 0; }
+    const QString& operator[](std::size_t index) const { return shared_->names[index]; }
     // The position of `name`, or -1 when absent.
     std::ptrdiff_t indexOf(QStringView name) const;
     // Whether both hold the very same list.
-    bool sharesWith(const MapAttributeNames& other) const { return names_ == other.names_; }
+    bool sharesWith(const MapAttributeNames& other) const { return shared_ == other.shared_; }
 
 private:
-    std::shared_ptr<const std::vector<QString>> names_;
+    // The list with its count of holders: one pointer per holder, as every feature holds one.
+    struct Shared {
+        std::atomic<std::size_t> holders{1};
+        std::vector<QString> names;
+    };
+
+    void release() noexcept;
+
+    Shared* shared_ = nullptr;
 };
 
 // Hands consecutive JSON objects with the same keys one shared name list. One per reader;
@@ -55,6 +72,9 @@ private:
     std::vector<std::string> lastKeys_;
 };
 
+// The attribute values of one feature with their names, in one pointer: to a block of
+// names and values of its own, or to compact values in an arena's chunk, whose names the
+// chunk holds.
 class MapAttributes {
 public:
     MapAttributes() = default;
@@ -62,22 +82,23 @@ public:
     MapAttributes(MapAttributeNames names, std::vector<MapAttributeValue> values);
     MapAttributes(const MapAttributes& other);
     MapAttributes& operator=(const MapAttributes& other);
-    MapAttributes(MapAttributes&& other) noexcept;
+    MapAttributes(MapAttributes&& other) noexcept : values_(std::exchange(other.values_, 0)) {}
     MapAttributes& operator=(MapAttributes&& other) noexcept;
-    ~MapAttributes();
+    ~MapAttributes() { release(); }
 
     // Sets `name` to `value`: replaces the value in place when the name is present, else
     // appends the pair (giving this map a name list of its own).
     void set(const QString& name, MapAttributeValue value);
 
-    // The value of `name`, or nullptr when absent.
-    const MapAttributeValue* find(QStringView name) const;
+    // The value of `name`, or nothing when absent.
+    std::optional<MapAttributeValue> find(QStringView name) const;
 
-    std::size_t size() const { return names_.size(); }
-    bool empty() const { return size() == 0; }
-    const MapAttributeNames& names() const { return names_; }
-    const QString& name(std::size_t index) const { return names_[index]; }
-    const MapAttributeValue& value(std::size_t index) const { return values()[index]; }
+    std::size_t size() const { return names().size(); }
+    bool empty() const { return values_ == 0; }
+    const MapAttributeNames& names() const;
+    const QString& name(std::size_t index) const { return names()[index]; }
+    // The value at `index` (a text shares its characters with the one held).
+    MapAttributeValue value(std::size_t index) const;
 
     // Writes the map in order. Throws JsonWriteError for a number that is not finite.
     void toJson(JsonWriter& out) const;
@@ -90,20 +111,26 @@ public:
 
 private:
     friend class MapFeatureArena;
+    struct Owned;
 
-    // A map over values that live elsewhere (in the arena of the features that hold it), for
-    // as long as they do; a copy of it has values of its own.
-    static MapAttributes borrowing(MapAttributeNames names, MapAttributeValue* values);
+    // A map over compact values in a chunk (those of the chunk's name list `nameList`), for as
+    // long as the chunk lives; a copy of it has values of its own.
+    static MapAttributes borrowing(const CompactAttributeValue* values, int nameList);
 
-    MapAttributeValue* values() const { return reinterpret_cast<MapAttributeValue*>(values_ & ~kBorrowed); }
+    Owned* owned() const { return reinterpret_cast<Owned*>(values_); }
+    const CompactAttributeValue* borrowedValues() const
+    {
+        return reinterpret_cast<const CompactAttributeValue*>(values_ & ~kBorrowedBits);
+    }
     bool owns() const { return (values_ & kBorrowed) == 0; }
     void release() noexcept;
 
     static constexpr std::uintptr_t kBorrowed = 1;
+    // With kBorrowed: the index of the chunk's name list in the next three bits.
+    static constexpr std::uintptr_t kBorrowedBits = 0xF;
 
-    MapAttributeNames names_;
-    // names_.size() values: an array of the map's own, or, with the kBorrowed bit set, values it
-    // does not own.
+    // Nothing (no names, no values); an Owned block of the map's own; or, with the kBorrowed
+    // bit set, compact values it does not own.
     std::uintptr_t values_ = 0;
 };
 

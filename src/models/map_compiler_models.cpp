@@ -50,7 +50,8 @@ std::size_t jsonSizeBound(const CompiledMapFeature& feature)
     const MapAttributes& attributes = feature.attributes();
     for (std::size_t i = 0; i < attributes.size(); ++i) {
         bound += 3 * std::size_t(attributes.name(i).size()) + 8;
-        const auto* text = std::get_if<QString>(&attributes.value(i));
+        const MapAttributeValue value = attributes.value(i);
+        const auto* text = std::get_if<QString>(&value);
         bound += text != nullptr ? 3 * std::size_t(text->size()) + 2 : kNumber;
     }
     return bound;

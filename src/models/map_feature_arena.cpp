@@ -7,14 +7,6 @@
 
 namespace formloom {
 
-namespace {
-
-// Values per chunk: large enough that chunks are few, small enough that the last one of an
-// arena wastes little.
-constexpr std::size_t kValuesPerChunk = 4096;
-
-} // namespace
-
 std::shared_ptr<MapFeatureArena> MapFeatureArena::create(std::size_t capacity)
 {
     return std::shared_ptr<MapFeatureArena>(new MapFeatureArena(capacity));
@@ -37,28 +29,58 @@ MapFeatureArena::~MapFeatureArena()
     }
     if (features_ != nullptr)
         ::operator delete(static_cast<void*>(features_), std::align_val_t(alignof(CompiledMapFeature)));
+    for (CompactAttributeChunk* chunk : valueChunks_)
+        CompactAttributeChunk::end(chunk);
+    for (void* slab : slabs_)
+        ::operator delete(slab, std::align_val_t(CompactAttributeChunk::kBytes));
 }
 
-MapAttributes MapFeatureArena::attributes(MapAttributeNames names, std::span<MapAttributeValue> values)
+MapAttributes MapFeatureArena::attributes(MapAttributeNames names, std::span<const MapAttributeValue> values)
 {
     if (names.size() != values.size())
         throw std::invalid_argument("attribute names and values must pair up");
     if (values.empty())
-        return MapAttributes::borrowing(std::move(names), nullptr);
-    if (chunkUsed_ + values.size() > chunkSize_) {
-        // Sized for the features still to come with as many values, so a small arena takes
-        // little more than its values.
-        const std::size_t toCome = capacity_ > attributed_ ? capacity_ - attributed_ : 1;
-        chunkSize_ = std::max(values.size(), std::min(kValuesPerChunk, toCome * values.size()));
-        valueChunks_.push_back(std::make_unique<MapAttributeValue[]>(chunkSize_));
-        chunkUsed_ = 0;
+        return MapAttributes();
+    CompactAttributeChunk* chunk = valueChunks_.empty() ? nullptr : valueChunks_.back();
+    int nameList = chunk != nullptr && chunk->room() >= values.size() ? chunk->nameListOf(names) : -1;
+    // More values than a chunk holds, or names that change too often to fill chunks (the
+    // newest has its lists taken while three quarters of it are empty): a map of its own.
+    const bool namesChurn = nameList < 0 && chunk != nullptr && chunk->room() >= values.size() &&
+                            4 * chunk->room() > 3 * chunk->capacity();
+    if (values.size() > CompactAttributeChunk::largestCapacity() || namesChurn)
+        return MapAttributes(std::move(names), std::vector<MapAttributeValue>(values.begin(), values.end()));
+    if (nameList < 0) {
+        chunk = startChunk(values.size());
+        nameList = chunk->nameListOf(names);
     }
-    MapAttributeValue* at = valueChunks_.back().get() + chunkUsed_;
-    chunkUsed_ += values.size();
     ++attributed_;
-    for (std::size_t i = 0; i < values.size(); ++i)
-        at[i] = std::move(values[i]);
-    return MapAttributes::borrowing(std::move(names), at);
+    return MapAttributes::borrowing(chunk->add(values), nameList);
+}
+
+CompactAttributeChunk* MapFeatureArena::startChunk(std::size_t values)
+{
+    constexpr std::size_t kChunkBytes = CompactAttributeChunk::kBytes;
+    constexpr std::size_t kLargest = CompactAttributeChunk::largestCapacity();
+    constexpr std::size_t kChunksPerSlab = 16;
+    valueChunks_.reserve(valueChunks_.size() + 1);
+    if (spareCount_ == 0) {
+        // Sized for the features still to come with as many values, so a small arena takes
+        // little more than its values: one chunk of their size, or several of the largest.
+        const std::size_t toCome = capacity_ > attributed_ ? capacity_ - attributed_ : 1;
+        const std::size_t wanted = std::max(values, toCome * values);
+        const std::size_t chunks = std::min(kChunksPerSlab, (wanted + kLargest - 1) / kLargest);
+        spareCapacity_ = chunks > 1 ? kLargest : wanted;
+        const std::size_t bytes = chunks > 1 ? chunks * kChunkBytes : CompactAttributeChunk::bytesFor(wanted);
+        slabs_.reserve(slabs_.size() + 1);
+        spareChunks_ = static_cast<char*>(::operator new(bytes, std::align_val_t(kChunkBytes)));
+        slabs_.push_back(spareChunks_);
+        spareCount_ = chunks;
+    }
+    CompactAttributeChunk* chunk = CompactAttributeChunk::makeAt(spareChunks_, spareCapacity_);
+    spareChunks_ += kChunkBytes;
+    --spareCount_;
+    valueChunks_.push_back(chunk);
+    return chunk;
 }
 
 void MapFeatureArena::emplace(std::size_t slot, std::int64_t id, MapGeometry geometry, MapAttributes attributes)

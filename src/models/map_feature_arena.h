@@ -3,12 +3,15 @@
 // features and their attribute values sit in a few large blocks instead of an allocation
 // each, and every feature pointer handed out shares the ownership of the whole arena, so
 // the features live as long as any of them is held.
+#include "models/compact_attribute_chunk.h"
 #include "models/map_compiler_models.h"
+#include "models/shared_text_blocks.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace formloom {
@@ -23,9 +26,14 @@ public:
 
     std::size_t capacity() const { return capacity_; }
 
-    // Moves `values` (one per name) into the arena and returns a map that reads them there;
-    // it is meant for a feature of this arena (a copy of it has values of its own).
-    MapAttributes attributes(MapAttributeNames names, std::span<MapAttributeValue> values);
+    // Takes `values` (one per name) into the arena, in their compact form, and returns a map
+    // that reads them there; it is meant for a feature of this arena (a copy of it has values
+    // of its own).
+    MapAttributes attributes(MapAttributeNames names, std::span<const MapAttributeValue> values);
+
+    // A text value for a feature of this arena, its characters in the arena's text blocks (a
+    // copy kept after the arena is gone stays valid; see SharedTextBlocks).
+    QString text(std::string_view utf8) { return texts_.fromUtf8(utf8); }
 
     // Makes the feature of `slot` (below the capacity, each slot once).
     void emplace(std::size_t slot, std::int64_t id, MapGeometry geometry, MapAttributes attributes);
@@ -43,11 +51,18 @@ private:
     const std::uint64_t firstSerial_;
     CompiledMapFeature* features_ = nullptr;
     std::vector<bool> made_;
-    // Attribute values in chunks that never move once made.
-    std::vector<std::unique_ptr<MapAttributeValue[]>> valueChunks_;
-    std::size_t chunkUsed_ = 0;
-    std::size_t chunkSize_ = 0;
+    // Starts a chunk for `values` values with room for those of the features to come.
+    CompactAttributeChunk* startChunk(std::size_t values);
+
+    // Attribute values in chunks that never move once made, the newest last. Chunks are cut
+    // from slabs of a few, so that their alignment costs little.
+    std::vector<CompactAttributeChunk*> valueChunks_;
+    std::vector<void*> slabs_;
+    char* spareChunks_ = nullptr; // chunks of the newest slab not yet started
+    std::size_t spareCount_ = 0;
+    std::size_t spareCapacity_ = 0; // values each of them holds
     std::size_t attributed_ = 0; // maps made with values
+    SharedTextBlocks texts_;
 };
 
 } // namespace formloom

@@ -189,11 +189,10 @@ struct MapGeometry::PassThrough {
     rapidjson::Value value;
 };
 
-MapGeometry::MapGeometry(const MapGeometry& other) noexcept
-    : storage_(other.storage_), type_(other.type_), inline_(other.inline_), singlePart_(other.singlePart_)
+MapGeometry::MapGeometry(const MapGeometry& other) noexcept : storage_(other.storage_)
 {
-    if (!inline_ && storage_.block != nullptr)
-        storage_.block->refs.fetch_add(1, std::memory_order_relaxed);
+    if (!isInline() && storage_.boxed.block != nullptr)
+        storage_.boxed.block->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
 MapGeometry& MapGeometry::operator=(const MapGeometry& other) noexcept
@@ -205,13 +204,9 @@ MapGeometry& MapGeometry::operator=(const MapGeometry& other) noexcept
     return *this;
 }
 
-MapGeometry::MapGeometry(MapGeometry&& other) noexcept
-    : storage_(other.storage_), type_(other.type_), inline_(other.inline_), singlePart_(other.singlePart_)
+MapGeometry::MapGeometry(MapGeometry&& other) noexcept : storage_(other.storage_)
 {
-    other.storage_.block = nullptr;
-    other.inline_ = false;
-    other.singlePart_ = false;
-    other.type_ = Type::Other;
+    other.box(nullptr, Type::Other, false);
 }
 
 MapGeometry& MapGeometry::operator=(MapGeometry&& other) noexcept
@@ -219,13 +214,7 @@ MapGeometry& MapGeometry::operator=(MapGeometry&& other) noexcept
     if (this != &other) {
         release();
         storage_ = other.storage_;
-        type_ = other.type_;
-        inline_ = other.inline_;
-        singlePart_ = other.singlePart_;
-        other.storage_.block = nullptr;
-        other.inline_ = false;
-        other.singlePart_ = false;
-        other.type_ = Type::Other;
+        other.box(nullptr, Type::Other, false);
     }
     return *this;
 }
@@ -235,12 +224,25 @@ MapGeometry::~MapGeometry()
     release();
 }
 
+bool MapGeometry::looksLikeTag(double y)
+{
+    std::uint64_t word;
+    std::memcpy(&word, &y, sizeof word);
+    return (word & kMarkBits) == kBoxMark;
+}
+
+void MapGeometry::box(Block* block, Type type, bool singlePart)
+{
+    storage_.boxed.block = block;
+    storage_.boxed.tag = kBoxMark | std::uint64_t(type) | (singlePart ? kSinglePartBit : 0);
+}
+
 void MapGeometry::release() noexcept
 {
-    if (inline_ || storage_.block == nullptr)
+    if (isInline() || storage_.boxed.block == nullptr)
         return;
-    Block* b = storage_.block;
-    storage_.block = nullptr;
+    Block* b = storage_.boxed.block;
+    storage_.boxed.block = nullptr;
     if (b->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     delete b->passThrough;
@@ -287,14 +289,12 @@ MapGeometry MapGeometry::make(Type type, bool singlePart, std::span<const double
     }
     validate(type, singlePart, xy.size(), partEnds, polygonEnds);
     MapGeometry g;
-    g.type_ = type;
-    g.singlePart_ = singlePart;
-    if (type == Type::Point && singlePart && xy.size() == 2 && kept == nullptr) {
-        g.inline_ = true;
+    if (type == Type::Point && singlePart && xy.size() == 2 && kept == nullptr && !looksLikeTag(xy[1])) {
         g.storage_.point[0] = xy[0];
         g.storage_.point[1] = xy[1];
         return g;
     }
+    g.box(nullptr, type, singlePart);
     if (xy.empty() && partEnds.empty() && polygonEnds.empty() && kept == nullptr)
         return g;
     const std::size_t ends = partEnds.size() + polygonEnds.size();
@@ -310,7 +310,7 @@ MapGeometry MapGeometry::make(Type type, bool singlePart, std::span<const double
         std::memcpy(b->ends(), partEnds.data(), partEnds.size_bytes());
     if (!polygonEnds.empty())
         std::memcpy(b->ends() + partEnds.size(), polygonEnds.data(), polygonEnds.size_bytes());
-    g.storage_.block = b;
+    g.box(b, type, singlePart);
     return g;
 }
 
@@ -389,9 +389,9 @@ std::string_view MapGeometry::typeName(Type type)
 
 std::size_t MapGeometry::polygonCount() const
 {
-    if (type_ == Type::Polygon)
+    if (type() == Type::Polygon)
         return 1;
-    return type_ == Type::MultiPolygon && block() != nullptr ? block()->polygons : 0;
+    return type() == Type::MultiPolygon && block() != nullptr ? block()->polygons : 0;
 }
 
 void MapGeometry::writePart(JsonWriter& out, std::size_t index) const
@@ -405,7 +405,7 @@ void MapGeometry::writePart(JsonWriter& out, std::size_t index) const
 
 void MapGeometry::writeTypedCoordinates(JsonWriter& out) const
 {
-    switch (type_) {
+    switch (type()) {
     case Type::Point:
         out.beginArray();
         if (positionCount() >= 1)
@@ -454,7 +454,7 @@ void MapGeometry::toJson(JsonWriter& out) const
         return;
     }
     out.beginObject();
-    out.key("type").stringUtf8(typeName(type_));
+    out.key("type").stringUtf8(typeName(type()));
     out.key("coordinates");
     writeTypedCoordinates(out);
     out.endObject();

@@ -9,7 +9,8 @@
 // read from and written back unchanged; the typed view then holds the valid positions
 // only (lists whose first two entries are numbers), so every consumer reads the same flat
 // arrays either way. A geometry never changes once made; copies share its storage: a lone
-// point sits inline, anything else in one heap block of counts, coordinates and ends.
+// point sits inline, anything else in one heap block of counts, coordinates and ends. It
+// takes 16 bytes either way.
 #include "core/json_writer.h"
 
 #include <rapidjson/document.h>
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -65,7 +67,7 @@ public:
     void toJson(JsonWriter& out) const;
 
     // The type; Other for a type text that is none of the six (compared exactly).
-    Type type() const { return type_; }
+    Type type() const { return isInline() ? Type::Point : Type(tag() & kTypeBits); }
     // "Point", "MultiPoint", …; empty for Other.
     static std::string_view typeName(Type type);
 
@@ -77,7 +79,7 @@ public:
     // Every valid position, x then y.
     std::span<const double> coordinates() const
     {
-        if (inline_)
+        if (isInline())
             return std::span<const double>(storage_.point, 2);
         const Block* b = block();
         return b != nullptr ? std::span<const double>(b->xy(), 2 * std::size_t(b->positions))
@@ -86,7 +88,7 @@ public:
     // The number of valid positions.
     std::size_t positionCount() const
     {
-        if (inline_)
+        if (isInline())
             return 1;
         return block() != nullptr ? block()->positions : 0;
     }
@@ -95,13 +97,13 @@ public:
     // were of the wrong shape); one per line or ring otherwise.
     std::size_t partCount() const
     {
-        if (singlePart_)
+        if (singlePart())
             return 1;
         return block() != nullptr ? block()->parts : 0;
     }
     // The index of the first position of a part, and the index just past its last.
     std::size_t partBegin(std::size_t part) const { return part == 0 ? 0 : partEnd(part - 1); }
-    std::size_t partEnd(std::size_t part) const { return singlePart_ ? positionCount() : block()->ends()[part]; }
+    std::size_t partEnd(std::size_t part) const { return singlePart() ? positionCount() : block()->ends()[part]; }
     // The positions of one part, x then y.
     std::span<const double> part(std::size_t index) const
     {
@@ -115,7 +117,7 @@ public:
     std::size_t polygonPartBegin(std::size_t polygon) const { return polygon == 0 ? 0 : polygonPartEnd(polygon - 1); }
     std::size_t polygonPartEnd(std::size_t polygon) const
     {
-        return type_ == Type::Polygon ? partCount() : block()->ends()[block()->parts + polygon];
+        return type() == Type::Polygon ? partCount() : block()->ends()[block()->parts + polygon];
     }
 
 private:
@@ -138,6 +140,7 @@ private:
     };
     static_assert(sizeof(Block) % alignof(double) == 0);
 
+    // No geometry: type Other, no positions.
     MapGeometry() = default;
     // A geometry of `type` holding the arrays, checked, and the kept value (owned by it).
     static MapGeometry make(Type type, bool singlePart, std::span<const double> xy,
@@ -145,19 +148,43 @@ private:
                             PassThrough* passThrough);
     static void validate(Type type, bool singlePart, std::size_t values, std::span<const std::uint32_t> partEnds,
                          std::span<const std::uint32_t> polygonEnds);
-    const Block* block() const { return inline_ ? nullptr : storage_.block; }
+    const Block* block() const { return isInline() ? nullptr : storage_.boxed.block; }
     void release() noexcept;
     void writeTypedCoordinates(JsonWriter& out) const;
     void writePart(JsonWriter& out, std::size_t part) const;
 
-    // A lone point without kept content sits in the geometry itself; anything else in its block.
+    // A lone point without kept content sits in the geometry itself as its two numbers.
+    // Anything else is its block (or none) beside a tag: a NaN of a payload that no lone
+    // point's y is stored with (such a point takes a block), whose low bits hold the type and
+    // whether the geometry is of one part.
+    static constexpr std::uint64_t kBoxMark = 0x7FF1B0C5'00000000;
+    static constexpr std::uint64_t kMarkBits = 0xFFFFFFFF'00000000;
+    static constexpr std::uint64_t kTypeBits = 0xFF;
+    static constexpr std::uint64_t kSinglePartBit = 0x100;
+
+    // The second word, read as bits whichever form it holds.
+    std::uint64_t tag() const
+    {
+        std::uint64_t word;
+        std::memcpy(&word, reinterpret_cast<const char*>(&storage_) + sizeof(double), sizeof word);
+        return word;
+    }
+    bool isInline() const { return (tag() & kMarkBits) != kBoxMark; }
+    bool singlePart() const { return isInline() || (tag() & kSinglePartBit) != 0; }
+    // Whether `y` could not be told from a tag, so that its point needs a block.
+    static bool looksLikeTag(double y);
+    // Makes this the boxed form of `block`.
+    void box(Block* block, Type type, bool singlePart);
+
     union Storage {
         double point[2];
-        Block* block;
-    } storage_{.block = nullptr};
-    Type type_ = Type::Other;
-    bool inline_ = false;
-    bool singlePart_ = false;
+        struct {
+            Block* block;
+            std::uint64_t tag;
+        } boxed;
+    } storage_{.boxed = {nullptr, kBoxMark | std::uint64_t(Type::Other)}};
 };
+
+static_assert(sizeof(MapGeometry) == 16);
 
 } // namespace formloom

@@ -84,8 +84,8 @@ const SetTaps kSets[] = {
 
 QString attributeText(const CompiledMapFeature& feature, const char* field)
 {
-    const MapAttributeValue* value = feature.attributes().find(QString::fromUtf8(field));
-    const QString* text = value != nullptr ? std::get_if<QString>(value) : nullptr;
+    const std::optional<MapAttributeValue> value = feature.attributes().find(QString::fromUtf8(field));
+    const QString* text = value ? std::get_if<QString>(&*value) : nullptr;
     return text != nullptr ? *text : QString();
 }
 

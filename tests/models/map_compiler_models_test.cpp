@@ -151,9 +151,9 @@ TEST(MapAttributes, KeepInsertionOrderAndReplaceInPlace)
     attributes.set(QStringLiteral("a"), 1.5);
     attributes.set(QStringLiteral("b"), QStringLiteral("x"));
     EXPECT_EQ(jsonText(attributes), R"({"b":"x","a":1.5})");
-    ASSERT_NE(attributes.find(u"a"), nullptr);
+    ASSERT_TRUE(attributes.find(u"a"));
     EXPECT_EQ(std::get<double>(*attributes.find(u"a")), 1.5);
-    EXPECT_EQ(attributes.find(u"c"), nullptr);
+    EXPECT_FALSE(attributes.find(u"c"));
 
     // A shared name list is copied, not changed, when one map gains a name.
     const MapAttributeNames names({QStringLiteral("a")});

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <string>
 
 using namespace formloom;
 using formloom::test::jsonText;
@@ -28,8 +30,6 @@ TEST(MapFeatureArena, FeaturesAndTheirValuesLiveAsLongAsAnyPointerToThem)
             std::vector<MapAttributeValue> values = {QStringLiteral("feature %1").arg(slot), std::int64_t(slot)};
             arena->emplace(slot, std::int64_t(10 + slot), MapGeometry::point(double(slot), 1.0),
                            arena->attributes(twoNames(), values));
-            // The values are moved into the arena.
-            EXPECT_TRUE(std::get<QString>(values[0]).isEmpty());
         }
         features = {arena->feature(0), arena->feature(2)};
         // A copy of a map whose values live in the arena has values of its own.
@@ -68,4 +68,68 @@ TEST(MapFeatureArena, SerialsAreUniqueAmongAllFeaturesAndIdsCanBeGivenOnce)
     EXPECT_EQ(first->feature(0)->id(), 1);
     EXPECT_THROW(MapFeatureArena::create(1)->feature(0), std::logic_error);
     EXPECT_THROW(first->emplace(2, 1, MapGeometry::point(0, 0), MapAttributes()), std::logic_error);
+}
+
+TEST(MapFeatureArena, EveryFeatureKeepsItsOwnNamesHoweverOftenTheyChange)
+{
+    // How the name list of feature i is chosen, over arenas of several sizes: one list for all,
+    // lists in runs, a few lists in turn, as many lists in turn as a chunk can tell apart and
+    // more, a new list for each feature, and maps with more values than a chunk holds.
+    struct Pattern {
+        const char* what;
+        std::size_t lists;
+        std::function<std::size_t(std::size_t)> listOf;
+        std::size_t values = 3;
+    };
+    const Pattern patterns[] = {
+        {"one list", 1, [](std::size_t) { return 0; }},
+        {"runs of 500", 40, [](std::size_t i) { return i / 500; }},
+        {"three in turn", 3, [](std::size_t i) { return i % 3; }},
+        {"seven in turn", 7, [](std::size_t i) { return i % 7; }},
+        {"eight in turn", 8, [](std::size_t i) { return i % 8; }},
+        {"a new list each", 20000, [](std::size_t i) { return i; }},
+        {"many values", 2, [](std::size_t i) { return i % 2; }, 5000},
+    };
+    for (const Pattern& pattern : patterns) {
+        for (const std::size_t capacity : {std::size_t(1), std::size_t(20), std::size_t(20000)}) {
+            SCOPED_TRACE(std::string(pattern.what) + ", " + std::to_string(capacity) + " features");
+            const std::size_t valueCount = capacity > 20 && pattern.values > 3 ? 3 : pattern.values;
+            std::vector<MapAttributeNames> lists;
+            for (std::size_t l = 0; l < std::min(pattern.lists, capacity); ++l) {
+                std::vector<QString> names;
+                for (std::size_t k = 0; k < valueCount; ++k)
+                    names.push_back(QStringLiteral("list %1 name %2").arg(l).arg(k));
+                lists.emplace_back(std::move(names));
+            }
+            std::vector<MapFeaturePointer> features;
+            {
+                const std::shared_ptr<MapFeatureArena> arena = MapFeatureArena::create(capacity);
+                for (std::size_t i = 0; i < capacity; ++i) {
+                    const std::vector<MapAttributeValue> values = {
+                        arena->text(std::to_string(i)), std::int64_t(i), double(i) / 4,
+                    };
+                    std::vector<MapAttributeValue> all(valueCount);
+                    for (std::size_t k = 0; k < valueCount; ++k)
+                        all[k] = values[k % values.size()];
+                    arena->emplace(i, std::int64_t(i), MapGeometry::point(0, 0),
+                                   arena->attributes(lists[pattern.listOf(i) % lists.size()], all));
+                }
+                for (std::size_t i = 0; i < capacity; ++i)
+                    features.push_back(arena->feature(i));
+            }
+            for (std::size_t i = 0; i < capacity; ++i) {
+                const MapAttributes& attributes = features[i]->attributes();
+                ASSERT_TRUE(attributes.names().sharesWith(lists[pattern.listOf(i) % lists.size()])) << i;
+                ASSERT_EQ(attributes.size(), valueCount);
+                ASSERT_EQ(attributes.value(0), MapAttributeValue(QString::number(i)));
+                if (valueCount > 2) {
+                    ASSERT_EQ(attributes.value(1), MapAttributeValue(std::int64_t(i)));
+                    ASSERT_EQ(attributes.value(valueCount - 1), attributes.value((valueCount - 1) % 3));
+                }
+                const MapAttributes copy = attributes;
+                ASSERT_TRUE(copy.names().sharesWith(attributes.names()));
+                ASSERT_EQ(jsonText(copy), jsonText(attributes));
+            }
+        }
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
@@ -161,7 +162,47 @@ TEST(MapGeometry, CopiesShareTheirStorageAndOutliveTheOriginal)
     const MapGeometry pointCopy = point;
     EXPECT_NE(pointCopy.coordinates().data(), point.coordinates().data());
     EXPECT_EQ(geometryText(pointCopy), R"({"type":"Point","coordinates":[1.5,-2.5]})");
-    EXPECT_LE(sizeof(MapGeometry), 24u);
+    EXPECT_LE(sizeof(MapGeometry), 16u);
+}
+
+TEST(MapGeometry, ALonePointKeepsEveryBitOfItsNumbers)
+{
+    // Quiet and signalling NaNs of several payloads (among them those of the internal tag,
+    // whatever it is), infinities, zeros of both signs and ordinary numbers, in x and in y.
+    std::vector<double> numbers = {0.0, -0.0, 1.5, -2.5e300, std::numeric_limits<double>::infinity(),
+                                   std::numeric_limits<double>::denorm_min()};
+    for (const std::uint64_t high : {0x7FF00000ull, 0x7FF1B0C5ull, 0xFFF1B0C5ull, 0x7FF80000ull, 0x7FFFFFFFull}) {
+        for (const std::uint64_t low : {0x0ull, 0x1ull, 0x105ull, 0xFFFFFFFFull}) {
+            const std::uint64_t bits = high << 32 | low;
+            if (bits == 0x7FF0000000000000ull)
+                continue; // infinity, listed above
+            double number;
+            std::memcpy(&number, &bits, sizeof number);
+            numbers.push_back(number);
+        }
+    }
+    for (const double x : numbers) {
+        for (const double y : numbers) {
+            const MapGeometry made = MapGeometry::point(x, y);
+            for (const MapGeometry& g : {made, MapGeometry(made), MapGeometry::fromFlat(MapGeometry::Type::Point,
+                                                                                        made.coordinates())}) {
+                ASSERT_EQ(g.type(), MapGeometry::Type::Point);
+                ASSERT_EQ(g.positionCount(), 1u);
+                ASSERT_EQ(g.partCount(), 1u);
+                ASSERT_EQ(g.polygonCount(), 0u);
+                ASSERT_FALSE(g.hasPassThrough());
+                const double expected[2] = {x, y};
+                ASSERT_EQ(std::memcmp(g.coordinates().data(), expected, sizeof expected), 0);
+            }
+        }
+    }
+    // A geometry moved from holds nothing.
+    MapGeometry from = MapGeometry::point(1, 2);
+    const MapGeometry to = std::move(from);
+    EXPECT_EQ(from.type(), MapGeometry::Type::Other);
+    EXPECT_EQ(from.positionCount(), 0u);
+    EXPECT_EQ(from.partCount(), 0u);
+    EXPECT_EQ(to.positionCount(), 1u);
 }
 
 TEST(MapGeometry, FlatArraysMakeWhatTheFactoriesMake)

@@ -51,8 +51,8 @@ QString AttributePageModel::cellText(int row, int column) const
     const int field = column - kFirstField;
     if (field < 0 || field >= fields_.size())
         return QString();
-    const MapAttributeValue* value = feature->attributes().find(fields_[field]);
-    return value != nullptr ? attributeValueText(*value) : QString();
+    const std::optional<MapAttributeValue> value = feature->attributes().find(fields_[field]);
+    return value ? attributeValueText(*value) : QString();
 }
 
 int AttributePageModel::rowCount(const QModelIndex& parent) const

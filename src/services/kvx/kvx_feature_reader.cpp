@@ -466,7 +466,7 @@ private:
         lookup_.assign(text);
         if (const auto found = texts.find(lookup_); found != texts.end())
             return found->second;
-        QString value = jsonString(text);
+        QString value = arena_ != nullptr ? arena_->text(text) : jsonString(text);
         if (texts.size() < kSharedTextsPerColumn)
             texts.emplace(lookup_, value);
         return value;
@@ -877,6 +877,7 @@ struct KvxFeatureStream::State {
         }
         read(entries);
         // The run's text goes before the others are told.
+        releasePages(entries.text.data(), entries.text.capacity());
         entries = {};
         std::lock_guard lock(mutex);
         --busy;

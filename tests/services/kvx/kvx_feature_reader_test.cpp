@@ -4,6 +4,7 @@
 
 #include "core/json_reader.h"
 #include "services/kvx/zip_archive.h"
+#include "support/map_geometry_support.h"
 #include "support/no_free_thread_executor.h"
 
 #include <gtest/gtest.h>
@@ -133,11 +134,18 @@ void expectFeatures(KvxFeatureReader& reader, const Reference& expected)
         ASSERT_EQ(a.size(), b.size());
         for (std::size_t k = 0; k < a.size(); ++k) {
             EXPECT_EQ(a.name(k), b.name(k));
-            EXPECT_EQ(a.value(k).index(), b.value(k).index());
-            if (const double* x = std::get_if<double>(&a.value(k)))
-                EXPECT_TRUE(sameBits({x, 1}, {std::get_if<double>(&b.value(k)), 1}));
-            else
-                EXPECT_EQ(a.value(k), b.value(k));
+            const MapAttributeValue read = a.value(k);
+            const MapAttributeValue reference = b.value(k);
+            EXPECT_EQ(read.index(), reference.index());
+            if (const double* x = std::get_if<double>(&read)) {
+                EXPECT_TRUE(sameBits({x, 1}, {std::get_if<double>(&reference), 1}));
+            } else {
+                EXPECT_EQ(read, reference);
+            }
+            // A null text stays null, an empty one empty.
+            if (const QString* text = std::get_if<QString>(&read)) {
+                EXPECT_EQ(text->isNull(), std::get<QString>(reference).isNull());
+            }
         }
     }
 }
@@ -273,6 +281,33 @@ std::string largeDataFile(std::size_t features)
 TEST(KvxFeatureReader, AHandedOverTextReadsAsItsViewDoesWhileItsPagesAreGivenBack)
 {
     expectSame(QByteArray::fromStdString(largeDataFile(120'000)), true, true);
+}
+
+TEST(KvxFeatureReader, TextValuesKeptOutliveTheFeaturesThatHeldThem)
+{
+    const QByteArray text = QByteArray::fromStdString(largeDataFile(20'000));
+    const Reference expected = referenceOf(text);
+    std::vector<QString> names;
+    std::vector<MapAttributes> copies;
+    {
+        std::optional<KvxFeatureReader> stream = streamed(text, 4093);
+        ASSERT_TRUE(stream);
+        const std::vector<MapFeaturePointer> features = stream->takeFeatures();
+        ASSERT_EQ(features.size(), expected.ids.size());
+        for (std::size_t i = 0; i < features.size(); i += 7) {
+            names.push_back(std::get<QString>(*features[i]->attributes().find(u"name")));
+            copies.push_back(features[i]->attributes());
+        }
+    }
+    // The features, their arenas and text blocks are gone but for what the copies share.
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        SCOPED_TRACE(k);
+        const MapAttributes& reference = expected.attributes[7 * k];
+        EXPECT_EQ(names[k], std::get<QString>(*reference.find(u"name")));
+        EXPECT_EQ(test::jsonText(copies[k]), test::jsonText(reference));
+        names[k].append(u'!');
+        EXPECT_EQ(names[k].chopped(1), std::get<QString>(*reference.find(u"name")));
+    }
 }
 
 TEST(KvxFeatureReader, AHandedOverMalformedTextIsReadAgainForTheWholeParsesMessage)
