@@ -206,9 +206,13 @@ const MapLabelText& MapLabelTextCache::text(const QString& text, double fontSize
     const Font& font = fontOfSize(key.fontSize);
     const double halo = key.haloWidth;
     ++textsThisPass_;
+    // A text kept has characters of its own: an attribute value's text may share a block
+    // with the other texts of its layer, which the cache would keep alive.
+    key.text = QString(text.constData(), text.size());
+    const QString kept = key.text;
     return texts_
         .emplace(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
-                 std::forward_as_tuple(pass_, text, font.font, font.glyphs, halo, outlines_.get(), halos_.get()))
+                 std::forward_as_tuple(pass_, kept, font.font, font.glyphs, halo, outlines_.get(), halos_.get()))
         .first->second.text;
 }
 

@@ -1,6 +1,7 @@
 // The map's labels drawn by the Data Viewer's label pass: which features get one, their
 // text, font, colours and halo, where each kind goes, the budget, labels-only mode, texts
 // laid out once per pass, scripts beyond Latin, and frames drawn in strips.
+#include "models/shared_text_blocks.h"
 #include "screens/data_viewer/data_map_label_pass.h"
 #include "screens/data_viewer/painter_map_canvas.h"
 #include "screens/data_viewer/settled_frame_renderer.h"
@@ -565,6 +566,19 @@ TEST(DataMapLabelPass, TurnedLabelsDrawnAgainShowTheirNewColoursWithinThePainter
     const Count clipped = draw(Qt::red, Qt::blue, true);
     EXPECT_EQ(clipped.rightOfCentre, 0);
     EXPECT_GT(clipped.red, 10);
+}
+
+TEST(MapLabelTextCache, KeptTextsHoldNoneOfTheBlockTheirValueSitsIn)
+{
+    // Attribute texts read from a package share blocks of characters; a text the cache keeps
+    // after its layer is gone must not keep such a block alive.
+    SharedTextBlocks blocks;
+    const QString value = blocks.fromUtf8("Road 7");
+    MapLabelTextCache texts(QGuiApplication::font().family());
+    const MapLabelText& label = texts.text(value, 12, 1);
+    EXPECT_EQ(label.text(), value);
+    EXPECT_NE(label.text().constData(), value.constData());
+    EXPECT_EQ(&texts.text(value, 12, 1), &label);
 }
 
 TEST(MapLabelTextCache, KeepsTheUprightImagesOfTheLastPassFirstWithinItsBudget)
