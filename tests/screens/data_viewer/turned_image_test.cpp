@@ -190,8 +190,8 @@ TEST(DrawTurnedBilinear, DrawnOverAFrameAsTheSampledImageDrawnOverIt)
         }
     drawTurnedBilinear(source, source.size(), transform, strip, QPoint(3, -2), QRect(-50, -50, 200, 200),
                        TurnedDraw::Over);
-    for (int y = 0; y < strip.height(); ++y)
+    for (int y = 2; y < strip.height(); ++y) {
         for (int x = 0; x < strip.width(); ++x)
-            if (y - 2 >= 0)
-                ASSERT_EQ(premultipliedPixel(strip, x, y), premultipliedPixel(drawn, x + 3, y - 2)) << x << "," << y;
+            ASSERT_EQ(premultipliedPixel(strip, x, y), premultipliedPixel(drawn, x + 3, y - 2)) << x << "," << y;
+    }
 }
