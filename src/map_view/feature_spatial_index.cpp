@@ -1,5 +1,6 @@
 #include "map_view/feature_spatial_index.h"
 
+#include "core/parallel_for.h"
 #include "map_view/feature_draw_order.h"
 
 #include <algorithm>
@@ -99,6 +100,35 @@ FeatureSpatialIndex::FeatureSpatialIndex(std::span<const std::optional<MapRect>>
     }
 }
 
+std::size_t FeatureSpatialIndex::listedInRow(int row, int firstColumn, int lastColumn) const
+{
+    return cellStarts_[static_cast<std::size_t>(row * kGridSize + lastColumn + 1)] -
+           cellStarts_[static_cast<std::size_t>(row * kGridSize + firstColumn)];
+}
+
+std::size_t FeatureSpatialIndex::scanRow(const MapRect& rect, int row, int firstRow, int firstColumn, int lastColumn,
+                                         std::uint32_t* out) const
+{
+    // Every entry of the row's cells is written and counted in only when produced: whether
+    // it is is hard to guess from one entry to the next.
+    std::size_t produced = 0;
+    for (int c = firstColumn; c <= lastColumn; ++c) {
+        const auto k = static_cast<std::size_t>(row * kGridSize + c);
+        for (std::size_t at = cellStarts_[k]; at < cellStarts_[k + 1]; ++at) {
+            const Entry& entry = cellEntries_[at];
+            // An entry listed in several cells of the query is produced in the first of
+            // them that the scan visits, where its own first row and column meet the query's.
+            const bool first = (std::max<int>(entry.row, firstRow) == row) & (std::max<int>(entry.column, firstColumn) == c);
+            const MapRect& e = entry.rect;
+            const bool meets =
+                (e.right >= rect.left) & (e.left <= rect.right) & (e.bottom >= rect.top) & (e.top <= rect.bottom);
+            out[produced] = entry.feature;
+            produced += first & meets;
+        }
+    }
+    return produced;
+}
+
 void FeatureSpatialIndex::query(const MapRect& rect, std::vector<std::uint32_t>& out) const
 {
     out.clear();
@@ -106,31 +136,32 @@ void FeatureSpatialIndex::query(const MapRect& rect, std::vector<std::uint32_t>&
         return;
     const int r0 = rowOf(rect.top), r1 = rowOf(rect.bottom);
     const int c0 = columnOf(rect.left), c1 = columnOf(rect.right);
-    // Room for every entry of the cells, written without a branch and counted in: whether an
-    // entry is produced is hard to guess from one entry to the next.
     std::size_t listed = 0;
     for (int r = r0; r <= r1; ++r)
-        listed += cellStarts_[static_cast<std::size_t>(r * kGridSize + c1 + 1)] -
-                  cellStarts_[static_cast<std::size_t>(r * kGridSize + c0)];
-    out.resize(listed);
-    std::size_t produced = 0;
-    for (int r = r0; r <= r1; ++r) {
-        for (int c = c0; c <= c1; ++c) {
-            const auto k = static_cast<std::size_t>(r * kGridSize + c);
-            for (std::size_t at = cellStarts_[k]; at < cellStarts_[k + 1]; ++at) {
-                const Entry& entry = cellEntries_[at];
-                // An entry listed in several cells of the query is produced in the first of
-                // them that the scan visits, where its own first row and column meet the query's.
-                const bool first = (std::max<int>(entry.row, r0) == r) & (std::max<int>(entry.column, c0) == c);
-                const MapRect& e = entry.rect;
-                const bool meets = (e.right >= rect.left) & (e.left <= rect.right) & (e.bottom >= rect.top) &
-                                   (e.top <= rect.bottom);
-                out[produced] = entry.feature;
-                produced += first & meets;
-            }
-        }
+        listed += listedInRow(r, c0, c1);
+    // A query over much of a large layer (a whole view of it) scans its rows on several
+    // cores, each into a list of its own, joined in row order.
+    constexpr std::size_t kEntriesPerThread = 32768;
+    const std::size_t threads = std::min(processorCount(), listed / kEntriesPerThread);
+    if (threads >= 2 && r1 > r0) {
+        std::vector<std::vector<std::uint32_t>> rows(static_cast<std::size_t>(r1 - r0 + 1));
+        parallelFor(
+            rows.size(),
+            [&](std::size_t i) {
+                const int r = r0 + static_cast<int>(i);
+                rows[i].resize(listedInRow(r, c0, c1));
+                rows[i].resize(scanRow(rect, r, r0, c0, c1, rows[i].data()));
+            },
+            threads);
+        for (const std::vector<std::uint32_t>& row : rows)
+            out.insert(out.end(), row.begin(), row.end());
+    } else {
+        out.resize(listed);
+        std::size_t produced = 0;
+        for (int r = r0; r <= r1; ++r)
+            produced += scanRow(rect, r, r0, c0, c1, out.data() + produced);
+        out.resize(produced);
     }
-    out.resize(produced);
     for (const Entry& entry : oversize_) {
         if (rectsIntersectOrTouch(entry.rect, rect))
             out.push_back(entry.feature);

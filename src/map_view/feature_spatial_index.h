@@ -56,6 +56,14 @@ public:
     int columnOf(double x) const { return cellOf((x - extent_.left) / cellWidth_); }
 
 private:
+    // The entries listed in the cells of `row` from `firstColumn` to `lastColumn`.
+    std::size_t listedInRow(int row, int firstColumn, int lastColumn) const;
+    // Writes the features of `row`'s cells that a query of `rect` (from `firstRow` and
+    // `firstColumn` down and across, to `lastColumn`) produces there to `out`, which has room
+    // for listedInRow; returns how many.
+    std::size_t scanRow(const MapRect& rect, int row, int firstRow, int firstColumn, int lastColumn,
+                        std::uint32_t* out) const;
+
     // One feature placed in the grid.
     struct Entry {
         MapRect rect;

@@ -194,6 +194,23 @@ TEST(FeatureSpatialIndex, QueryAgreesWithTheCellByCellDescription)
     }
 }
 
+TEST(FeatureSpatialIndex, QueriesOverManyEntriesScannedOnSeveralCoresKeepTheirOrder)
+{
+    // Enough entries for a query over most of the grid to be split by rows among threads.
+    std::mt19937 random(9);
+    std::uniform_real_distribution<double> place(0.0, 1000.0);
+    std::uniform_real_distribution<double> size(0.0, 60.0);
+    Rects entries;
+    for (std::uint32_t i = 0; i < 90000; ++i) {
+        const double x = place(random), y = place(random);
+        entries.push_back(MapRect{x, y, x + size(random), y + (i % 5 == 0 ? 300.0 : size(random))});
+    }
+    const FeatureSpatialIndex index(entries);
+    for (const MapRect& r : {MapRect{-5, -5, 2000, 2000}, MapRect{100, 50, 990, 900}, MapRect{0, 400, 1000, 401}}) {
+        ASSERT_EQ(index.query(r), referenceQuery(entries, r)) << r.left << "," << r.top;
+    }
+}
+
 TEST(FeatureSpatialIndex, QueryInFeatureOrderIsTheSortedQuery)
 {
     std::mt19937 random(5);
