@@ -167,11 +167,12 @@ const QImage* MapLabelText::keptUpright(QRgb textColor, QRgb haloColor) const
     return !upright_.isNull() && uprightText_ == textColor && uprightHalo_ == haloColor ? &upright_ : nullptr;
 }
 
-void MapLabelText::keepUpright(QImage image, QRgb textColor, QRgb haloColor) const
+const QImage& MapLabelText::keepUpright(QImage image, QRgb textColor, QRgb haloColor) const
 {
     upright_ = std::move(image);
     uprightText_ = textColor;
     uprightHalo_ = haloColor;
+    return upright_;
 }
 
 } // namespace formloom

@@ -57,7 +57,8 @@ public:
     // by keepUpright; nothing when none is kept for those colours. Whoever draws the text
     // turned keeps it here, so that a text shown again is not set again.
     const QImage* keptUpright(QRgb textColor, QRgb haloColor) const;
-    void keepUpright(QImage image, QRgb textColor, QRgb haloColor) const;
+    // Keeps `image` for those colours in place of any kept before; returns the kept image.
+    const QImage& keepUpright(QImage image, QRgb textColor, QRgb haloColor) const;
     // The bytes the kept image takes; 0 without one.
     qsizetype keptUprightBytes() const { return upright_.sizeInBytes(); }
     void forgetUpright() const { upright_ = QImage(); }

@@ -9,6 +9,27 @@
 
 namespace formloom {
 
+namespace {
+
+// Makes `image` at least `size` large, and clears its top-left `size` pixels.
+void clearScratch(QImage& image, QSize size)
+{
+    if (image.width() < size.width() || image.height() < size.height()) {
+        image = QImage(size.expandedTo(image.size()), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        return;
+    }
+    for (int y = 0; y < size.height(); ++y)
+        std::memset(image.scanLine(y), 0, static_cast<std::size_t>(size.width()) * 4);
+}
+
+bool isWholePixelShift(const QTransform& t)
+{
+    return t.type() <= QTransform::TxTranslate && t.dx() == std::round(t.dx()) && t.dy() == std::round(t.dy());
+}
+
+} // namespace
+
 PainterMapCanvas::PainterMapCanvas(QPainter& painter) : painter_(painter)
 {
     // A clip the painter came with may be any shape.
@@ -50,10 +71,8 @@ QImage* PainterMapCanvas::directFrame() const
         return nullptr;
     auto* frame = static_cast<QImage*>(device);
     const QTransform& shift = painter_.transform();
-    const auto whole = [](double v) { return v == std::round(v); };
-    if (frame->format() != QImage::Format_ARGB32_Premultiplied || shift.type() > QTransform::TxTranslate ||
-        !whole(shift.dx()) || !whole(shift.dy()) || !whole(clip_.left()) || !whole(clip_.top()) ||
-        !whole(clip_.right()) || !whole(clip_.bottom()))
+    if (frame->format() != QImage::Format_ARGB32_Premultiplied || !isWholePixelShift(shift) ||
+        QRectF(clip_.toRect()) != clip_)
         return nullptr;
     // The painter's clip must still be the one this canvas set (nobody clipped it since).
     if (painter_.hasClipping() ? painter_.clipBoundingRect() != shift.inverted().mapRect(clip_)
@@ -236,16 +255,6 @@ void forEachShiftedGlyphImage(const MapLabelText& label, const QTransform& place
     });
 }
 
-// Each channel of a premultiplied pixel times a / 255, rounded.
-inline quint32 scaledPixel(quint32 x, quint32 a)
-{
-    quint32 redBlue = (x & 0xff00ffu) * a;
-    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
-    quint32 alphaGreen = ((x >> 8) & 0xff00ffu) * a;
-    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
-    return alphaGreen | redBlue;
-}
-
 // `source` drawn over `target` (both premultiplied ARGB) with its top-left pixel at `at`,
 // cut to the target.
 void blendOnto(QImage& target, QPoint at, const QImage& source)
@@ -258,12 +267,8 @@ void blendOnto(QImage& target, QPoint at, const QImage& source)
         const quint32* from = reinterpret_cast<const quint32*>(source.constScanLine(y - at.y())) - at.x();
         quint32* to = reinterpret_cast<quint32*>(target.scanLine(y));
         for (int x = left; x < right; ++x) {
-            const quint32 s = from[x];
-            const quint32 alpha = s >> 24;
-            if (alpha == 255)
-                to[x] = s;
-            else if (alpha != 0)
-                to[x] = s + scaledPixel(to[x], 255 - alpha);
+            if (from[x] != 0)
+                to[x] = premultipliedOver(from[x], to[x]);
         }
     }
 }
@@ -288,28 +293,6 @@ void PainterMapCanvas::drawGlyphHalos(const MapLabelText& label, const QTransfor
     });
 }
 
-namespace {
-
-// Makes `image` at least `size` large, and clears its top-left `size` pixels (and one more
-// row and column, which smooth sampling at the edges reads).
-void clearScratch(QImage& image, QSize size)
-{
-    const QSize needed = size + QSize(1, 1);
-    if (image.width() < needed.width() || image.height() < needed.height()) {
-        image = QImage(needed.expandedTo(image.size()), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        return;
-    }
-    for (int y = 0; y < needed.height(); ++y)
-        std::memset(image.scanLine(y), 0, static_cast<std::size_t>(needed.width()) * 4);
-}
-
-bool isWholePixelShift(const QTransform& t)
-{
-    return t.type() <= QTransform::TxTranslate && t.dx() == std::round(t.dx()) && t.dy() == std::round(t.dy());
-}
-
-} // namespace
 
 const QImage& PainterMapCanvas::uprightImage(const MapLabelText& label, const QColor& textColor,
                                              const QColor& haloColor, int margin, QSize pixels)
@@ -333,8 +316,7 @@ const QImage& PainterMapCanvas::uprightImage(const MapLabelText& label, const QC
     if (halo > 0.0 && haloColor.alpha() == 255)
         forEachShiftedGlyphImage(label, placement, haloColor, halo, blend);
     forEachShiftedGlyphImage(label, placement, textColor, 0.0, blend);
-    label.keepUpright(std::move(image), textColor.rgba(), haloColor.rgba());
-    return *label.keptUpright(textColor.rgba(), haloColor.rgba());
+    return label.keepUpright(std::move(image), textColor.rgba(), haloColor.rgba());
 }
 
 bool PainterMapCanvas::drawTurnedLabel(const MapLabelText& label, QPointF centre, double angleRadians,

@@ -30,15 +30,15 @@ inline quint32 bilinearSample(const quint32* top, const quint32* bottom, quint32
     const auto d = static_cast<short>(down);
     const auto a = static_cast<short>(across);
     // Each 16-bit lane holds at most 255 * 256: the sums never wrap.
-    const __m128i mixedDown = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(upper, _mm_set1_epi16(static_cast<short>(256 - d))),
-                      _mm_mullo_epi16(lower, _mm_set1_epi16(d))),
-        8);
+    const __m128i mixedDown =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(upper, _mm_set1_epi16(static_cast<short>(256 - d))),
+                                     _mm_mullo_epi16(lower, _mm_set1_epi16(d))),
+                       8);
     const __m128i right = _mm_srli_si128(mixedDown, 8);
-    const __m128i mixed = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(mixedDown, _mm_set1_epi16(static_cast<short>(256 - a))),
-                      _mm_mullo_epi16(right, _mm_set1_epi16(a))),
-        8);
+    const __m128i mixed =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(mixedDown, _mm_set1_epi16(static_cast<short>(256 - a))),
+                                     _mm_mullo_epi16(right, _mm_set1_epi16(a))),
+                       8);
     return static_cast<quint32>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed)));
 }
 #else
@@ -56,17 +56,6 @@ inline quint32 bilinearSample(const quint32* top, const quint32* bottom, quint32
     return mixed(mixed(top[0], bottom[0], down), mixed(top[1], bottom[1], down), across);
 }
 #endif
-
-// `s` drawn over `d` (both premultiplied): s + d * (255 - alpha of s) / 255, rounded.
-inline quint32 over(quint32 s, quint32 d)
-{
-    const quint32 a = 255 - (s >> 24);
-    quint32 redBlue = (d & 0xff00ffu) * a;
-    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
-    quint32 alphaGreen = ((d >> 8) & 0xff00ffu) * a;
-    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
-    return s + (alphaGreen | redBlue);
-}
 
 // The columns of a row where `start + x * step` (sample positions in source pixels) lies in
 // [0, limit), widened by a pixel each way for rounding, within [first, last]; `perStep` is
@@ -153,7 +142,7 @@ void drawRows(const QImage& source, QSize sourceSize, const QTransform& inverse,
                 // large frame costs more than sampling.
                 if ((top[0] | top[1] | bottom[0] | bottom[1]) == 0)
                     continue;
-                pixel = over(bilinearSample(top, bottom, across, down), pixel);
+                pixel = premultipliedOver(bilinearSample(top, bottom, across, down), pixel);
             }
         }
     }

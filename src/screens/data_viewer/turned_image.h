@@ -10,6 +10,18 @@
 
 namespace formloom {
 
+// `source` drawn over `target`, both premultiplied ARGB: source + target * (255 - the
+// source's alpha) / 255 for each channel, rounded.
+inline quint32 premultipliedOver(quint32 source, quint32 target)
+{
+    const quint32 a = 255 - (source >> 24);
+    quint32 redBlue = (target & 0xff00ffu) * a;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    quint32 alphaGreen = ((target >> 8) & 0xff00ffu) * a;
+    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return source + (alphaGreen | redBlue);
+}
+
 enum class TurnedDraw {
     // Each pixel sampled takes the sample (for a target cleared beforehand).
     Replace,
