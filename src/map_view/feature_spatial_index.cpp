@@ -118,7 +118,8 @@ std::size_t FeatureSpatialIndex::scanRow(const MapRect& rect, int row, int first
             const Entry& entry = cellEntries_[at];
             // An entry listed in several cells of the query is produced in the first of
             // them that the scan visits, where its own first row and column meet the query's.
-            const bool first = (std::max<int>(entry.row, firstRow) == row) & (std::max<int>(entry.column, firstColumn) == c);
+            const bool first =
+                (std::max<int>(entry.row, firstRow) == row) & (std::max<int>(entry.column, firstColumn) == c);
             const MapRect& e = entry.rect;
             const bool meets =
                 (e.right >= rect.left) & (e.left <= rect.right) & (e.bottom >= rect.top) & (e.top <= rect.bottom);

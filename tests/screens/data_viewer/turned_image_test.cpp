@@ -47,8 +47,7 @@ QRgb sampledAt(const QImage& image, QPointF p)
             const int y = row + dy;
             if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
                 continue;
-            const double weight =
-                (dx ? u - column : 1.0 - (u - column)) * (dy ? v - row : 1.0 - (v - row));
+            const double weight = (dx ? u - column : 1.0 - (u - column)) * (dy ? v - row : 1.0 - (v - row));
             const QRgb premultiplied = premultipliedPixel(image, x, y);
             channels[0] += weight * qRed(premultiplied);
             channels[1] += weight * qGreen(premultiplied);
@@ -152,8 +151,8 @@ TEST(DrawTurnedBilinear, DrawsNothingForTransformsItCannotSample)
 {
     const QImage source = bordered(20, 10);
     QImage target(16, 16, QImage::Format_ARGB32_Premultiplied);
-    for (const QTransform& t : {QTransform(0, 0, 0, 0, 3, 3), QTransform::fromScale(1e-4, 1e-4),
-                                QTransform::fromTranslate(1e7, 0)}) {
+    for (const QTransform& t :
+         {QTransform(0, 0, 0, 0, 3, 3), QTransform::fromScale(1e-4, 1e-4), QTransform::fromTranslate(1e7, 0)}) {
         target.fill(Qt::transparent);
         drawTurnedBilinear(source, source.size(), t, target, QPoint(), QRect(0, 0, 16, 16), TurnedDraw::Over);
         for (int y = 0; y < 16; ++y)
@@ -185,7 +184,8 @@ TEST(DrawTurnedBilinear, DrawnOverAFrameAsTheSampledImageDrawnOverIt)
     drawTurnedBilinear(source, source.size(), transform, drawn, QPoint(), area, TurnedDraw::Over);
     for (int y = 0; y < background.height(); ++y)
         for (int x = 0; x < background.width(); ++x) {
-            const QRgb want = area.contains(x, y) ? premultipliedPixel(expected, x, y) : premultipliedPixel(background, x, y);
+            const QRgb want =
+                area.contains(x, y) ? premultipliedPixel(expected, x, y) : premultipliedPixel(background, x, y);
             ASSERT_LE(largestChannelDifference(premultipliedPixel(drawn, x, y), want), 1) << x << "," << y;
         }
     drawTurnedBilinear(source, source.size(), transform, strip, QPoint(3, -2), QRect(-50, -50, 200, 200),
