@@ -289,6 +289,10 @@ rapidjson::Document parseJson(QByteArrayView bytes)
         rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
         rapidjson::Reader reader;
         result = reader.Parse<kFlags>(stream, builder);
+        // The reader takes a zero byte for the end of the text: whatever follows one after
+        // the document is more text, not the end of it.
+        if (!result.IsError() && stream.Tell() != static_cast<size_t>(bytes.size()))
+            result.Set(rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell());
         numberTooBig = builder.numberTooBig();
         loneSurrogate = builder.loneSurrogate();
         return !result.IsError();

@@ -62,6 +62,8 @@ TEST(ParseJson, RejectsBadInputWithClearMessages)
         {"{\"a\": 1", "The file is not valid JSON: the file ends early."},
         {"{\"a\": [1, ", "The file is not valid JSON: the file ends early."},
         {"{\"a\": \"tex", "The file is not valid JSON: the file ends early."},
+        {std::string("{\"a\": 1}\0{\"b\"", 13),
+         "The file is not valid JSON: the document root must not be followed by other values at byte 8."},
     };
     for (const auto& c : sentences) {
         try {

@@ -550,7 +550,8 @@ public:
             out = ParsedFeature();
             return readFromDocument(text, out);
         }
-        if (result.IsError())
+        // A zero byte ends the reader's text; one inside the entry leaves the rest unread.
+        if (result.IsError() || stream.Tell() != text.size())
             return false;
         handler_.finish();
         simplify(out);

@@ -3,6 +3,7 @@
 #include "services/kvx/kvx_feature_reader.h"
 
 #include "core/json_reader.h"
+#include "services/kvx/feature_list_scan.h"
 #include "services/kvx/zip_archive.h"
 #include "support/map_geometry_support.h"
 #include "support/no_free_thread_executor.h"
@@ -218,7 +219,15 @@ TEST(KvxFeatureStream, EndsNoEntryAtQuotesBackslashesOrBracketsInsideTexts)
 
 TEST(KvxFeatureReader, RefusesMalformedTextAsTheWholeParseDoes)
 {
-    const char* const texts[] = {
+    // A list long enough to be cut into its entries on all cores, with a zero byte and more
+    // text after one entry.
+    std::string longList = R"({"features":[)";
+    while (longList.size() < kMinParallelListText)
+        longList += R"({"id":1,"geometry":{"type":"Point","coordinates":[1,2]}},)";
+    longList += std::string("{\"id\":2}\0\0x]}", 13);
+    const std::string texts[] = {
+        longList,
+        std::string("{\"features\":[{\"id\":1}]}\0{\"id\":2}", 32),
         R"({"features":[{"geometry":{"type":"Point","coordinates":[1,2]}},{"geometry":{"type":"Point","coordinates":[1,]}}]})",
         R"({"features":[{"geometry":{"type":"Point","coordinates":[1e999,2]}}]})",
         R"({"features":[{"attributes":{"a":"\udc00"},"geometry":{"type":"Point","coordinates":[1,2]}}]})",
@@ -227,18 +236,19 @@ TEST(KvxFeatureReader, RefusesMalformedTextAsTheWholeParseDoes)
         R"({"features":[{"id":1} {"id":2}]})",
         R"({"features":[{"id":1}])",
     };
-    for (const char* text : texts) {
-        SCOPED_TRACE(text);
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 200));
+        const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
         QString expected;
         try {
-            (void)parseJson(QByteArray(text));
+            (void)parseJson(bytes);
         } catch (const JsonParseError& error) {
             expected = error.message();
         }
         ASSERT_FALSE(expected.isEmpty());
-        EXPECT_FALSE(streamed(QByteArray(text), 3));
+        EXPECT_FALSE(streamed(bytes, 3));
         try {
-            KvxFeatureReader(QByteArray(text), std::nullopt);
+            KvxFeatureReader(bytes, std::nullopt);
             ADD_FAILURE() << "read";
         } catch (const JsonParseError& error) {
             EXPECT_EQ(error.message(), expected);
