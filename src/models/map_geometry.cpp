@@ -28,13 +28,14 @@ MapGeometry::Type typeFromText(const rapidjson::Value* value)
     return MapGeometry::Type::Other;
 }
 
-// A number that the typed form stores without changing its value.
+// A number that the typed form stores without changing its value. An integer beyond the
+// 64-bit range decodes to a double, as it is written back, so it is that double.
 bool fitsDoubleExactly(const rapidjson::Value& number)
 {
     if (number.IsDouble())
         return true;
     if (!number.IsInt64())
-        return false;
+        return number.IsUint64();
     constexpr std::int64_t kLimit = std::int64_t(1) << 53;
     const std::int64_t value = number.GetInt64();
     return value >= -kLimit && value <= kLimit;
@@ -373,9 +374,16 @@ MapGeometry MapGeometry::fromJson(const rapidjson::Value& value)
     TypedShape shape;
     MapGeometryReader reader(shape);
     reader.read(type, jsonMember(value, "coordinates"));
-    const bool plainShape = value.IsObject() && value.MemberCount() == 2 &&
-                            jsonKey(value.MemberBegin()[0].name) == "type" &&
-                            jsonKey(value.MemberBegin()[1].name) == "coordinates";
+    // Plain when its members, repeated keys folded as they are written back, are the type and
+    // the coordinates in that order.
+    bool plainShape = value.IsObject() && value.MemberCount() == 2 &&
+                      jsonKey(value.MemberBegin()[0].name) == "type" &&
+                      jsonKey(value.MemberBegin()[1].name) == "coordinates";
+    if (!plainShape && value.IsObject() && value.MemberCount() > 2) {
+        const std::vector<DecodedMember> members = decodedMembers(value);
+        plainShape = members.size() == 2 && jsonKey(value.MemberBegin()[members[0].nameIndex].name) == "type" &&
+                     jsonKey(value.MemberBegin()[members[1].nameIndex].name) == "coordinates";
+    }
     PassThrough* kept = nullptr;
     if (!shape.exact || !plainShape)
         kept = new PassThrough(value);

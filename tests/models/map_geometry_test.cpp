@@ -111,8 +111,9 @@ TEST(MapGeometry, OddContentIsKeptAndOnlyValidPositionsReachTheTypedView)
          MapGeometry::Type::MultiPolygon, "P[3||3,0]"},
         {R"({"type":"Point","coordinates":[9007199254740993,0]})", nullptr, MapGeometry::Type::Point, "[1]"},
         // A repeated key holds its first place and its last value, as a decoded map does.
-        {R"({"type":"Point","type":"LineString","coordinates":[[0,0],[1,1]]})",
-         R"({"type":"LineString","coordinates":[[0,0],[1,1]]})", MapGeometry::Type::LineString, "[2]"},
+        {R"({"type":"Point","type":"LineString","coordinates":[[0,0],[1,1]],"bbox":[0,0,1,1]})",
+         R"({"type":"LineString","coordinates":[[0,0],[1,1]],"bbox":[0,0,1,1]})", MapGeometry::Type::LineString,
+         "[2]"},
         {R"([1,2])", nullptr, MapGeometry::Type::Other, "[]"},
     };
     for (const auto& c : cases) {
@@ -122,6 +123,29 @@ TEST(MapGeometry, OddContentIsKeptAndOnlyValidPositionsReachTheTypedView)
         EXPECT_EQ(g.type(), c.type);
         EXPECT_EQ(shape(g), c.shape);
         EXPECT_EQ(geometryText(g), c.written ? c.written : c.json);
+    }
+}
+
+TEST(MapGeometry, ContentThatDecodesToAPlainGeometryIsTypedAndWritesBackTheSameEachTime)
+{
+    const struct {
+        const char* json;
+        const char* written;
+    } cases[] = {
+        // Repeated keys folded as a decoded map folds them.
+        {R"({"type":"Point","type":"LineString","coordinates":[[0,0],[1,1]]})",
+         R"({"type":"LineString","coordinates":[[0.0,0.0],[1.0,1.0]]})"},
+        {R"({"type":"Point","coordinates":[1,2],"coordinates":[3,4]})", R"({"type":"Point","coordinates":[3.0,4.0]})"},
+        // An integer beyond 64 bits decodes to the double nearest it.
+        {R"({"type":"Point","coordinates":[17777777777708997256,0]})",
+         R"({"type":"Point","coordinates":[17777777777708997000.0,0.0]})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const MapGeometry g = geometryFromText(c.json);
+        EXPECT_FALSE(g.hasPassThrough());
+        EXPECT_EQ(geometryText(g), c.written);
+        EXPECT_EQ(geometryText(geometryFromText(geometryText(g))), c.written);
     }
 }
 
