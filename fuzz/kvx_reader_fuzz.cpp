@@ -44,8 +44,12 @@ QByteArray packageOf(const std::uint8_t* data, std::size_t size)
     return zip.finish();
 }
 
+// Whether `text` parses as an entry of a list: as a document, and not starting with the byte
+// order mark that a document may start with.
 bool parses(std::string_view text)
 {
+    if (text.starts_with("\xEF\xBB\xBF"))
+        return false;
     try {
         (void)parseJson(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
         return true;

@@ -540,6 +540,10 @@ public:
 
     bool read(std::string_view text, ParsedFeature& out)
     {
+        // The reader passes over a byte order mark that starts its text; before an entry of a
+        // list it is no JSON.
+        if (text.starts_with("\xEF\xBB\xBF"))
+            return false;
         handler_.begin(&out);
         rapidjson::MemoryStream memory(text.data(), text.size());
         rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);

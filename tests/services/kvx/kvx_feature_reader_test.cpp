@@ -220,14 +220,15 @@ TEST(KvxFeatureStream, EndsNoEntryAtQuotesBackslashesOrBracketsInsideTexts)
 TEST(KvxFeatureReader, RefusesMalformedTextAsTheWholeParseDoes)
 {
     // A list long enough to be cut into its entries on all cores, with a zero byte and more
-    // text after one entry.
+    // text after one entry, or a byte order mark before one.
     std::string longList = R"({"features":[)";
     while (longList.size() < kMinParallelListText)
         longList += R"({"id":1,"geometry":{"type":"Point","coordinates":[1,2]}},)";
-    longList += std::string("{\"id\":2}\0\0x]}", 13);
     const std::string texts[] = {
-        longList,
+        longList + std::string("{\"id\":2}\0\0x]}", 13),
+        longList + "\xEF\xBB\xBF{\"id\":2}]}",
         std::string("{\"features\":[{\"id\":1}]}\0{\"id\":2}", 32),
+        "{\"features\":[{\"id\":1},\xEF\xBB\xBF{\"id\":2}]}",
         R"({"features":[{"geometry":{"type":"Point","coordinates":[1,2]}},{"geometry":{"type":"Point","coordinates":[1,]}}]})",
         R"({"features":[{"geometry":{"type":"Point","coordinates":[1e999,2]}}]})",
         R"({"features":[{"attributes":{"a":"\udc00"},"geometry":{"type":"Point","coordinates":[1,2]}}]})",
