@@ -38,7 +38,8 @@ QByteArray packageOf(const std::uint8_t* data, std::size_t size)
         return QByteArray(input.data(), static_cast<qsizetype>(input.size()));
     const std::size_t split = std::min(input.find('\0'), input.size());
     const std::string_view dataFile = split < input.size() ? input.substr(split + 1) : std::string_view();
-    ZipWriter zip;
+    // Slices of a few dozen bytes, so the data file is listed in many of them.
+    ZipWriter zip(platform::ThreadPool::processPool(), 16 + size % 48);
     zip.add("a.json", dataFile, 0);
     zip.add("manifest.json", input.substr(0, split), 0);
     return zip.finish();

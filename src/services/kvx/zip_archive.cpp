@@ -56,18 +56,26 @@ QString openFailureReason(zip_error_t* error)
     }
 }
 
-// Slices of this size are deflated (and checksummed) side by side; smaller members in one go.
-constexpr std::size_t kSliceSize = std::size_t(1) << 20;
+// Slices of this size are checksummed side by side.
+constexpr std::size_t kSliceSize = ZipWriter::kSliceSize;
 // Fast deflate: on map data the stronger levels take three times as long for a tenth less.
 constexpr int kDeflateLevel = 1;
-// Deflate looks back at most this far, so this much of the slice before primes each slice.
-constexpr std::size_t kWindowSize = std::size_t(32) << 10;
+
+// The extra field (in the central directory) that lists a member's deflate slices: for each,
+// in order, its inflated and its deflated size, both 32-bit little-endian. Other readers
+// skip it; this one inflates the slices side by side.
+constexpr zip_uint16_t kSliceFieldId = 0x4c46;
+// A member's extra fields take at most 64 KiB in all; this leaves room for the others.
+constexpr std::size_t kMaxListedSlices = (0xFFFF - 1024) / 8;
+// A listed slice inflates to at most this much, or the member is inflated in one stream.
+constexpr std::size_t kMaxListedSlice = std::size_t(8) << 20;
 
 // A member's bytes deflated: the raw deflate stream in slices, the CRC-32 and size of the
 // input.
 struct DeflatedSlice {
     std::unique_ptr<char[]> data;
     std::size_t size = 0;
+    std::size_t inflated = 0;
 };
 
 struct DeflatedMember {
@@ -75,12 +83,6 @@ struct DeflatedMember {
     std::uint32_t crc = 0;
     std::uint64_t size = 0;
     std::uint64_t deflatedSize = 0;
-};
-
-// One slice of a member's input and the bytes just before it that prime the compressor.
-struct InputSlice {
-    std::string_view bytes;
-    std::string_view window;
 };
 
 // A raw deflate compressor, reset for each slice it deflates: its state of a few hundred
@@ -96,35 +98,39 @@ public:
     SliceDeflater(const SliceDeflater&) = delete;
     SliceDeflater& operator=(const SliceDeflater&) = delete;
 
-    // Deflates one slice into `out`. Every slice but the last ends with a sync flush
+    // Deflates one slice, the parts joined in order, into `out`, referring to nothing before
+    // it, so that it inflates on its own. Every slice but the last ends with a sync flush
     // (byte-aligned, not final) so the slices join into one stream. The output buffer is left
     // unfilled, so only the pages the compressed bytes take are ever touched.
-    void deflateSlice(const InputSlice& slice, bool last, DeflatedSlice& out)
+    void deflateSlice(const std::vector<std::string_view>& parts, bool last, DeflatedSlice& out)
     {
         if (deflateReset(&stream_) != Z_OK)
             throw ZipArchiveError(QStringLiteral("The archive could not be compressed."));
-        if (!slice.window.empty()) {
-            deflateSetDictionary(&stream_, reinterpret_cast<const Bytef*>(slice.window.data()),
-                                 static_cast<uInt>(slice.window.size()));
-        }
-        std::size_t capacity = deflateBound(&stream_, static_cast<uLong>(slice.bytes.size())) + 64;
+        out.inflated = 0;
+        for (const std::string_view part : parts)
+            out.inflated += part.size();
+        std::size_t capacity = deflateBound(&stream_, static_cast<uLong>(out.inflated)) + 64;
         out.data.reset(new char[capacity]);
-        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(slice.bytes.data()));
-        stream_.avail_in = static_cast<uInt>(slice.bytes.size());
         std::size_t written = 0;
-        for (;;) {
-            stream_.next_out = reinterpret_cast<Bytef*>(out.data.get() + written);
-            stream_.avail_out = static_cast<uInt>(capacity - written);
-            const int result = deflate(&stream_, last ? Z_FINISH : Z_SYNC_FLUSH);
-            written = capacity - stream_.avail_out;
-            if (result == Z_STREAM_ERROR)
-                throw ZipArchiveError(QStringLiteral("The archive could not be compressed."));
-            if (stream_.avail_in == 0 && stream_.avail_out > 0 && (!last || result == Z_STREAM_END))
-                break;
-            std::unique_ptr<char[]> larger(new char[2 * capacity]);
-            std::memcpy(larger.get(), out.data.get(), written);
-            out.data = std::move(larger);
-            capacity *= 2;
+        for (std::size_t p = 0; p == 0 || p < parts.size(); ++p) {
+            const std::string_view part = p < parts.size() ? parts[p] : std::string_view();
+            const bool final = p + 1 >= parts.size();
+            stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
+            stream_.avail_in = static_cast<uInt>(part.size());
+            for (;;) {
+                stream_.next_out = reinterpret_cast<Bytef*>(out.data.get() + written);
+                stream_.avail_out = static_cast<uInt>(capacity - written);
+                const int result = deflate(&stream_, !final ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH);
+                written = capacity - stream_.avail_out;
+                if (result == Z_STREAM_ERROR)
+                    throw ZipArchiveError(QStringLiteral("The archive could not be compressed."));
+                if (stream_.avail_in == 0 && (!final || (stream_.avail_out > 0 && (!last || result == Z_STREAM_END))))
+                    break;
+                std::unique_ptr<char[]> larger(new char[2 * capacity]);
+                std::memcpy(larger.get(), out.data.get(), written);
+                out.data = std::move(larger);
+                capacity *= 2;
+            }
         }
         out.size = written;
     }
@@ -133,23 +139,24 @@ private:
     z_stream stream_{};
 };
 
-DeflatedMember deflateMember(std::span<const std::string_view> pieces, const ProgressRange& progress,
-                             platform::Executor& executor)
+DeflatedMember deflateMember(std::span<const std::string_view> pieces, std::size_t sliceSize,
+                             const ProgressRange& progress, platform::Executor& executor)
 {
-    std::vector<InputSlice> slices;
-    std::string_view previous;
-    for (const std::string_view piece : pieces) {
-        for (std::size_t begin = 0; begin < piece.size(); begin += kSliceSize) {
-            const std::string_view bytes = piece.substr(begin, kSliceSize);
-            std::string_view window = begin > 0 ? piece.substr(0, begin) : previous;
-            window = window.substr(window.size() - std::min(window.size(), kWindowSize));
-            slices.push_back({bytes, window});
+    // Slices of `sliceSize` bytes of the pieces joined, whatever their sizes.
+    std::vector<std::vector<std::string_view>> slices(1);
+    std::size_t filled = 0;
+    for (std::string_view piece : pieces) {
+        while (!piece.empty()) {
+            if (filled == sliceSize) {
+                slices.emplace_back();
+                filled = 0;
+            }
+            const std::size_t take = std::min(piece.size(), sliceSize - filled);
+            slices.back().push_back(piece.substr(0, take));
+            piece.remove_prefix(take);
+            filled += take;
         }
-        if (!piece.empty())
-            previous = piece;
     }
-    if (slices.empty())
-        slices.push_back({});
 
     DeflatedMember member;
     member.slices.resize(slices.size());
@@ -166,15 +173,17 @@ DeflatedMember deflateMember(std::span<const std::string_view> pieces, const Pro
                 if (!deflater)
                     deflater.emplace();
                 deflater->deflateSlice(slices[i], i + 1 == slices.size(), member.slices[i]);
-                crcs[i] = libdeflate_crc32(0, slices[i].bytes.data(), slices[i].bytes.size());
+                crcs[i] = 0;
+                for (const std::string_view part : slices[i])
+                    crcs[i] = libdeflate_crc32(std::uint32_t(crcs[i]), part.data(), part.size());
             }
         },
         threads, executor);
     progress.report(1.0);
     uLong crc = crc32_z(0, nullptr, 0);
     for (std::size_t i = 0; i < slices.size(); ++i) {
-        crc = crc32_combine64(crc, crcs[i], static_cast<z_off64_t>(slices[i].bytes.size()));
-        member.size += slices[i].bytes.size();
+        crc = crc32_combine64(crc, crcs[i], static_cast<z_off64_t>(member.slices[i].inflated));
+        member.size += member.slices[i].inflated;
         member.deflatedSize += member.slices[i].size;
     }
     member.crc = static_cast<std::uint32_t>(crc);
@@ -556,7 +565,9 @@ struct ArchiveSink {
     }
 };
 
-ZipWriter::ZipWriter(platform::Executor& executor) : executor_(executor), sink_(std::make_unique<ArchiveSink>())
+ZipWriter::ZipWriter(platform::Executor& executor, std::size_t sliceSize)
+    : executor_(executor), sliceSize_(std::clamp<std::size_t>(sliceSize, 1, kMaxListedSlice)),
+      sink_(std::make_unique<ArchiveSink>())
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -596,7 +607,7 @@ void ZipWriter::add(const std::string& name, std::span<const std::string_view> p
 {
     auto* state = new DeflatedSource;
     try {
-        state->member = deflateMember(pieces, progress, executor_);
+        state->member = deflateMember(pieces, sliceSize_, progress, executor_);
     } catch (...) {
         delete state;
         throw;
@@ -619,6 +630,24 @@ void ZipWriter::add(const std::string& name, std::span<const std::string_view> p
     if (zip_file_set_mtime(archive_, at, modified, 0) < 0 ||
         zip_file_set_external_attributes(archive_, at, 0, ZIP_OPSYS_UNIX, kRegularFile0644 << 16) < 0) {
         fail("built");
+    }
+    // The list of slices, for a member of several; a member replaced keeps none of the old one's.
+    zip_file_extra_field_delete_by_id(archive_, at, kSliceFieldId, ZIP_EXTRA_FIELD_ALL, ZIP_FL_CENTRAL);
+    const std::vector<DeflatedSlice>& slices = state->member.slices;
+    if (slices.size() > 1 && slices.size() <= kMaxListedSlices) {
+        std::vector<zip_uint8_t> field;
+        field.reserve(8 * slices.size());
+        auto put = [&field](std::size_t value) {
+            for (int shift = 0; shift < 32; shift += 8)
+                field.push_back(static_cast<zip_uint8_t>(value >> shift));
+        };
+        for (const DeflatedSlice& slice : slices) {
+            put(slice.inflated);
+            put(slice.size);
+        }
+        if (zip_file_extra_field_set(archive_, at, kSliceFieldId, ZIP_EXTRA_FIELD_NEW, field.data(),
+                                     static_cast<zip_uint16_t>(field.size()), ZIP_FL_CENTRAL) < 0)
+            fail("built");
     }
 }
 
@@ -905,6 +934,250 @@ private:
     bool whole_ = false;
 };
 
+// One slice of a member as its extra field lists it: where its bytes begin, inflated and
+// deflated, and how many there are of each.
+struct ListedSlice {
+    std::size_t inflatedAt = 0;
+    std::size_t inflated = 0;
+    std::size_t deflatedAt = 0;
+    std::size_t deflated = 0;
+};
+
+// The slices the extra field of member `index` lists, when there are two or more and they
+// add up to the member's sizes; none otherwise.
+std::vector<ListedSlice> listedSlices(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat)
+{
+    zip_uint16_t length = 0;
+    const zip_uint8_t* field =
+        zip_file_extra_field_get_by_id(archive, index, kSliceFieldId, 0, &length, ZIP_FL_CENTRAL);
+    if (field == nullptr || length % 8 != 0 || length < 16)
+        return {};
+    std::vector<ListedSlice> slices(length / 8);
+    std::uint64_t inflatedAt = 0;
+    std::uint64_t deflatedAt = 0;
+    for (std::size_t i = 0; i < slices.size(); ++i) {
+        const std::uint32_t inflated = le32(field + 8 * i);
+        const std::uint32_t deflated = le32(field + 8 * i + 4);
+        if (inflated > kMaxListedSlice)
+            return {};
+        slices[i] = {std::size_t(inflatedAt), inflated, std::size_t(deflatedAt), deflated};
+        inflatedAt += inflated;
+        deflatedAt += deflated;
+    }
+    if (inflatedAt != stat.size || deflatedAt != stat.comp_size)
+        return {};
+    return slices;
+}
+
+// Inflates one listed slice with a fresh state into `out`, which has room for one byte
+// more than it is said to inflate to. True only when it is exactly what inflating the whole
+// stream gives there: it uses all its bytes and makes exactly its size, and it either ends
+// the stream (the last slice) or stops at a block boundary on a byte boundary, not after the
+// final block, so the next slice starts where a fresh state starts. A slice that refers to
+// bytes before it fails here, since a fresh state has none.
+bool inflateSlice(z_stream& stream, std::string_view deflated, char* out, std::size_t inflated, bool last)
+{
+    if (inflateReset(&stream) != Z_OK)
+        return false;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
+    stream.avail_in = static_cast<uInt>(deflated.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out);
+    stream.avail_out = static_cast<uInt>(inflated + 1);
+    int result = Z_OK;
+    for (;;) {
+        const uInt before = stream.avail_in + stream.avail_out;
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result != Z_OK || stream.avail_in == 0 || stream.avail_out == 0 ||
+            stream.avail_in + stream.avail_out == before)
+            break;
+    }
+    if (stream.avail_in != 0 || stream.avail_out != 1)
+        return false;
+    if (last)
+        return result == Z_STREAM_END;
+    // zlib's data_type: the bits held (0), plus 64 after the final block, plus 128 at a block
+    // boundary, plus 256 inside a block.
+    return (result == Z_OK || result == Z_BUF_ERROR) && stream.data_type == 128;
+}
+
+// Inflates the listed slices of a member side by side, on threads of the executor that are
+// free and on the caller's, a few slices ahead of the one being handed over, and hands their
+// bytes over in order.
+class ParallelSlices {
+public:
+    ParallelSlices(std::string_view deflated, const std::vector<ListedSlice>& slices, platform::Executor& executor)
+        : deflated_(deflated), slices_(slices), executor_(executor), slots_(slices.size()),
+          maxWorkers_(std::max<std::size_t>(1, processorCount() / 2)), window_(maxWorkers_ + 2)
+    {}
+
+    ~ParallelSlices()
+    {
+        std::unique_lock lock(mutex_);
+        stop_ = true;
+        changed_.wait(lock, [&] { return workers_ == 0; });
+    }
+    ParallelSlices(const ParallelSlices&) = delete;
+    ParallelSlices& operator=(const ParallelSlices&) = delete;
+
+    // Hands the member's bytes to `take` in pieces of at most `pieceSize`, calling `handed`
+    // with the end of each slice's deflated bytes once its bytes are all handed over. True
+    // when every slice inflated soundly and `take` took every piece; `crc` is then the
+    // checksum of the member's bytes.
+    bool run(const std::function<bool(std::string_view)>& take, const std::function<void(std::size_t)>& handed,
+             std::size_t pieceSize, std::uint32_t& crc)
+    {
+        std::optional<Inflater> own;
+        crc = 0;
+        for (std::size_t i = 0; i < slices_.size(); ++i) {
+            startWorkers();
+            bool inflateHere = false;
+            {
+                std::unique_lock lock(mutex_);
+                if (slots_[i].state == Slot::Waiting) {
+                    slots_[i].state = Slot::Inflating;
+                    ++nextClaim_;
+                    inflateHere = true;
+                } else {
+                    changed_.wait(lock, [&] { return slots_[i].state >= Slot::Done; });
+                }
+            }
+            if (inflateHere) {
+                if (!own)
+                    own.emplace();
+                inflateSlot(*own, i);
+            }
+            Slot& slot = slots_[i];
+            if (slot.state != Slot::Done)
+                return false;
+            const ListedSlice& slice = slices_[i];
+            for (std::size_t at = 0; at < slice.inflated; at += pieceSize) {
+                if (!take(std::string_view(slot.data.get() + at, std::min(pieceSize, slice.inflated - at))))
+                    return false;
+            }
+            crc = static_cast<std::uint32_t>(crc32_combine64(crc, slot.crc, static_cast<z_off64_t>(slice.inflated)));
+            slot.data.reset();
+            {
+                std::lock_guard lock(mutex_);
+                taken_ = i + 1;
+            }
+            handed(slice.deflatedAt + slice.deflated);
+        }
+        return true;
+    }
+
+private:
+    struct Slot {
+        enum State { Waiting, Inflating, Done, Failed };
+        std::unique_ptr<char[]> data;
+        std::uint32_t crc = 0;
+        State state = Waiting;
+    };
+
+    // A raw inflate state, reset for each slice.
+    struct Inflater {
+        Inflater()
+        {
+            if (inflateInit2(&stream, -15) != Z_OK)
+                throw std::bad_alloc();
+        }
+        ~Inflater() { inflateEnd(&stream); }
+        Inflater(const Inflater&) = delete;
+        Inflater& operator=(const Inflater&) = delete;
+        z_stream stream{};
+    };
+
+    // The next slice to inflate, marked as being inflated; false when there is none within
+    // the window or the run has stopped. The lock is held.
+    bool claim(std::size_t& index)
+    {
+        if (stop_ || nextClaim_ >= slices_.size() || nextClaim_ >= taken_ + window_)
+            return false;
+        index = nextClaim_++;
+        slots_[index].state = Slot::Inflating;
+        return true;
+    }
+
+    void inflateSlot(Inflater& inflater, std::size_t index)
+    {
+        Slot& slot = slots_[index];
+        const ListedSlice& slice = slices_[index];
+        bool sound = false;
+        try {
+            slot.data.reset(new char[slice.inflated + 1]);
+            sound = inflateSlice(inflater.stream, deflated_.substr(slice.deflatedAt, slice.deflated),
+                                 slot.data.get(), slice.inflated, index + 1 == slices_.size());
+            if (sound)
+                slot.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, slot.data.get(), slice.inflated));
+        } catch (...) {
+            sound = false;
+        }
+        std::lock_guard lock(mutex_);
+        slot.state = sound ? Slot::Done : Slot::Failed;
+        changed_.notify_all();
+    }
+
+    // Threads that inflate slices until none is left within the window.
+    void work()
+    {
+        try {
+            Inflater inflater;
+            for (;;) {
+                std::size_t index = 0;
+                {
+                    std::lock_guard lock(mutex_);
+                    if (!claim(index))
+                        break;
+                }
+                inflateSlot(inflater, index);
+            }
+        } catch (...) {
+        }
+        std::lock_guard lock(mutex_);
+        --workers_;
+        changed_.notify_all();
+    }
+
+    // Asks for threads while there are slices to inflate within the window.
+    void startWorkers()
+    {
+        for (;;) {
+            {
+                std::lock_guard lock(mutex_);
+                const std::size_t claimable =
+                    std::min(slices_.size(), taken_ + window_) - std::min(nextClaim_, slices_.size());
+                if (workers_ >= maxWorkers_ || claimable <= workers_ + 1)
+                    return;
+                ++workers_;
+            }
+            bool started = false;
+            try {
+                started = executor_.tryStartNow([this] { work(); }, platform::currentThreadName());
+            } catch (...) {
+            }
+            if (!started) {
+                std::lock_guard lock(mutex_);
+                --workers_;
+                changed_.notify_all();
+                return;
+            }
+        }
+    }
+
+    const std::string_view deflated_;
+    const std::vector<ListedSlice>& slices_;
+    platform::Executor& executor_;
+    std::vector<Slot> slots_;
+    const std::size_t maxWorkers_;
+    const std::size_t window_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t nextClaim_ = 0;
+    std::size_t taken_ = 0;
+    std::size_t workers_ = 0;
+    bool stop_ = false;
+};
+
 } // namespace
 
 bool ZipReader::readInPieces(std::uint64_t index, const std::function<bool(std::string_view)>& take,
@@ -987,6 +1260,28 @@ bool ZipReader::readInPieces(std::uint64_t index, const std::function<bool(std::
         progress.checkpoint(static_cast<std::size_t>(taken), static_cast<std::size_t>(stat.size));
         return true;
     };
+
+    // A member whose slices are listed is inflated slice by slice side by side; its bytes
+    // are given back as each slice is handed over.
+    if (const std::vector<ListedSlice> slices = listedSlices(archive_, index, stat); !slices.empty()) {
+        std::size_t releasedUpTo = storedAt;
+        std::uint32_t crc = 0;
+        const bool whole = ParallelSlices(deflated, slices, executor_)
+                               .run(
+                                   takeAndReport,
+                                   [&](std::size_t end) {
+                                       if (storedAt + end - releasedUpTo >= (std::size_t(1) << 20)) {
+                                           release(releasedUpTo, storedAt + end);
+                                           releasedUpTo = storedAt + end;
+                                       }
+                                   },
+                                   kPieceSize, crc);
+        if (!whole || crc != stat.crc)
+            return false;
+        remaining_ -= stat.size;
+        progress.report(1.0);
+        return true;
+    }
     // Inflating runs on a thread of its own while the caller's takes the pieces; on the
     // caller's alone when the executor has no thread free.
     PieceRelay relay(kPieceSize);

@@ -35,11 +35,16 @@ public:
 // Builds an archive whose members are deflated, carry one modification time, the Unix
 // mode 0644 and UTF-8 names, in the order they are added. Large members are deflated in
 // slices on all processor cores at once (the caller's thread and those of `executor` that
-// are free), each slice primed with the 32 KiB before it, into one deflate stream that any
-// reader inflates as usual.
+// are free), into one deflate stream that any reader inflates as usual. Each slice refers to
+// nothing before it, and an extra field of the member lists the slices, so that ZipReader
+// inflates them side by side too.
 class ZipWriter {
 public:
-    explicit ZipWriter(platform::Executor& executor = platform::ThreadPool::processPool());
+    // Members are cut into slices of this many bytes (and at the end of each piece added).
+    static constexpr std::size_t kSliceSize = std::size_t(1) << 20;
+
+    explicit ZipWriter(platform::Executor& executor = platform::ThreadPool::processPool(),
+                       std::size_t sliceSize = kSliceSize);
     ~ZipWriter();
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
@@ -64,6 +69,7 @@ private:
     void close();
 
     platform::Executor& executor_;
+    const std::size_t sliceSize_;
     std::unique_ptr<ArchiveSink> sink_;
     zip* archive_ = nullptr;
     std::uint64_t expectedSize_ = 0;
@@ -108,7 +114,10 @@ public:
     // limit, where read would fail, for a member whose deflated bytes cannot be found in
     // place, and once `take` returns false; read then gives the bytes or the failure. The
     // pieces handed over before a failure is known are not the member's: what `take` made of
-    // them is to be dropped. Throws OperationCancelledError once `progress` is cancelled.
+    // them is to be dropped. The slices of a member that lists them (as ZipWriter does) are
+    // inflated side by side on the threads of the executor that are free; false also when one
+    // of them does not inflate on its own to exactly what it is listed as. Throws
+    // OperationCancelledError once `progress` is cancelled.
     static constexpr std::size_t kPieceSize = std::size_t(256) << 10;
     bool readInPieces(std::uint64_t index, const std::function<bool(std::string_view)>& take,
                       const ProgressRange& progress = {});

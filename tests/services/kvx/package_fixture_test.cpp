@@ -1,6 +1,7 @@
-// Packages written by an earlier build of the writer, kept as fixtures with what the reader
-// made of them then: today's writer gives the same bytes for the same sets, and today's
-// reader reads the old packages as the reader of then did.
+// Packages kept as fixtures with what the reader made of them then: "<set>.kvx", which
+// today's writer gives byte for byte for the same set, and "<set>.earlier.kvx", written by an
+// earlier build of the writer whose deflate slices refer back to the ones before them and
+// are not listed. Today's reader reads both as the reader of then did.
 #include "support/probe_run.h"
 
 #include <gtest/gtest.h>
@@ -35,10 +36,14 @@ TEST(KvxPackageFixtures, AreWrittenAndReadAsBefore)
         ASSERT_EQ(compile.exitCode, 0) << compile.err.toStdString();
         EXPECT_EQ(contentOf(written), contentOf(fixture));
 
-        const ProbeRun read = runProbe({QStringLiteral("read-kvx"), fixture});
-        ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
-        EXPECT_EQ(
-            read.out.toStdString(),
-            contentOf(QStringLiteral(FORMLOOM_FIXTURES "/kvx/") + set + QStringLiteral(".read.json")).toStdString());
+        const QString earlier = QStringLiteral(FORMLOOM_FIXTURES "/kvx/") + set + QStringLiteral(".earlier.kvx");
+        for (const QString& package : {fixture, earlier}) {
+            SCOPED_TRACE(package.toStdString());
+            const ProbeRun read = runProbe({QStringLiteral("read-kvx"), package});
+            ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+            EXPECT_EQ(read.out.toStdString(),
+                      contentOf(QStringLiteral(FORMLOOM_FIXTURES "/kvx/") + set + QStringLiteral(".read.json"))
+                          .toStdString());
+        }
     }
 }

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -68,6 +70,59 @@ QByteArray withDamagedData(QByteArray archive, Change change)
     const qsizetype size = u16(local + 18) | u16(local + 20) << 16;
     change(archive, dataAt, size);
     return archive;
+}
+
+quint32 u32At(const QByteArray& bytes, qsizetype at)
+{
+    return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 | quint32(quint8(bytes[at + 2])) << 16 |
+           quint32(quint8(bytes[at + 3])) << 24;
+}
+
+void putU32(QByteArray& bytes, qsizetype at, quint32 value)
+{
+    for (int k = 0; k < 4; ++k)
+        bytes[at + k] = char((value >> (8 * k)) & 0xFF);
+}
+
+// The archive with the list of deflate slices in its first member's directory record
+// changed by `change`, given the list's offset and size in the archive (its id just before).
+template <typename Change>
+QByteArray withListedSlices(QByteArray archive, Change change)
+{
+    const qsizetype record = archive.indexOf("PK\x01\x02");
+    const auto u16 = [&](qsizetype at) {
+        return qsizetype(quint8(archive[at])) | qsizetype(quint8(archive[at + 1])) << 8;
+    };
+    qsizetype at = record + 46 + u16(record + 28);
+    const qsizetype end = at + u16(record + 30);
+    for (; at + 4 <= end; at += 4 + u16(at + 2)) {
+        if (u16(at) == 0x4c46) {
+            change(archive, at + 4, u16(at + 2));
+            return archive;
+        }
+    }
+    ADD_FAILURE() << "no list of slices";
+    return archive;
+}
+
+// The member read in pieces, joined, and the size of the largest piece (pieces do not
+// reach across listed slices); nothing when it could not be read so.
+struct ReadInPieces {
+    std::string bytes;
+    std::size_t largestPiece = 0;
+};
+std::optional<ReadInPieces> readInPieces(const QByteArray& archive, platform::Executor& executor)
+{
+    ZipReader zip(archive, std::uint64_t(1) << 30, executor);
+    ReadInPieces read;
+    if (!zip.readInPieces(0, [&read](std::string_view piece) {
+            EXPECT_LE(piece.size(), ZipReader::kPieceSize);
+            read.bytes.append(piece);
+            read.largestPiece = std::max(read.largestPiece, piece.size());
+            return true;
+        }))
+        return std::nullopt;
+    return read;
 }
 
 } // namespace
@@ -190,4 +245,67 @@ TEST(ZipReader, StopsInflatingOnceThePiecesAreRefusedAndCountsNothing)
     EXPECT_THROW(zip.readInPieces(0, [](std::string_view) -> bool { throw std::runtime_error("stop"); }),
                  std::runtime_error);
     EXPECT_EQ(zip.read(0).toStdString(), large);
+}
+
+TEST(ZipReader, InflatesListedSlicesSideBySideAndOnlyWhenEachIsExactlyItsPartOfTheStream)
+{
+    // Slices of 64 KiB, cut across the pieces added, over three megabytes.
+    const std::string large = largeMember();
+    const std::size_t third = large.size() / 3;
+    const std::string_view pieces[] = {std::string_view(large).substr(0, third),
+                                       std::string_view(large).substr(third, 7),
+                                       std::string_view(large).substr(third + 7)};
+    ZipWriter writer(platform::ThreadPool::processPool(), std::size_t(64) << 10);
+    writer.add("layers/a.json", pieces, 0);
+    const QByteArray archive = writer.finish();
+    {
+        ZipReader zip(archive, std::uint64_t(1) << 30);
+        EXPECT_EQ(zip.read(0).toStdString(), large);
+    }
+    platform::ThreadPool pool(4);
+    test::NoFreeThread noFreeThread;
+    for (platform::Executor* executor :
+         {static_cast<platform::Executor*>(&pool), static_cast<platform::Executor*>(&noFreeThread)}) {
+        const std::optional<ReadInPieces> listed = readInPieces(archive, *executor);
+        ASSERT_TRUE(listed);
+        EXPECT_TRUE(listed->bytes == large);
+        EXPECT_EQ(listed->largestPiece, std::size_t(64) << 10);
+        // The list under another id is not read: the member inflates as one stream.
+        const QByteArray unlisted = withListedSlices(archive, [](QByteArray& bytes, qsizetype at, qsizetype) {
+            bytes[at - 4] = 'x';
+        });
+        const std::optional<ReadInPieces> whole = readInPieces(unlisted, *executor);
+        ASSERT_TRUE(whole);
+        EXPECT_TRUE(whole->bytes == large);
+        EXPECT_EQ(whole->largestPiece, ZipReader::kPieceSize);
+        // The first slice listed a byte shorter and the second a byte longer: the same sums,
+        // but neither makes the size it is said to, so the member is left to a whole read.
+        const QByteArray shifted = withListedSlices(archive, [](QByteArray& bytes, qsizetype at, qsizetype) {
+            putU32(bytes, at, u32At(bytes, at) - 1);
+            putU32(bytes, at + 8, u32At(bytes, at + 8) + 1);
+        });
+        EXPECT_FALSE(readInPieces(shifted, *executor));
+        EXPECT_TRUE(ZipReader(shifted, std::uint64_t(1) << 30).read(0).toStdString() == large);
+        // Two slices listed as one inflate as one, since the second refers to nothing before it.
+        const QByteArray joined = withListedSlices(archive, [](QByteArray& bytes, qsizetype at, qsizetype size) {
+            putU32(bytes, at, u32At(bytes, at) + u32At(bytes, at + 8));
+            putU32(bytes, at + 4, u32At(bytes, at + 4) + u32At(bytes, at + 12));
+            // The list one entry shorter: the last entry's place repeats the one before, and
+            // the field's size says one less.
+            bytes.remove(at + 8, 8);
+            const qsizetype sizeAt = at - 2;
+            putU32(bytes, sizeAt, quint32(size - 8) | (u32At(bytes, sizeAt) & 0xFFFF0000u));
+            const qsizetype record = bytes.indexOf("PK\x01\x02");
+            const quint32 extra = quint32(quint8(bytes[record + 30])) | quint32(quint8(bytes[record + 31])) << 8;
+            bytes[record + 30] = char((extra - 8) & 0xFF);
+            bytes[record + 31] = char(((extra - 8) >> 8) & 0xFF);
+            // The end record points at the directory, which has not moved; its size is 8 less.
+            const qsizetype endRecord = bytes.lastIndexOf("PK\x05\x06");
+            putU32(bytes, endRecord + 12, u32At(bytes, endRecord + 12) - 8);
+        });
+        const std::optional<ReadInPieces> fewer = readInPieces(joined, *executor);
+        ASSERT_TRUE(fewer);
+        EXPECT_TRUE(fewer->bytes == large);
+        EXPECT_EQ(fewer->largestPiece, std::size_t(128) << 10);
+    }
 }
