@@ -833,6 +833,9 @@ struct KvxFeatureStream::State {
     std::deque<EntryRun> queue;
     std::size_t busy = 0;    // runs being read
     std::size_t helpers = 0; // threads taking runs
+    // Texts of runs read, kept for the runs to come: memory written to once already costs no
+    // page faults when it is written again.
+    std::vector<std::string> spareTexts;
     std::atomic<bool> malformed{false};
     std::exception_ptr failure;
 
@@ -881,10 +884,17 @@ struct KvxFeatureStream::State {
             ++busy;
         }
         read(entries);
-        // The run's text goes before the others are told.
-        releasePages(entries.text.data(), entries.text.capacity());
-        entries = {};
+        entries.entries = {};
+        entries.text.clear();
         std::lock_guard lock(mutex);
+        // A few texts are kept for the next runs; the pages of others go before the rest
+        // are told.
+        if (spareTexts.size() < processorCount() + 2) {
+            spareTexts.push_back(std::move(entries.text));
+        } else {
+            releasePages(entries.text.data(), entries.text.capacity());
+            entries.text = {};
+        }
         --busy;
         idle.notify_all();
         return true;
@@ -940,6 +950,13 @@ struct KvxFeatureStream::State {
             --last;
         const std::size_t cut = last->end;
         EntryRun next;
+        {
+            std::lock_guard lock(mutex);
+            if (!spareTexts.empty()) {
+                next.text = std::move(spareTexts.back());
+                spareTexts.pop_back();
+            }
+        }
         next.text.reserve(std::max(runText, run.text.size() - cut) + ZipReader::kPieceSize);
         next.text.append(run.text, cut, std::string::npos);
         for (auto entry = last + 1; entry != run.entries.end(); ++entry)
