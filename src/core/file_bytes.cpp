@@ -52,6 +52,47 @@ std::int64_t readAt(int fd, std::uint8_t* to, std::size_t length, std::uint64_t 
     return static_cast<std::int64_t>(got);
 }
 
+// Reads `size` bytes of the file open as `fd` into `to`, slices side by side, and returns
+// how many there were: a file that shrinks meanwhile ends at the first slice that comes up
+// short.
+std::size_t readSlices(int fd, const QString& path, std::uint8_t* to, std::size_t size, platform::Executor& executor)
+{
+    const std::size_t slices = std::max<std::size_t>(1, (size + kSliceSize - 1) / kSliceSize);
+    std::vector<std::int64_t> got(slices, 0);
+    std::vector<int> errors(slices, 0);
+    parallelFor(
+        slices,
+        [&](std::size_t slice) {
+            const std::size_t begin = slice * kSliceSize;
+            const std::size_t length = std::min(kSliceSize, size - std::min(size, begin));
+            got[slice] = readAt(fd, to + begin, length, begin);
+            if (got[slice] < 0)
+                errors[slice] = errno;
+        },
+        processorCount(), executor);
+    std::size_t total = 0;
+    for (std::size_t slice = 0; slice < slices; ++slice) {
+        if (got[slice] < 0)
+            failRead(path, QString::fromLocal8Bit(std::strerror(errors[slice])));
+        total += static_cast<std::size_t>(got[slice]);
+        if (total < std::min(size, (slice + 1) * kSliceSize))
+            break;
+    }
+    return total;
+}
+
+// The file at `path` opened for reading, and its size; throws FileReadError naming it.
+std::size_t openForReading(QFile& file, const QString& path)
+{
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw FileReadError(
+            QStringLiteral("Could not open \"%1\": %2.").arg(QFileInfo(path).fileName(), file.errorString()));
+    const qint64 stated = file.size();
+    if (stated < 0 || std::uint64_t(stated) > std::uint64_t(std::numeric_limits<qsizetype>::max()) - kHugePage)
+        failRead(path, QStringLiteral("it is too large"));
+    return static_cast<std::size_t>(stated);
+}
+
 } // namespace
 
 FileBytes::~FileBytes()
@@ -89,13 +130,7 @@ void FileBytes::release() noexcept
 FileBytes FileBytes::read(const QString& path, platform::Executor& executor)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw FileReadError(
-            QStringLiteral("Could not open \"%1\": %2.").arg(QFileInfo(path).fileName(), file.errorString()));
-    const qint64 stated = file.size();
-    if (stated < 0 || std::uint64_t(stated) > std::uint64_t(std::numeric_limits<qsizetype>::max()) - kHugePage)
-        failRead(path, QStringLiteral("it is too large"));
-    const auto size = static_cast<std::size_t>(stated);
+    const std::size_t size = openForReading(file, path);
     const int fd = file.handle();
 
     FileBytes result;
@@ -117,31 +152,19 @@ FileBytes FileBytes::read(const QString& path, platform::Executor& executor)
         adviseHugePages(result.data_, result.mapped_);
     }
 
-    // The slices are read side by side; a file that shrinks meanwhile ends at the first slice
-    // that comes up short.
-    const std::size_t slices = std::max<std::size_t>(1, (size + kSliceSize - 1) / kSliceSize);
-    std::vector<std::int64_t> got(slices, 0);
-    std::vector<int> errors(slices, 0);
-    parallelFor(
-        slices,
-        [&](std::size_t slice) {
-            const std::size_t begin = slice * kSliceSize;
-            const std::size_t length = std::min(kSliceSize, size - std::min(size, begin));
-            got[slice] = readAt(fd, result.data_ + begin, length, begin);
-            if (got[slice] < 0)
-                errors[slice] = errno;
-        },
-        processorCount(), executor);
-    std::size_t total = 0;
-    for (std::size_t slice = 0; slice < slices; ++slice) {
-        if (got[slice] < 0)
-            failRead(path, QString::fromLocal8Bit(std::strerror(errors[slice])));
-        total += static_cast<std::size_t>(got[slice]);
-        if (total < std::min(size, (slice + 1) * kSliceSize))
-            break;
-    }
-    result.size_ = total;
+    result.size_ = readSlices(fd, path, result.data_, size, executor);
     return result;
+}
+
+QByteArray readWholeFileSideBySide(const QString& path, platform::Executor& executor)
+{
+    QFile file(path);
+    const std::size_t size = openForReading(file, path);
+    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+    adviseHugePages(bytes.data(), size);
+    bytes.truncate(static_cast<qsizetype>(
+        readSlices(file.handle(), path, reinterpret_cast<std::uint8_t*>(bytes.data()), size, executor)));
+    return bytes;
 }
 
 } // namespace formloom

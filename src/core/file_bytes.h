@@ -6,6 +6,7 @@
 // on some machines is far slower than the copy itself.
 #include "platform/threads/thread_pool.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
@@ -39,5 +40,10 @@ private:
     // What was mapped for the bytes, when they were mapped (a large file), else 0.
     std::size_t mapped_ = 0;
 };
+
+// The whole file at `path` in a byte array, read as FileBytes::read reads it. Throws
+// FileReadError, naming the file, when it cannot be opened or read.
+QByteArray readWholeFileSideBySide(const QString& path,
+                                   platform::Executor& executor = platform::ThreadPool::processPool());
 
 } // namespace formloom

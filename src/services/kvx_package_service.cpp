@@ -1,6 +1,7 @@
 #include "services/kvx_package_service.h"
 
 #include "core/atomic_file.h"
+#include "core/file_bytes.h"
 #include "core/background_worker.h"
 #include "core/json_reader.h"
 #include "core/json_writer.h"
@@ -473,15 +474,16 @@ std::vector<MapLayerSource> KvxPackageService::decodePackage(QByteArray bytes, c
 std::vector<MapLayerSource> KvxPackageService::readPackage(const QString& path, KvxGeometry geometry,
                                                            ProgressRange progress, platform::Executor& executor) const
 {
-    return decode(readWholeFile(path), path, geometry, std::nullopt, progress, executor,
-                  [path] { return readWholeFile(path); });
+    return decode(readWholeFileSideBySide(path, executor), path, geometry, std::nullopt, progress, executor,
+                  [path, &executor] { return readWholeFileSideBySide(path, executor); });
 }
 
 MapLayerSource KvxPackageService::readLayer(const QString& path, std::size_t layerIndex, ProgressRange progress,
                                             platform::Executor& executor) const
 {
-    std::vector<MapLayerSource> layers = decode(readWholeFile(path), path, KvxGeometry::Full, layerIndex, progress,
-                                                executor, [path] { return readWholeFile(path); });
+    std::vector<MapLayerSource> layers =
+        decode(readWholeFileSideBySide(path, executor), path, KvxGeometry::Full, layerIndex, progress, executor,
+               [path, &executor] { return readWholeFileSideBySide(path, executor); });
     if (layers.empty())
         throw KvxFormatError(QStringLiteral("The .kvx package no longer holds layer %1.").arg(layerIndex + 1));
     return std::move(layers.front());
