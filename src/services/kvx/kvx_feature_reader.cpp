@@ -1007,6 +1007,46 @@ struct KvxFeatureStream::State {
         return i;
     }
 
+#if defined(__SSE2__)
+    // The quotes, backslashes, opening and closing brackets of the 64 bytes at `text`, a bit
+    // for each byte.
+    struct BlockMarks {
+        std::uint64_t quotes = 0;
+        std::uint64_t backslashes = 0;
+        std::uint64_t opens = 0;
+        std::uint64_t closes = 0;
+    };
+    static BlockMarks blockMarks(const char* text)
+    {
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i caseBit = _mm_set1_epi8(0x20);
+        const __m128i openBrace = _mm_set1_epi8('{');
+        const __m128i closeBrace = _mm_set1_epi8('}');
+        BlockMarks marks;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * k));
+            const __m128i folded = _mm_or_si128(bytes, caseBit);
+            const auto bits = [&](__m128i hits) {
+                return std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * k);
+            };
+            marks.quotes |= bits(_mm_cmpeq_epi8(bytes, quote));
+            marks.backslashes |= bits(_mm_cmpeq_epi8(bytes, backslash));
+            marks.opens |= bits(_mm_cmpeq_epi8(folded, openBrace));
+            marks.closes |= bits(_mm_cmpeq_epi8(folded, closeBrace));
+        }
+        return marks;
+    }
+
+    // Bit k of the result: whether an odd number of the bits 0 to k of `bits` are set.
+    static std::uint64_t prefixXor(std::uint64_t bits)
+    {
+        for (int shift = 1; shift < 64; shift *= 2)
+            bits ^= bits << shift;
+        return bits;
+    }
+#endif
+
     // Within an entry: moves on from `i` to the bracket that ends it (noting the entry, the
     // phase then AfterEntry) or to `size`, where the scan waits for more text.
     std::size_t entryEnd(const char* text, std::size_t i, std::size_t size)
@@ -1018,7 +1058,44 @@ struct KvxFeatureStream::State {
                 marks[c] = true;
             return marks;
         }();
+#if defined(__SSE2__)
+        // Below this the scan goes mark by mark: the rest of a block that holds a backslash.
+        std::size_t byMark = i;
+#endif
         for (; i < size; ++i) {
+#if defined(__SSE2__)
+            // 64 bytes at a time while they hold no backslash: the quotes tell which bytes lie
+            // inside texts, and only the brackets outside them are followed one by one.
+            while (!escaped && i >= byMark && i + 64 <= size) {
+                const BlockMarks marks = blockMarks(text + i);
+                if (marks.backslashes != 0) {
+                    byMark = i + 64;
+                    break;
+                }
+                const std::uint64_t inside = prefixXor(marks.quotes) ^ (inString ? ~std::uint64_t(0) : 0);
+                const std::uint64_t opens = marks.opens & ~inside;
+                std::uint64_t brackets = opens | (marks.closes & ~inside);
+                for (; brackets != 0; brackets &= brackets - 1) {
+                    const int bit = __builtin_ctzll(brackets);
+                    if ((opens >> bit) & 1) {
+                        if (2 + ++nested > kMaxJsonDepth) {
+                            inString = false;
+                            fail();
+                            return i + std::size_t(bit);
+                        }
+                    } else if (--nested == 0) {
+                        inString = false;
+                        run.entries.push_back({entryBegin, i + std::size_t(bit) + 1});
+                        phase = Phase::AfterEntry;
+                        return i + std::size_t(bit);
+                    }
+                }
+                inString = (inside >> 63) != 0;
+                i += 64;
+            }
+            if (i >= size)
+                break;
+#endif
             if (!escaped)
                 i = nextMark(text, i, size, kMarks);
             if (i == size)

@@ -217,6 +217,25 @@ TEST(KvxFeatureStream, EndsNoEntryAtQuotesBackslashesOrBracketsInsideTexts)
         false, true);
 }
 
+TEST(KvxFeatureStream, EndsEntriesAtTheirBracketsWhereverTextsAndEscapesFallInTheScannedBlocks)
+{
+    // Texts full of brackets, of every length from 0 to 150, so that their quotes and the
+    // brackets around them fall at every place of a block of 64 bytes; every third one holds
+    // an escaped quote and a backslash.
+    std::string text = R"({"features":[)";
+    for (int i = 0; i <= 150; ++i) {
+        std::string value;
+        for (int k = 0; k < i; ++k)
+            value += "{[]}"[k % 4];
+        if (i % 3 == 1)
+            value.insert(value.size() / 2, R"(\"\\)");
+        text += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i) +
+                R"(,"geometry":{"type":"Point","coordinates":[1,2]},"attributes":{"a":")" + value + R"(","b":[[{}]]}})";
+    }
+    text += R"(],"geometryType":"point"})";
+    expectSame(QByteArray::fromStdString(text), false, true);
+}
+
 TEST(KvxFeatureReader, RefusesMalformedTextAsTheWholeParseDoes)
 {
     // A list long enough to be cut into its entries on all cores, with a zero byte and more
