@@ -1,9 +1,12 @@
 #include "core/huge_pages.h"
 
+#include "core/parallel_for.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace formloom {
 
@@ -36,6 +39,26 @@ void releasePages(void* data, std::size_t size) noexcept
 {
     onWholePages(data, size, static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)), 16,
                  [](void* at, std::size_t bytes) { madvise(at, bytes, MADV_DONTNEED); });
+}
+
+void touchFreshPages(void* data, std::size_t size, platform::Executor& executor) noexcept
+{
+    constexpr std::size_t kSlice = std::size_t(2) << 20;
+    if (data == nullptr || size < 2 * kSlice)
+        return;
+    adviseHugePages(data, size);
+    auto* bytes = static_cast<unsigned char*>(data);
+    try {
+        parallelFor(
+            (size + kSlice - 1) / kSlice,
+            [&](std::size_t slice) {
+                const std::size_t begin = slice * kSlice;
+                std::memset(bytes + begin, 0, std::min(kSlice, size - begin));
+            },
+            processorCount(), executor);
+    } catch (...) {
+        // Touching is only ahead of time: what is left is touched as the buffer is filled.
+    }
 }
 
 } // namespace formloom

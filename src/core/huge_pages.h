@@ -2,6 +2,8 @@
 // Asking the system to back large buffers with huge pages, so that filling a fresh buffer
 // takes one page fault per 2 MiB instead of one per 4 KiB, and giving back the pages of a
 // large buffer that has been read for the last time before the buffer itself is freed.
+#include "platform/threads/thread_pool.h"
+
 #include <cstddef>
 
 namespace formloom {
@@ -14,5 +16,12 @@ void adviseHugePages(void* data, std::size_t size) noexcept;
 // afterwards. For a buffer of the caller's own whose content there is never read again;
 // does nothing for ranges below a few pages.
 void releasePages(void* data, std::size_t size) noexcept;
+
+// Writes zeros over the raw storage [data, data + size), which holds no objects yet, in slices
+// side by side on the caller's thread and those of `executor` that are free, after advising
+// huge pages: the page faults of a fresh buffer are taken on all cores before the buffer is
+// filled on one. Does nothing for buffers below a few megabytes.
+void touchFreshPages(void* data, std::size_t size,
+                     platform::Executor& executor = platform::ThreadPool::processPool()) noexcept;
 
 } // namespace formloom

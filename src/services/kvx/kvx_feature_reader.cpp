@@ -654,6 +654,11 @@ bool collectFeatures(std::vector<RangeResult>& results, std::vector<MapFeaturePo
     std::vector<std::size_t> before(results.size() + 1, 0);
     for (std::size_t r = 0; r < results.size(); ++r)
         before[r + 1] = before[r] + results[r].accepted;
+    if (features.capacity() < accepted) {
+        features = {};
+        features.reserve(accepted);
+        touchFreshPages(features.data(), accepted * sizeof(MapFeaturePointer), executor);
+    }
     features.resize(accepted);
     parallelFor(
         results.size(),
