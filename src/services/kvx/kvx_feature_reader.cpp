@@ -892,9 +892,9 @@ struct KvxFeatureStream::State {
         entries.entries = {};
         entries.text.clear();
         std::lock_guard lock(mutex);
-        // A few texts are kept for the next runs; the pages of others go before the rest
-        // are told.
-        if (spareTexts.size() < processorCount() + 2) {
+        // Texts are kept for the next runs, as many as may be queued and read at once; the
+        // pages of others go before the rest are told.
+        if (spareTexts.size() < 3 * processorCount() + 2) {
             spareTexts.push_back(std::move(entries.text));
         } else {
             releasePages(entries.text.data(), entries.text.capacity());
