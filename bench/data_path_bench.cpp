@@ -5,11 +5,13 @@
 // data as the peer (`ogr2ogr -f GPKG`, then `ogrinfo -q -al -geom=SUMMARY` on that GPKG).
 // Runs on a generated set of 1,000,000 line vertices, on one of 1,000,000 points and on the
 // largest real set of the fixture cache; prints one table with the medians of alternating
-// runs and the ratios to the peer. Cores are the process's CPU time over its wall time.
+// runs and the ratios to the peer. Cores are the process's CPU time over its wall time; for
+// open also those of reading and packing alone, timed in this process.
 // Open's peak memory is given whole and above the probe's start-up (its peak on a package of
 // one feature), and a package of point features that inflates to about 297 MB from a few MB
 // is opened on its own. FORMLOOM_BENCH_PROBE names another probe to time (an older build).
 #include "services/kvx_package_service.h"
+#include "services/native_map_stream_writer.h"
 #include "services/shapefile_compiler_service.h"
 #include "support/generated_shapefile_set.h"
 
@@ -155,9 +157,40 @@ void printRow(const char* step, const Run& run, std::optional<double> peer, cons
                 run.wallSeconds > 0 ? run.cpuSeconds / run.wallSeconds : 0.0, run.peakMiB);
     if (peer)
         std::printf("   %5.2fx %s", *peer, versus);
+    else if (*versus != 0)
+        std::printf("   %s", versus);
     if (!run.ok)
         std::printf("   (FAILED)");
     std::printf("\n");
+}
+
+// CPU time of this process so far, all its threads.
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Opening `package` in this process as the Data Viewer does, reading it with display
+// simplification and packing the stream for the renderer: the parallel phases of the
+// probe's pack without its start-up and its write of the stream to a file. No peak: this
+// process has held other data before.
+Run openInProcess(const QString& package)
+{
+    Run run;
+    const double cpu = processCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        const std::vector<MapLayerSource> layers = KvxPackageService().readPackage(package);
+        run.ok = !NativeMapStreamWriter::packLayers(layers, false).isEmpty();
+    } catch (const std::exception&) {
+        run.ok = false;
+    }
+    run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.cpuSeconds = processCpuSeconds() - cpu;
+    return run;
 }
 
 // The probe timed for opening.
@@ -222,10 +255,11 @@ void benchSet(const QString& shp, const QString& scratch)
     const std::string ogrinfo = QStandardPaths::findExecutable(QStringLiteral("ogrinfo")).toStdString();
     const bool gdal = !ogr2ogr.empty() && !ogrinfo.empty();
 
-    std::vector<Run> compile, open, translate, read;
+    std::vector<Run> compile, open, openHere, translate, read;
     for (int i = 0; i < kRuns; ++i) {
         compile.push_back(measure(probe, {"compile", input, package, "--created-at", "2024-05-01T10:20:30.000Z"}));
         open.push_back(measure(probeProgram(), {"pack", package, stream}));
+        openHere.push_back(openInProcess(QString::fromStdString(package)));
         if (gdal) {
             QFile::remove(QString::fromStdString(gpkg));
             translate.push_back(measure(ogr2ogr, {"-f", "GPKG", gpkg, input}));
@@ -245,6 +279,7 @@ void benchSet(const QString& shp, const QString& scratch)
     printRow("open (probe pack)", openRun,
              readRun ? std::optional<double>(openRun.wallSeconds / readRun->wallSeconds) : std::nullopt,
              "of ogrinfo's GPKG read (target <= 1.5x)");
+    printRow("  read + pack in this process", median(openHere), std::nullopt, "(warm heap; no peak)");
     if (gdal) {
         printRow("ogr2ogr -f GPKG", *translateRun, std::nullopt, "");
         printRow("ogrinfo -q -al -geom=SUMMARY", *readRun, std::nullopt, "");
@@ -278,14 +313,17 @@ void benchInflatedPointPackage(const QString& scratch)
         KvxPackageService().writePackage({layer}, package, QStringLiteral("points"), DateTime::nowUtc());
     }
     const std::string stream = (scratch + QStringLiteral("/inflated_points.lcn1")).toStdString();
-    std::vector<Run> runs;
-    for (int i = 0; i < kRuns; ++i)
+    std::vector<Run> runs, here;
+    for (int i = 0; i < kRuns; ++i) {
         runs.push_back(measure(probeProgram(), {"pack", package.toStdString(), stream}));
+        here.push_back(openInProcess(package));
+    }
     const Run open = median(runs);
     std::printf("\ninflated point package: %.1f MiB on disk, %zu point features (2 text attributes)\n",
                 double(QFileInfo(package).size()) / (1 << 20), kFeatures);
     std::printf("  the peer reads no package; the target is the peak alone\n");
     printRow("open (probe pack)", open, std::nullopt, "");
+    printRow("  read + pack in this process", median(here), std::nullopt, "(warm heap; no peak)");
     std::printf("  open peak %.0f MiB (target < 1536)\n", open.peakMiB);
     printOpenPeak(open, kFeatures, kFeatures, startupPeakMiB(scratch));
     std::fflush(stdout);
