@@ -279,20 +279,14 @@ rapidjson::Document parseJson(QByteArrayView bytes)
     if (!nestingWithinLimit(bytes))
         throw JsonParseError(QStringLiteral("The file is nested too deeply to be read."));
     rapidjson::Document document;
-    constexpr unsigned kFlags = kJsonReadFlags;
     rapidjson::ParseResult result;
     bool numberTooBig = false;
     bool loneSurrogate = false;
     auto generate = [&](rapidjson::Document& target) {
         DocumentBuilder builder(target);
-        rapidjson::MemoryStream memory(bytes.data(), static_cast<size_t>(bytes.size()));
-        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
         rapidjson::Reader reader;
-        result = reader.Parse<kFlags>(stream, builder);
-        // The reader takes a zero byte for the end of the text: whatever follows one after
-        // the document is more text, not the end of it.
-        if (!result.IsError() && stream.Tell() != static_cast<size_t>(bytes.size()))
-            result.Set(rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell());
+        result = readJsonText(reader, std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())), builder,
+                              ByteOrderMark::Allowed);
         numberTooBig = builder.numberTooBig();
         loneSurrogate = builder.loneSurrogate();
         return !result.IsError();

@@ -7,6 +7,9 @@
 #include <QString>
 
 #include <rapidjson/document.h>
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 #include <cstdint>
 #include <string_view>
@@ -51,6 +54,33 @@ rapidjson::Document parseJson(QByteArrayView bytes);
 // jsonTextHoldsSurrogate finds fault with, as parseJson does).
 inline constexpr unsigned kJsonReadFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag |
                                            rapidjson::kParseNumbersAsStringsFlag;
+
+// Whether a text may start with a byte order mark: a whole file may, an entry cut from the
+// middle of one may not.
+enum class ByteOrderMark { Allowed, Refused };
+
+// Walks the whole of `text` with `reader` and `handler` under kJsonReadFlags. The reader
+// takes a zero byte for the end of its text: whatever follows one after the document is
+// more text, refused as a second value where it stands.
+template <typename Handler>
+rapidjson::ParseResult readJsonText(rapidjson::Reader& reader, std::string_view text, Handler& handler,
+                                    ByteOrderMark byteOrderMark)
+{
+    rapidjson::MemoryStream memory(text.data(), text.size());
+    rapidjson::ParseResult result;
+    std::size_t read = 0;
+    if (byteOrderMark == ByteOrderMark::Allowed) {
+        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
+        result = reader.Parse<kJsonReadFlags>(stream, handler);
+        read = stream.Tell();
+    } else {
+        result = reader.Parse<kJsonReadFlags>(memory, handler);
+        read = memory.Tell();
+    }
+    if (!result.IsError() && read != text.size())
+        result.Set(rapidjson::kParseErrorDocumentRootNotSingular, read);
+    return result;
+}
 
 // A JSON number as parseJson holds it.
 struct JsonNumber {

@@ -10,10 +10,6 @@
 #include "services/kvx/feature_list_scan.h"
 #include "services/kvx/zip_archive.h"
 
-#include <rapidjson/encodedstream.h>
-#include <rapidjson/memorystream.h>
-#include <rapidjson/reader.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -540,22 +536,16 @@ public:
 
     bool read(std::string_view text, ParsedFeature& out)
     {
-        // The reader passes over a byte order mark that starts its text; before an entry of a
-        // list it is no JSON.
-        if (text.starts_with("\xEF\xBB\xBF"))
-            return false;
         handler_.begin(&out);
-        rapidjson::MemoryStream memory(text.data(), text.size());
-        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
-        const rapidjson::ParseResult result = reader_.Parse<kJsonReadFlags>(stream, handler_);
+        // Before an entry of a list a byte order mark is no JSON.
+        const rapidjson::ParseResult result = readJsonText(reader_, text, handler_, ByteOrderMark::Refused);
         if (handler_.failed)
             return false;
         if (handler_.odd) {
             out = ParsedFeature();
             return readFromDocument(text, out);
         }
-        // A zero byte ends the reader's text; one inside the entry leaves the rest unread.
-        if (result.IsError() || stream.Tell() != text.size())
+        if (result.IsError())
             return false;
         handler_.finish();
         simplify(out);
