@@ -209,6 +209,22 @@ std::uint32_t checksum(QByteArrayView bytes, platform::Executor& executor)
     return static_cast<std::uint32_t>(crc);
 }
 
+// A raw inflate state (no zlib or gzip header), ended with its holder; not `ready` when zlib
+// could not make one.
+struct RawInflate {
+    RawInflate() : ready(inflateInit2(&stream, -15) == Z_OK) {}
+    ~RawInflate()
+    {
+        if (ready)
+            inflateEnd(&stream);
+    }
+    RawInflate(const RawInflate&) = delete;
+    RawInflate& operator=(const RawInflate&) = delete;
+
+    z_stream stream{};
+    const bool ready;
+};
+
 // Inflates the raw deflate stream that `file` yields into `out` (at most `room` bytes) step by
 // step, saying how damaged data is damaged: the slow path, taken only once the one-call inflate
 // has refused the member.
@@ -217,13 +233,10 @@ std::uint64_t inflateStreaming(zip_file_t* file, char* out, std::uint64_t room, 
     auto damaged = [&name](const QString& reason) {
         return ZipArchiveError(QStringLiteral("The archive member %1 is damaged: %2.").arg(name, reason));
     };
-    z_stream stream{};
-    if (inflateInit2(&stream, -15) != Z_OK)
+    RawInflate inflater;
+    if (!inflater.ready)
         throw damaged(QStringLiteral("it cannot be inflated"));
-    struct Ender {
-        z_stream* stream;
-        ~Ender() { inflateEnd(stream); }
-    } ender{&stream};
+    z_stream& stream = inflater.stream;
     std::vector<char> input(std::size_t(1) << 16);
     std::uint64_t got = 0;
     bool ended = false;
@@ -1026,7 +1039,8 @@ public:
     bool run(const std::function<bool(std::string_view)>& take, const std::function<void(std::size_t)>& handed,
              std::size_t pieceSize, std::uint32_t& crc)
     {
-        std::optional<Inflater> own;
+        // The caller's own inflate state, reset for each slice it inflates.
+        std::optional<RawInflate> own;
         crc = 0;
         for (std::size_t i = 0; i < slices_.size(); ++i) {
             startWorkers();
@@ -1044,6 +1058,8 @@ public:
             if (inflateHere) {
                 if (!own)
                     own.emplace();
+                if (!own->ready)
+                    throw std::bad_alloc();
                 inflateSlot(*own, i);
             }
             Slot& slot = slots_[i];
@@ -1073,19 +1089,6 @@ private:
         State state = Waiting;
     };
 
-    // A raw inflate state, reset for each slice.
-    struct Inflater {
-        Inflater()
-        {
-            if (inflateInit2(&stream, -15) != Z_OK)
-                throw std::bad_alloc();
-        }
-        ~Inflater() { inflateEnd(&stream); }
-        Inflater(const Inflater&) = delete;
-        Inflater& operator=(const Inflater&) = delete;
-        z_stream stream{};
-    };
-
     // The next slice to inflate, marked as being inflated; false when there is none within
     // the window or the run has stopped. The lock is held.
     bool claim(std::size_t& index)
@@ -1097,7 +1100,7 @@ private:
         return true;
     }
 
-    void inflateSlot(Inflater& inflater, std::size_t index)
+    void inflateSlot(RawInflate& inflater, std::size_t index)
     {
         Slot& slot = slots_[index];
         const ListedSlice& slice = slices_[index];
@@ -1120,8 +1123,8 @@ private:
     void work()
     {
         try {
-            Inflater inflater;
-            for (;;) {
+            RawInflate inflater;
+            while (inflater.ready) {
                 std::size_t index = 0;
                 {
                     std::lock_guard lock(mutex_);
@@ -1197,19 +1200,24 @@ bool ZipReader::readInPieces(std::uint64_t index, const std::function<bool(std::
     restore(storedAt, storedAt + stored->size());
     const std::string_view deflated(bytes_.constData() + storedAt, stored->size());
 
+    // The deflated bytes before `end` (in the archive) are not needed again: given back a
+    // megabyte at a time.
+    std::size_t releasedUpTo = storedAt;
+    const auto releaseUpTo = [&](std::size_t end) {
+        if (end - releasedUpTo >= (std::size_t(1) << 20)) {
+            release(releasedUpTo, end);
+            releasedUpTo = end;
+        }
+    };
+
     // Inflates the member piece by piece, handing each to `emit` (which may swap the buffer
     // for another); true when the stream ends where the deflated bytes end, with the stated
     // size and checksum, and `emit` took every piece.
     const auto inflatePieces = [&](const std::function<bool(std::unique_ptr<char[]>&, std::size_t)>& emit) {
-        constexpr std::size_t kReleaseStep = std::size_t(1) << 20;
-        std::size_t releasedUpTo = storedAt;
-        z_stream stream{};
-        if (inflateInit2(&stream, -15) != Z_OK)
+        RawInflate inflater;
+        if (!inflater.ready)
             return false;
-        struct Ender {
-            z_stream* stream;
-            ~Ender() { inflateEnd(stream); }
-        } ender{&stream};
+        z_stream& stream = inflater.stream;
         std::unique_ptr<char[]> piece(new char[kPieceSize]);
         std::string_view input = deflated;
         std::uint64_t got = 0;
@@ -1235,13 +1243,7 @@ bool ZipReader::readInPieces(std::uint64_t index, const std::function<bool(std::
                 if (!emit(piece, made))
                     return false;
             }
-            // The deflated bytes inflated so far are not needed again: given back a megabyte
-            // at a time.
-            const auto consumed = std::size_t(reinterpret_cast<const char*>(stream.next_in) - bytes_.constData());
-            if (consumed - releasedUpTo >= kReleaseStep) {
-                release(releasedUpTo, consumed);
-                releasedUpTo = consumed;
-            }
+            releaseUpTo(std::size_t(reinterpret_cast<const char*>(stream.next_in) - bytes_.constData()));
             if (result == Z_STREAM_END)
                 break;
             // Input used up with the stream not ended: it ends early.
@@ -1261,50 +1263,40 @@ bool ZipReader::readInPieces(std::uint64_t index, const std::function<bool(std::
         return true;
     };
 
-    // A member whose slices are listed is inflated slice by slice side by side; its bytes
-    // are given back as each slice is handed over.
+    bool whole = false;
     if (const std::vector<ListedSlice> slices = listedSlices(archive_, index, stat); !slices.empty()) {
-        std::size_t releasedUpTo = storedAt;
+        // A member whose slices are listed is inflated slice by slice side by side; its bytes
+        // are given back as each slice is handed over.
         std::uint32_t crc = 0;
-        const bool whole = ParallelSlices(deflated, slices, executor_)
-                               .run(
-                                   takeAndReport,
-                                   [&](std::size_t end) {
-                                       if (storedAt + end - releasedUpTo >= (std::size_t(1) << 20)) {
-                                           release(releasedUpTo, storedAt + end);
-                                           releasedUpTo = storedAt + end;
-                                       }
-                                   },
-                                   kPieceSize, crc);
-        if (!whole || crc != stat.crc)
-            return false;
-        remaining_ -= stat.size;
-        progress.report(1.0);
-        return true;
+        whole = ParallelSlices(deflated, slices, executor_)
+                    .run(
+                        takeAndReport, [&](std::size_t end) { releaseUpTo(storedAt + end); }, kPieceSize, crc) &&
+                crc == stat.crc;
+    } else {
+        // Inflating runs on a thread of its own while the caller's takes the pieces; on the
+        // caller's alone when the executor has no thread free.
+        PieceRelay relay(kPieceSize);
+        bool started = false;
+        try {
+            started = executor_.tryStartNow(
+                [&] {
+                    bool inflated = false;
+                    try {
+                        inflated = inflatePieces([&relay](std::unique_ptr<char[]>& piece, std::size_t size) {
+                            return relay.deliver(piece, size);
+                        });
+                    } catch (...) {
+                    }
+                    relay.end(inflated);
+                },
+                platform::currentThreadName());
+        } catch (...) {
+        }
+        whole = started ? relay.takeAll(takeAndReport)
+                        : inflatePieces([&](std::unique_ptr<char[]>& piece, std::size_t size) {
+                              return takeAndReport(std::string_view(piece.get(), size));
+                          });
     }
-    // Inflating runs on a thread of its own while the caller's takes the pieces; on the
-    // caller's alone when the executor has no thread free.
-    PieceRelay relay(kPieceSize);
-    bool started = false;
-    try {
-        started = executor_.tryStartNow(
-            [&] {
-                bool whole = false;
-                try {
-                    whole = inflatePieces([&relay](std::unique_ptr<char[]>& piece, std::size_t size) {
-                        return relay.deliver(piece, size);
-                    });
-                } catch (...) {
-                }
-                relay.end(whole);
-            },
-            platform::currentThreadName());
-    } catch (...) {
-    }
-    const bool whole =
-        started ? relay.takeAll(takeAndReport) : inflatePieces([&](std::unique_ptr<char[]>& piece, std::size_t size) {
-            return takeAndReport(std::string_view(piece.get(), size));
-        });
     if (!whole)
         return false;
     remaining_ -= stat.size;
