@@ -35,20 +35,20 @@ MapFeatureArena::~MapFeatureArena()
         ::operator delete(slab, std::align_val_t(CompactAttributeChunk::kBytes));
 }
 
-MapAttributes MapFeatureArena::attributes(MapAttributeNames names, std::span<const MapAttributeValue> values)
+MapAttributes MapFeatureArena::attributes(const MapAttributeNames& names, std::span<const MapAttributeValue> values)
 {
     if (names.size() != values.size())
         throw std::invalid_argument("attribute names and values must pair up");
     if (values.empty())
         return MapAttributes();
     CompactAttributeChunk* chunk = valueChunks_.empty() ? nullptr : valueChunks_.back();
-    int nameList = chunk != nullptr && chunk->room() >= values.size() ? chunk->nameListOf(names) : -1;
+    const bool fits = chunk != nullptr && chunk->room() >= values.size();
+    int nameList = fits ? chunk->nameListOf(names) : -1;
     // More values than a chunk holds, or names that change too often to fill chunks (the
     // newest has its lists taken while three quarters of it are empty): a map of its own.
-    const bool namesChurn = nameList < 0 && chunk != nullptr && chunk->room() >= values.size() &&
-                            4 * chunk->room() > 3 * chunk->capacity();
+    const bool namesChurn = nameList < 0 && fits && 4 * chunk->room() > 3 * chunk->capacity();
     if (values.size() > CompactAttributeChunk::largestCapacity() || namesChurn)
-        return MapAttributes(std::move(names), std::vector<MapAttributeValue>(values.begin(), values.end()));
+        return MapAttributes(names, std::vector<MapAttributeValue>(values.begin(), values.end()));
     if (nameList < 0) {
         chunk = startChunk(values.size());
         nameList = chunk->nameListOf(names);

@@ -29,7 +29,7 @@ public:
     // Takes `values` (one per name) into the arena, in their compact form, and returns a map
     // that reads them there; it is meant for a feature of this arena (a copy of it has values
     // of its own).
-    MapAttributes attributes(MapAttributeNames names, std::span<const MapAttributeValue> values);
+    MapAttributes attributes(const MapAttributeNames& names, std::span<const MapAttributeValue> values);
 
     // A text value for a feature of this arena, its characters in the arena's text blocks (a
     // copy kept after the arena is gone stays valid; see SharedTextBlocks).
