@@ -375,14 +375,16 @@ MapGeometry MapGeometry::fromJson(const rapidjson::Value& value)
     MapGeometryReader reader(shape);
     reader.read(type, jsonMember(value, "coordinates"));
     // Plain when its members, repeated keys folded as they are written back, are the type and
-    // the coordinates in that order.
-    bool plainShape = value.IsObject() && value.MemberCount() == 2 &&
-                      jsonKey(value.MemberBegin()[0].name) == "type" &&
-                      jsonKey(value.MemberBegin()[1].name) == "coordinates";
-    if (!plainShape && value.IsObject() && value.MemberCount() > 2) {
-        const std::vector<DecodedMember> members = decodedMembers(value);
-        plainShape = members.size() == 2 && jsonKey(value.MemberBegin()[members[0].nameIndex].name) == "type" &&
-                     jsonKey(value.MemberBegin()[members[1].nameIndex].name) == "coordinates";
+    // the coordinates in that order: the type comes first and no other key is there.
+    bool plainShape = value.IsObject() && value.MemberCount() >= 2 && jsonKey(value.MemberBegin()->name) == "type";
+    if (plainShape) {
+        bool coordinates = false;
+        for (const auto& member : value.GetObject()) {
+            const std::string_view key = jsonKey(member.name);
+            coordinates = coordinates || key == "coordinates";
+            plainShape = plainShape && (key == "type" || key == "coordinates");
+        }
+        plainShape = plainShape && coordinates;
     }
     PassThrough* kept = nullptr;
     if (!shape.exact || !plainShape)
