@@ -57,8 +57,7 @@ public:
             return stringEnd(i, escaped);
         if (first != '{' && first != '[') {
             std::size_t j = i;
-            while (j < text_.size() && text_[j] != ',' && text_[j] != '}' && text_[j] != ']' && text_[j] != ' ' &&
-                   text_[j] != '\t' && text_[j] != '\n' && text_[j] != '\r')
+            while (j < text_.size() && text_[j] != ',' && text_[j] != '}' && text_[j] != ']' && !isJsonSpace(text_[j]))
                 ++j;
             return j > i ? j : kNone;
         }

@@ -1,8 +1,8 @@
 #include "services/kvx_package_service.h"
 
 #include "core/atomic_file.h"
-#include "core/file_bytes.h"
 #include "core/background_worker.h"
+#include "core/file_bytes.h"
 #include "core/json_reader.h"
 #include "core/json_writer.h"
 #include "core/parallel_for.h"
@@ -225,7 +225,7 @@ QStringList fieldNames(const rapidjson::Value& entry)
 bool looksLikeObject(const QByteArray& text)
 {
     for (const char c : text) {
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+        if (!isJsonSpace(c))
             return c == '{';
     }
     return false;
