@@ -121,8 +121,10 @@ void LineLabelLookahead::Run::workOut(std::size_t piece)
 {
     const std::size_t first = piece * kLinesPerPiece;
     const std::size_t last = std::min(end - begin, first + kLinesPerPiece);
+    // The outcomes of a run gone before are filled again, so their texts and stretches keep
+    // their room; those left over at the end go.
     std::vector<Outcome>& withStretches = found[piece];
-    withStretches.clear();
+    std::size_t used = 0;
     try {
         const LayerDrawSource& layer = inputs->layer;
         const MapLayerLabels& labels = layer.layer.labels;
@@ -131,7 +133,6 @@ void LineLabelLookahead::Run::workOut(std::size_t piece)
         LabelFieldLookup fieldLookup;
         std::vector<QPointF> points;
         std::vector<std::uint32_t> partEnds;
-        std::vector<LineLabelCandidate> free;
         for (std::size_t i = first; i < last; ++i) {
             Kind& kind = kinds[i];
             kind = Kind::Own;
@@ -154,15 +155,19 @@ void LineLabelLookahead::Run::workOut(std::size_t piece)
             const std::optional<QSizeF> size = advances.sizeOf(*text);
             if (!size)
                 continue;
-            search.freeStretches(points, partEnds, *size, halo, placed, free);
-            if (free.empty()) {
+            Outcome& outcome = used < withStretches.size() ? withStretches[used] : withStretches.emplace_back();
+            search.freeStretches(points, partEnds, *size, halo, placed, outcome.free);
+            if (outcome.free.empty()) {
                 kind = Kind::None;
                 continue;
             }
             kind = Kind::FirstFree;
-            withStretches.push_back(Outcome{Kind::FirstFree, std::move(*text), *size, std::move(free)});
-            free = {};
+            outcome.kind = Kind::FirstFree;
+            outcome.text = std::move(*text);
+            outcome.size = *size;
+            ++used;
         }
+        withStretches.resize(used);
     } catch (...) {
         // Out of memory, say: the pass works these lines out itself.
         std::fill(kinds.begin() + std::ptrdiff_t(first), kinds.begin() + std::ptrdiff_t(last), Kind::Own);
