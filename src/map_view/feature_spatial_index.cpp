@@ -120,11 +120,8 @@ std::size_t FeatureSpatialIndex::scanRow(const MapRect& rect, int row, int first
             // them that the scan visits, where its own first row and column meet the query's.
             const bool first =
                 (std::max<int>(entry.row, firstRow) == row) & (std::max<int>(entry.column, firstColumn) == c);
-            const MapRect& e = entry.rect;
-            const bool meets =
-                (e.right >= rect.left) & (e.left <= rect.right) & (e.bottom >= rect.top) & (e.top <= rect.bottom);
             out[produced] = entry.feature;
-            produced += first & meets;
+            produced += first & rectsIntersectOrTouch(entry.rect, rect);
         }
     }
     return produced;
@@ -140,29 +137,33 @@ void FeatureSpatialIndex::query(const MapRect& rect, std::vector<std::uint32_t>&
     std::size_t listed = 0;
     for (int r = r0; r <= r1; ++r)
         listed += listedInRow(r, c0, c1);
+    out.resize(listed);
+    std::size_t produced = 0;
     // A query over much of a large layer (a whole view of it) scans its rows on several
-    // cores, each into a list of its own, joined in row order.
+    // cores, each at the place of its listed entries, then moved up in row order.
     constexpr std::size_t kEntriesPerThread = 32768;
     const std::size_t threads = std::min(processorCount(), listed / kEntriesPerThread);
     if (threads >= 2 && r1 > r0) {
-        std::vector<std::vector<std::uint32_t>> rows(static_cast<std::size_t>(r1 - r0 + 1));
+        const auto rows = static_cast<std::size_t>(r1 - r0 + 1);
+        std::vector<std::size_t> starts(rows + 1, 0);
+        for (std::size_t i = 0; i < rows; ++i)
+            starts[i + 1] = starts[i] + listedInRow(r0 + static_cast<int>(i), c0, c1);
+        std::vector<std::size_t> counts(rows);
         parallelFor(
-            rows.size(),
+            rows,
             [&](std::size_t i) {
-                const int r = r0 + static_cast<int>(i);
-                rows[i].resize(listedInRow(r, c0, c1));
-                rows[i].resize(scanRow(rect, r, r0, c0, c1, rows[i].data()));
+                counts[i] = scanRow(rect, r0 + static_cast<int>(i), r0, c0, c1, out.data() + starts[i]);
             },
             threads);
-        for (const std::vector<std::uint32_t>& row : rows)
-            out.insert(out.end(), row.begin(), row.end());
+        for (std::size_t i = 0; i < rows; ++i) {
+            std::copy_n(out.data() + starts[i], counts[i], out.data() + produced);
+            produced += counts[i];
+        }
     } else {
-        out.resize(listed);
-        std::size_t produced = 0;
         for (int r = r0; r <= r1; ++r)
             produced += scanRow(rect, r, r0, c0, c1, out.data() + produced);
-        out.resize(produced);
     }
+    out.resize(produced);
     for (const Entry& entry : oversize_) {
         if (rectsIntersectOrTouch(entry.rect, rect))
             out.push_back(entry.feature);

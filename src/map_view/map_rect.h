@@ -31,9 +31,11 @@ inline void growToInclude(MapRect& rect, double x, double y)
 }
 
 // Whether the rectangles overlap or touch (shared edges count); false when any side is NaN.
+// The four tests are all made, without a branch for each, so scans over many rectangles run
+// evenly.
 inline bool rectsIntersectOrTouch(const MapRect& a, const MapRect& b)
 {
-    return a.right >= b.left && a.left <= b.right && a.bottom >= b.top && a.top <= b.bottom;
+    return (a.right >= b.left) & (a.left <= b.right) & (a.bottom >= b.top) & (a.top <= b.bottom);
 }
 
 } // namespace formloom
