@@ -217,18 +217,15 @@ std::shared_ptr<LineLabelLookahead::Run> LineLabelLookahead::start(std::size_t b
     chunk_ = std::min(chunk_ * 2, kLongestRun);
     // Buffers of runs gone before keep their room (and that of their outcomes' texts and
     // stretches), so a run allocates little.
-    if (!spareGrids_.empty()) {
-        run->placed = std::move(spareGrids_.back());
-        spareGrids_.pop_back();
+    if (!spares_.empty()) {
+        SpareBuffers& spare = spares_.back();
+        run->kinds = std::move(spare.kinds);
+        run->found = std::move(spare.found);
+        run->placed = std::move(spare.placed);
+        spares_.pop_back();
     }
     run->placed = placer.placed();
     run->advances = texts.simpleAdvances(labels.fontSize);
-    if (!spareKinds_.empty()) {
-        run->kinds = std::move(spareKinds_.back());
-        spareKinds_.pop_back();
-        run->found = std::move(spareFound_.back());
-        spareFound_.pop_back();
-    }
     run->kinds.resize(run->end - run->begin);
     run->pieces = (run->kinds.size() + kLinesPerPiece - 1) / kLinesPerPiece;
     run->found.resize(run->pieces);
@@ -261,9 +258,7 @@ void LineLabelLookahead::recycle(Run& run)
 {
     // Once a run is finished no thread touches its buffers: one that starts late finds no
     // piece left to take.
-    spareKinds_.push_back(std::move(run.kinds));
-    spareFound_.push_back(std::move(run.found));
-    spareGrids_.push_back(std::move(run.placed));
+    spares_.push_back({std::move(run.kinds), std::move(run.found), std::move(run.placed)});
 }
 
 const LineLabelLookahead::Outcome* LineLabelLookahead::next(const LayerDrawSource& layer, std::size_t feature,

@@ -101,9 +101,12 @@ private:
     const Outcome none_{Outcome::Kind::None, {}, {}, {}};
     const Outcome own_{Outcome::Kind::Own, {}, {}, {}};
     // The buffers of finished runs, taken up by the runs that follow.
-    std::vector<std::vector<Outcome::Kind>> spareKinds_;
-    std::vector<std::vector<std::vector<Outcome>>> spareFound_;
-    std::vector<LabelCollisionGrid> spareGrids_;
+    struct SpareBuffers {
+        std::vector<Outcome::Kind> kinds;
+        std::vector<std::vector<Outcome>> found;
+        LabelCollisionGrid placed;
+    };
+    std::vector<SpareBuffers> spares_;
 };
 
 } // namespace formloom
