@@ -568,6 +568,59 @@ TEST(DataMapLabelPass, TurnedLabelsDrawnAgainShowTheirNewColoursWithinThePainter
     EXPECT_GT(clipped.red, 10);
 }
 
+TEST(DataMapLabelPass, TurnedLabelsKeepThePaintersOpacityCompositionAndImageFormat)
+{
+    // Where the frame cannot take the turned label's pixels as they are, the label is drawn
+    // as the painter would draw it.
+    MapLabelTextCache texts(QGuiApplication::font().family());
+    const MapLabelText& label = texts.text(QStringLiteral("Half seen"), 16, 3);
+    auto draw = [&](QImage::Format format, const QColor& background, auto&& setUp) {
+        QImage image(300, 200, format);
+        image.fill(background);
+        {
+            QPainter painter(&image);
+            setUp(painter);
+            PainterMapCanvas canvas(painter);
+            canvas.drawLabel(label, QPointF(150, 100), -0.4, Qt::red, Qt::blue);
+        }
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const auto asIs = [](QPainter&) {};
+
+    // At half opacity over white no pixel is deeper than half the label's colours.
+    const QImage halfSeen =
+        draw(QImage::Format_ARGB32_Premultiplied, Qt::white, [](QPainter& p) { p.setOpacity(0.5); });
+    int drawn = 0, deep = 0;
+    for (int y = 0; y < halfSeen.height(); ++y)
+        for (int x = 0; x < halfSeen.width(); ++x) {
+            const QColor c = halfSeen.pixelColor(x, y);
+            drawn += c != QColor(Qt::white);
+            deep += std::min({c.red(), c.green(), c.blue()}) < 100;
+        }
+    EXPECT_GT(drawn, 50);
+    EXPECT_EQ(deep, 0);
+
+    // Drawn behind an opaque frame, nothing shows.
+    const QImage behind = draw(QImage::Format_ARGB32_Premultiplied, Qt::white,
+                               [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_DestinationOver); });
+    QImage white(behind.size(), QImage::Format_ARGB32_Premultiplied);
+    white.fill(Qt::white);
+    EXPECT_EQ(behind, white);
+
+    // On a transparent frame whose pixels are not premultiplied, the label's edges show as on
+    // a premultiplied one.
+    const QImage straight = draw(QImage::Format_ARGB32, Qt::transparent, asIs);
+    const QImage premultiplied = draw(QImage::Format_ARGB32_Premultiplied, Qt::transparent, asIs);
+    int apart = 0;
+    for (int y = 0; y < straight.height(); ++y)
+        for (int x = 0; x < straight.width(); ++x) {
+            const QRgb a = straight.pixel(x, y), b = premultiplied.pixel(x, y);
+            apart += std::abs(qAlpha(a) - qAlpha(b)) > 3 || std::abs(qRed(a) - qRed(b)) > 3 ||
+                     std::abs(qBlue(a) - qBlue(b)) > 3;
+        }
+    EXPECT_EQ(apart, 0);
+}
+
 TEST(MapLabelTextCache, KeptTextsHoldNoneOfTheBlockTheirValueSitsIn)
 {
     // Attribute texts read from a package share blocks of characters; a text the cache keeps
