@@ -8,7 +8,7 @@ namespace formloom {
 
 namespace {
 
-// The largest offset of a text's characters from its storage's start that the tag holds.
+// The largest offset of a text's characters from its storage's start that three bytes hold.
 constexpr std::uintptr_t kLargestOffset = (std::uintptr_t(1) << 24) - 1;
 
 } // namespace
@@ -19,15 +19,15 @@ CompactAttributeValue::CompactAttributeValue(const MapAttributeValue& value)
         [this](const auto& v) {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, std::monostate>) {
-                tag_ = std::uint32_t(Kind::Null);
+                setKind(Kind::Null);
             } else if constexpr (std::is_same_v<T, bool>) {
-                tag_ = std::uint32_t(v ? Kind::True : Kind::False);
+                setKind(v ? Kind::True : Kind::False);
             } else if constexpr (std::is_same_v<T, std::int64_t>) {
-                payload_.integer = v;
-                tag_ = std::uint32_t(Kind::Integer);
+                store(0, v);
+                setKind(Kind::Integer);
             } else if constexpr (std::is_same_v<T, double>) {
-                payload_.real = v;
-                tag_ = std::uint32_t(Kind::Real);
+                store(0, v);
+                setKind(Kind::Real);
             } else {
                 holdText(v);
             }
@@ -35,8 +35,26 @@ CompactAttributeValue::CompactAttributeValue(const MapAttributeValue& value)
         value);
 }
 
+bool CompactAttributeValue::holdShortText(const QString& text)
+{
+    const qsizetype length = text.size();
+    if (length == 0 || std::size_t(length) > kShortTextLength)
+        return false;
+    const QChar* const characters = text.constData();
+    for (qsizetype i = 0; i < length; ++i) {
+        if (characters[i].unicode() > 0xFF)
+            return false;
+    }
+    for (qsizetype i = 0; i < length; ++i)
+        bytes_[i] = static_cast<unsigned char>(characters[i].unicode());
+    setKind(Kind::ShortText, std::size_t(length));
+    return true;
+}
+
 void CompactAttributeValue::holdText(const QString& text)
 {
+    if (holdShortText(text))
+        return;
     if (std::uint64_t(text.size()) > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("attribute text too long");
     // The storage of a string, unlike its characters, is only reachable through its data pointer.
@@ -44,9 +62,9 @@ void CompactAttributeValue::holdText(const QString& text)
     QArrayData* const storage = data.d_ptr();
     if (storage == nullptr) {
         // Characters the string does not own (a literal, the shared empty text) stay where they are.
-        payload_.raw = data.data();
-        length_ = std::uint32_t(text.size());
-        tag_ = std::uint32_t(Kind::RawText);
+        store(0, static_cast<const char16_t*>(data.data()));
+        store(kLengthAt, std::uint32_t(text.size()));
+        setKind(Kind::RawText);
         return;
     }
     const std::uintptr_t offset =
@@ -57,23 +75,25 @@ void CompactAttributeValue::holdText(const QString& text)
         return;
     }
     storage->ref();
-    payload_.storage = storage;
-    length_ = std::uint32_t(text.size());
-    tag_ = std::uint32_t(Kind::SharedText) | std::uint32_t(offset << 8);
+    store(0, storage);
+    store(kLengthAt, std::uint32_t(text.size()));
+    for (std::size_t i = 0; i < 3; ++i)
+        bytes_[kOffsetAt + i] = static_cast<unsigned char>(offset >> (8 * i));
+    setKind(Kind::SharedText);
 }
 
 CompactAttributeValue::CompactAttributeValue(CompactAttributeValue&& other) noexcept
-    : payload_(other.payload_), length_(other.length_), tag_(std::exchange(other.tag_, 0))
 {
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    other.setKind(Kind::Null);
 }
 
 CompactAttributeValue& CompactAttributeValue::operator=(CompactAttributeValue&& other) noexcept
 {
     if (this != &other) {
         release();
-        payload_ = other.payload_;
-        length_ = other.length_;
-        tag_ = std::exchange(other.tag_, 0);
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        other.setKind(Kind::Null);
     }
     return *this;
 }
@@ -82,9 +102,10 @@ void CompactAttributeValue::release() noexcept
 {
     if (kind() == Kind::SharedText) {
         // Through a string that adopts the share, which frees the storage when it is the last.
-        QString adopted(QString::DataPointer(static_cast<QTypedArrayData<char16_t>*>(payload_.storage), nullptr, 0));
+        QString adopted(
+            QString::DataPointer(static_cast<QTypedArrayData<char16_t>*>(load<QArrayData*>(0)), nullptr, 0));
     }
-    tag_ = 0;
+    setKind(Kind::Null);
 }
 
 MapAttributeValue CompactAttributeValue::value() const
@@ -94,18 +115,23 @@ MapAttributeValue CompactAttributeValue::value() const
     case Kind::True:
         return kind() == Kind::True;
     case Kind::Integer:
-        return payload_.integer;
+        return load<std::int64_t>(0);
     case Kind::Real:
-        return payload_.real;
+        return load<double>(0);
+    case Kind::ShortText:
+        return QString::fromLatin1(reinterpret_cast<const char*>(bytes_), qsizetype(bytes_[kKindAt] >> 4));
     case Kind::SharedText: {
-        QArrayData* const storage = payload_.storage;
+        auto* const storage = load<QArrayData*>(0);
         storage->ref();
-        auto* const characters = reinterpret_cast<char16_t*>(reinterpret_cast<char*>(storage) + (tag_ >> 8));
+        const std::size_t offset = std::size_t(bytes_[kOffsetAt]) | std::size_t(bytes_[kOffsetAt + 1]) << 8 |
+                                   std::size_t(bytes_[kOffsetAt + 2]) << 16;
+        auto* const characters = reinterpret_cast<char16_t*>(reinterpret_cast<char*>(storage) + offset);
         return QString(QString::DataPointer(static_cast<QTypedArrayData<char16_t>*>(storage), characters,
-                                            qsizetype(length_)));
+                                            qsizetype(load<std::uint32_t>(kLengthAt))));
     }
     case Kind::RawText:
-        return QString(QString::DataPointer(nullptr, const_cast<char16_t*>(payload_.raw), qsizetype(length_)));
+        return QString(QString::DataPointer(nullptr, const_cast<char16_t*>(load<const char16_t*>(0)),
+                                            qsizetype(load<std::uint32_t>(kLengthAt))));
     case Kind::Null:
         break;
     }

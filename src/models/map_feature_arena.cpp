@@ -1,5 +1,7 @@
 #include "models/map_feature_arena.h"
 
+#include "core/json_reader.h"
+
 #include <algorithm>
 #include <new>
 #include <stdexcept>
@@ -81,6 +83,24 @@ CompactAttributeChunk* MapFeatureArena::startChunk(std::size_t values)
     --spareCount_;
     valueChunks_.push_back(chunk);
     return chunk;
+}
+
+QString MapFeatureArena::text(std::string_view utf8)
+{
+    // A Latin-1 character takes at most two bytes of UTF-8.
+    if (utf8.size() <= 2 * CompactAttributeValue::kShortTextLength) {
+        const bool ascii =
+            std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii && !utf8.empty() && utf8.size() <= CompactAttributeValue::kShortTextLength)
+            return QString::fromLatin1(utf8.data(), qsizetype(utf8.size()));
+        if (!ascii) {
+            QString decoded = jsonString(utf8);
+            if (std::size_t(decoded.size()) <= CompactAttributeValue::kShortTextLength &&
+                std::all_of(decoded.begin(), decoded.end(), [](QChar c) { return c.unicode() <= 0xFF; }))
+                return decoded;
+        }
+    }
+    return texts_.fromUtf8(utf8);
 }
 
 void MapFeatureArena::emplace(std::size_t slot, std::int64_t id, MapGeometry geometry, MapAttributes attributes)

@@ -31,9 +31,11 @@ public:
     // of its own).
     MapAttributes attributes(const MapAttributeNames& names, std::span<const MapAttributeValue> values);
 
-    // A text value for a feature of this arena, its characters in the arena's text blocks (a
-    // copy kept after the arena is gone stays valid; see SharedTextBlocks).
-    QString text(std::string_view utf8) { return texts_.fromUtf8(utf8); }
+    // A text value for a feature of this arena (read as jsonString reads it). One short enough
+    // for a compact value to hold is a string of its own, as the value keeps a copy; a longer
+    // one has its characters in the arena's text blocks (a copy kept after the arena is gone
+    // stays valid; see SharedTextBlocks).
+    QString text(std::string_view utf8);
 
     // Makes the feature of `slot` (below the capacity, each slot once).
     void emplace(std::size_t slot, std::int64_t id, MapGeometry geometry, MapAttributes attributes);

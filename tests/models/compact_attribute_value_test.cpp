@@ -41,7 +41,16 @@ TEST(CompactAttributeValue, GivesBackTheValueItWasGiven)
         QString(),
         QString::fromUtf8(""),
         QStringLiteral("a literal"),
-        QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80"),
+        // Held in the value itself up to 15 Latin-1 characters; longer or wider texts are not.
+        QStringLiteral("P"),
+        QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
+                          "e aus K\xC3\xB6ln!"),
+        QString::fromUtf8("\xC3\xBF\xC3\xBF\xC3\xBF"
+                          "sixteen chars"),
+        QString::fromUtf8("short \xC4\x80"),
+        QString::fromUtf8("a\0b\x7F", 4),
+        QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
+                          "e \xF0\x9F\x98\x80"),
         QString(100000, u'w'),
         textFarIntoItsStorage(3),
         textFarIntoItsStorage(9'000'000),

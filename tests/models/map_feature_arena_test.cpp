@@ -1,5 +1,6 @@
 #include "models/map_feature_arena.h"
 
+#include "core/json_reader.h"
 #include "support/map_geometry_support.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace formloom;
 using formloom::test::jsonText;
@@ -131,5 +133,35 @@ TEST(MapFeatureArena, EveryFeatureKeepsItsOwnNamesHoweverOftenTheyChange)
                 ASSERT_EQ(jsonText(copy), jsonText(attributes));
             }
         }
+    }
+}
+
+TEST(MapFeatureArena, TextsReadAsJsonStringReadsThemAndKeepThroughTheFeatures)
+{
+    const std::vector<std::string> texts = {
+        "",
+        "Point 1",
+        "fifteen chars!!",
+        "sixteen chars!!!",
+        "Gr\xC3\xBC\xC3\x9F"
+        "e aus K\xC3\xB6ln!",
+        "\xEF\xBB\xBF"
+        "mark",
+        "short \xC4\x80",
+        "broken \xC3",
+        std::string("a\0b", 3),
+    };
+    const MapAttributeNames names({QStringLiteral("text")});
+    const std::shared_ptr<MapFeatureArena> arena = MapFeatureArena::create(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const MapAttributeValue value = arena->text(texts[i]);
+        arena->emplace(i, std::int64_t(i), MapGeometry::point(0.0, 0.0), arena->attributes(names, {&value, 1}));
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QString expected = jsonString(texts[i]);
+        const QString read = std::get<QString>(arena->feature(i)->attributes().value(0));
+        EXPECT_EQ(read, expected);
+        EXPECT_EQ(read.isNull(), expected.isNull());
     }
 }
