@@ -6,6 +6,7 @@
 #include "core/huge_pages.h"
 #include "core/parallel_for.h"
 #include "core/text_util.h"
+#include "models/map_feature_arena.h"
 #include "models/map_layer_id.h"
 #include "services/shapefile/dbf_field_decoder.h"
 #include "services/shapefile/dbf_table.h"
@@ -99,13 +100,21 @@ MapFeatureList makeFeatures(const ShpRecords& records, const DbfTable& table, co
         DbfFieldDecoder decoder(table.encoding());
         const std::size_t begin = runStarts[run];
         const std::size_t end = runStarts[run + 1];
+        // The run's features and their values are made together in one arena.
+        const std::shared_ptr<MapFeatureArena> arena =
+            MapFeatureArena::create(begin < paired ? std::min(end, paired) - begin : 0);
+        std::vector<MapAttributeValue> scratch;
         std::size_t slot = begin;
         for (std::size_t i = begin; i < end; ++i) {
             if ((i - begin) % kRecordsPerCheckpoint == 0)
                 progress.checkpoint(recordsRead.fetch_add(std::min(kRecordsPerCheckpoint, end - i)), recordCount);
             std::optional<MapGeometry> geometry = readShapeGeometry(records.content(i), i + 1);
-            if (geometry && i < paired)
-                features[slot++] = makeMapFeature(std::int64_t(i) + 1, std::move(*geometry), table.row(i, decoder));
+            if (geometry && i < paired) {
+                const std::size_t inArena = slot - begin;
+                arena->emplace(inArena, std::int64_t(i) + 1, std::move(*geometry),
+                               table.row(i, decoder, *arena, scratch));
+                features[slot++] = arena->feature(inArena);
+            }
         }
         made[run] = slot - begin;
     });

@@ -1,5 +1,7 @@
 #include "services/shapefile/dbf_table.h"
 
+#include "models/map_feature_arena.h"
+
 #include "core/text_util.h"
 #include "services/shapefile/binary_read.h"
 #include "services/shapefile/dbf_field_decoder.h"
@@ -88,19 +90,37 @@ DbfTable::DbfTable(std::span<const std::uint8_t> bytes, DbfTextEncoding encoding
     rowCount_ = std::min(recordCount, (bytes.size() - headerLength_) / recordLength_);
 }
 
-MapAttributes DbfTable::row(std::size_t row, DbfFieldDecoder& decoder) const
+bool DbfTable::decodeRow(std::size_t row, DbfFieldDecoder& decoder, std::vector<MapAttributeValue>& values) const
 {
     const std::uint8_t* record = bytes_.data() + headerLength_ + row * recordLength_;
     if (record[0] == kDeletedFlag)
-        return {};
-    std::vector<MapAttributeValue> values(names_.size());
+        return false;
+    values.assign(names_.size(), MapAttributeValue());
     const std::uint8_t* value = record + 1;
     for (std::size_t f = 0; f < fields_.size(); ++f) {
         const QStringView text = trimWhiteSpaceView(decoder.decode(value, std::size_t(fields_[f].length)));
         value += fields_[f].length;
         values[slotOfField_[f]] = parseDbfValue(text, fields_[f]);
     }
+    return true;
+}
+
+MapAttributes DbfTable::row(std::size_t row, DbfFieldDecoder& decoder) const
+{
+    std::vector<MapAttributeValue> values;
+    if (!decodeRow(row, decoder, values))
+        return {};
     return MapAttributes(names_, std::move(values));
+}
+
+MapAttributes DbfTable::row(std::size_t row, DbfFieldDecoder& decoder, MapFeatureArena& arena,
+                            std::vector<MapAttributeValue>& scratch) const
+{
+    if (!decodeRow(row, decoder, scratch))
+        return {};
+    MapAttributes attributes = arena.attributes(names_, scratch);
+    scratch.clear();
+    return attributes;
 }
 
 } // namespace formloom

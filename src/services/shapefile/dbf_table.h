@@ -15,6 +15,7 @@
 namespace formloom {
 
 class DbfFieldDecoder;
+class MapFeatureArena;
 
 class DbfTable {
 public:
@@ -36,8 +37,15 @@ public:
     // The attributes of row `row` (below rowCount): empty for a deleted record, else one
     // value per distinct field name (a repeated name takes the value of its last column).
     MapAttributes row(std::size_t row, DbfFieldDecoder& decoder) const;
+    // The same attributes made in `arena`, for a feature of it; `scratch` holds the values
+    // meanwhile and serves the next row.
+    MapAttributes row(std::size_t row, DbfFieldDecoder& decoder, MapFeatureArena& arena,
+                      std::vector<MapAttributeValue>& scratch) const;
 
 private:
+    // Decodes row `row` into `values`, one per name; false for a deleted record.
+    bool decodeRow(std::size_t row, DbfFieldDecoder& decoder, std::vector<MapAttributeValue>& values) const;
+
     std::span<const std::uint8_t> bytes_;
     DbfTextEncoding encoding_ = DbfTextEncoding::Latin1;
     std::size_t headerLength_ = 0;
