@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace formloom {
@@ -153,6 +154,20 @@ public:
     std::vector<std::string>
     featureJsonPieces(std::size_t groups, ProgressRange progress = {},
                       platform::Executor& executor = platform::ThreadPool::processPool()) const;
+
+    // The parts of that text, for writing it a batch of features at a time: the head, which
+    // ends with the "features" key; the features from `first` below `last` in up to `groups`
+    // pieces, which open the list when `first` is 0 and else begin with the separating comma
+    // (no pieces for no features after the first); and featureJsonTail() after the last.
+    // With `bytesPerFeature` (measured on the batches before), a piece takes room for about
+    // that many bytes a feature instead of for its longest possible text. Throws as
+    // featureJsonPieces does.
+    std::string featureJsonHead() const;
+    std::vector<std::string> featureJsonRun(std::size_t first, std::size_t last, std::size_t groups,
+                                            ProgressRange progress = {},
+                                            platform::Executor& executor = platform::ThreadPool::processPool(),
+                                            std::optional<double> bytesPerFeature = std::nullopt) const;
+    static constexpr std::string_view featureJsonTail() { return "]}"; }
 
 private:
     std::uint64_t serial_;

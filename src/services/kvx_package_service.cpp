@@ -347,6 +347,56 @@ QString KvxPackageService::packagePath(const QString& path)
 
 namespace {
 
+// A layer's data file is written in batches of about this many bytes, the first of this many
+// features and none of fewer than the least.
+constexpr std::size_t kBatchBytes = std::size_t(32) << 20;
+constexpr std::size_t kFirstBatch = 16384;
+constexpr std::size_t kLeastBatch = 1024;
+
+// The text of a layer's data file in batches of about kBatchBytes, each written on all cores
+// at once, for ZipWriter to deflate as they come; reports the features written to `progress`.
+std::function<std::vector<std::string>()> layerTextBatches(const MapLayerSource& layer, const ProgressRange& progress,
+                                                           platform::Executor& executor)
+{
+    struct Batches {
+        std::size_t next = 0;
+        std::size_t bytes = 0; // of the features written so far
+        bool headGiven = false;
+        bool tailGiven = false;
+    };
+    auto state = std::make_shared<Batches>();
+    return [&layer, progress, &executor, state]() -> std::vector<std::string> {
+        const std::size_t count = layer.features.size();
+        if (state->tailGiven)
+            return {};
+        if (state->headGiven && state->next >= count) {
+            state->tailGiven = true;
+            return {std::string(MapLayerSource::featureJsonTail())};
+        }
+        // Sized from the bytes per feature so far.
+        const std::size_t wanted =
+            state->next == 0 ? kFirstBatch
+                             : std::max(kLeastBatch, std::size_t(double(kBatchBytes) * double(state->next) /
+                                                                 double(std::max<std::size_t>(1, state->bytes))));
+        const std::size_t first = state->next;
+        const std::size_t last = std::min(count, first + wanted);
+        const ProgressRange share =
+            count == 0 ? progress : progress.part(double(first) / double(count), double(last) / double(count));
+        const std::optional<double> bytesPerFeature =
+            first == 0 ? std::nullopt : std::optional<double>(double(state->bytes) / double(first));
+        std::vector<std::string> pieces =
+            layer.featureJsonRun(first, last, kPiecesPerThread * processorCount(), share, executor, bytesPerFeature);
+        for (const std::string& piece : pieces)
+            state->bytes += piece.size();
+        state->next = last;
+        if (!state->headGiven) {
+            state->headGiven = true;
+            pieces.insert(pieces.begin(), layer.featureJsonHead());
+        }
+        return pieces;
+    };
+}
+
 // Builds the archive of a package of `layers` and hands it to `finish` to be encoded: the
 // members are deflated here, the archive is written by `finish` in one pass.
 void buildPackage(const std::vector<MapLayerSource>& layers, const QString& packageName, const DateTime& createdAt,
@@ -373,16 +423,18 @@ void buildPackage(const std::vector<MapLayerSource>& layers, const QString& pack
     manifest.key("optimizedForDisplay").boolean(false);
     manifest.key("layers").beginArray();
 
-    // Each layer's data file is deflated as soon as it is written, so at most one layer's
-    // text is held at a time.
+    // Each layer's data file is deflated as it is written, a batch of its features at a time,
+    // so at most about a batch of text is held at once.
     std::optional<ZipWriter> zip;
     const std::time_t modified = secondsOf(createdAt);
-    auto addMember = [&](const std::string& name, std::span<const std::string_view> pieces,
-                         const ProgressRange& deflating) {
+    auto startArchive = [&] {
+        if (!zip)
+            zip.emplace(executor);
+    };
+    auto addMember = [&](const std::string& name, std::span<const std::string_view> pieces) {
         try {
-            if (!zip)
-                zip.emplace(executor);
-            zip->add(name, pieces, modified, deflating);
+            startArchive();
+            zip->add(name, pieces, modified);
         } catch (const ZipArchiveError&) {
             throw KvxStateError(QStringLiteral("Unable to create the .kvx package."));
         }
@@ -397,23 +449,22 @@ void buildPackage(const std::vector<MapLayerSource>& layers, const QString& pack
         }
         const MapLayerSource& layer = renamed ? *renamed : layers[i];
         const QString dataPath = QStringLiteral("layers/") + ids[i] + QStringLiteral(".json");
-        // Each layer's share of the progress, half of it writing the text, half deflating it.
         const ProgressRange share = progress.part(0.0, 0.95).step(i, layers.size());
-        std::vector<std::string> pieces;
         try {
-            pieces = layer.featureJsonPieces(kPiecesPerThread * processorCount(), share.part(0.0, 0.5), executor);
+            startArchive();
+            zip->add(dataPath.toStdString(), layerTextBatches(layer, share, executor), modified);
             layer.manifestJson(manifest, dataPath);
         } catch (const JsonWriteError& error) {
             throw KvxStateError(
                 QStringLiteral("Layer \u201C%1\u201D cannot be exported. %2").arg(layers[i].name, error.message()));
+        } catch (const ZipArchiveError&) {
+            throw KvxStateError(QStringLiteral("Unable to create the .kvx package."));
         }
-        const std::vector<std::string_view> views(pieces.begin(), pieces.end());
-        addMember(dataPath.toStdString(), views, share.part(0.5, 1.0));
     }
     manifest.endArray();
     manifest.endObject();
     const std::string_view manifestText = manifest.text();
-    addMember(kManifestName, std::span<const std::string_view>(&manifestText, 1), {});
+    addMember(kManifestName, std::span<const std::string_view>(&manifestText, 1));
     progress.throwIfCanceled();
     // Encoding what is deflated takes no time worth a share of its own; writing it to a file
     // reports through a range of the caller's.

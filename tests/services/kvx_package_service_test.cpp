@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace formloom;
 using namespace formloom::test;
@@ -40,6 +41,20 @@ MapFeatureList roadFeatures()
                            attributes(R"({"name":"Main","type":"road"})")),
             makeMapFeature(2, geometryFromText(R"({"type":"Point","coordinates":[1.5,2]})"),
                            attributes(R"({"name":"Río","type":null})"))};
+}
+
+// `count` point features with a text each, one of them (when `bad` is given) at a place
+// that has no JSON form: enough features for their text to be written in several batches.
+MapFeatureList manyPoints(std::size_t count, std::optional<std::size_t> bad = std::nullopt)
+{
+    const MapAttributeNames names(std::vector<QString>{QStringLiteral("name")});
+    std::vector<MapFeaturePointer> features;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double x = bad == i ? std::numeric_limits<double>::infinity() : double(i % 1000) / 7;
+        features.push_back(makeMapFeature(std::int64_t(i + 1), MapGeometry::point(x, double(i) / 1000),
+                                          MapAttributes(names, {QStringLiteral("Point %1").arg(i)})));
+    }
+    return MapFeatureList(std::move(features));
 }
 
 // The members of a package, in order, with their inflated bytes.
@@ -163,6 +178,7 @@ TEST(KvxPackageWriter, RefusesLayersItCannotWriteAndLeavesTheOldFile)
     MapLayerSource nan = layer("roads", "Roads", {makeMapFeature(1, MapGeometry::point(std::nan(""), 1), {})});
     MapLayerSource infiniteExtent = layer("roads", "Roads", {});
     infiniteExtent.extent[2] = std::numeric_limits<double>::infinity();
+    MapLayerSource lateInfinity = layer("roads", "Roads", manyPoints(60'000, 59'000));
     MapLayerSource infiniteWidth = layer("roads", "Roads", {});
     infiniteWidth.style.strokeWidth = -std::numeric_limits<double>::infinity();
 
@@ -178,6 +194,9 @@ TEST(KvxPackageWriter, RefusesLayersItCannotWriteAndLeavesTheOldFile)
         {{infiniteExtent},
          "Layer \u201CRoads\u201D cannot be exported. The number Infinity cannot be saved: only finite numbers can be "
          "written."},
+        {{layer("a", "A", {}), lateInfinity},
+         "Layer \u201CRoads\u201D cannot be exported. The number Infinity cannot be saved: only finite numbers can be "
+         "written."},
         {{infiniteWidth},
          "Layer \u201CRoads\u201D cannot be exported. The number -Infinity cannot be saved: only finite numbers can be "
          "written."},
@@ -189,6 +208,16 @@ TEST(KvxPackageWriter, RefusesLayersItCannotWriteAndLeavesTheOldFile)
     roads.labels.enabled = false;
     EXPECT_EQ(exportFailure({roads}, path), "no failure");
     EXPECT_NE(readFile(path), "old");
+}
+
+TEST(KvxPackageWriter, ALayerOfManyFeaturesIsOneTextAsWrittenWhole)
+{
+    const MapLayerSource points = layer("points", "Points", manyPoints(200'000));
+    const std::vector<std::pair<std::string, QByteArray>> members =
+        membersOf(KvxPackageService().encodePackage({points}, QStringLiteral("many"), kCreatedAt));
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0].first, "layers/points.json");
+    EXPECT_TRUE(members[0].second.toStdString() == points.featureJson());
 }
 
 TEST(KvxPackageWriter, AppendsTheExtensionUnlessThePathEndsInIt)

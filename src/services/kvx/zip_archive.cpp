@@ -70,6 +70,8 @@ constexpr std::size_t kMaxListedSlices = (0xFFFF - 1024) / 8;
 // A listed slice inflates to at most this much, or the member is inflated in one stream.
 constexpr std::size_t kMaxListedSlice = std::size_t(8) << 20;
 
+} // namespace
+
 // A member's bytes deflated: the raw deflate stream in slices, the CRC-32 and size of the
 // input.
 struct DeflatedSlice {
@@ -84,6 +86,8 @@ struct DeflatedMember {
     std::uint64_t size = 0;
     std::uint64_t deflatedSize = 0;
 };
+
+namespace {
 
 // A raw deflate compressor, reset for each slice it deflates: its state of a few hundred
 // kilobytes is made once per thread, not once per slice.
@@ -133,62 +137,108 @@ public:
             }
         }
         out.size = written;
-    }
-
-private:
-    z_stream stream_{};
-};
-
-DeflatedMember deflateMember(std::span<const std::string_view> pieces, std::size_t sliceSize,
-                             const ProgressRange& progress, platform::Executor& executor)
-{
-    // Slices of `sliceSize` bytes of the pieces joined, whatever their sizes.
-    std::vector<std::vector<std::string_view>> slices(1);
-    std::size_t filled = 0;
-    for (std::string_view piece : pieces) {
-        while (!piece.empty()) {
-            if (filled == sliceSize) {
-                slices.emplace_back();
-                filled = 0;
-            }
-            const std::size_t take = std::min(piece.size(), sliceSize - filled);
-            slices.back().push_back(piece.substr(0, take));
-            piece.remove_prefix(take);
-            filled += take;
+        // Kept in a block of its size: the room left over would be held as long as the member,
+        // and, in memory that served before, cost as much as the bytes it holds.
+        if (capacity - written > kSpareDeflateRoom) {
+            std::unique_ptr<char[]> exact(new char[written]);
+            std::memcpy(exact.get(), out.data.get(), written);
+            out.data = std::move(exact);
         }
     }
 
-    DeflatedMember member;
-    member.slices.resize(slices.size());
-    std::vector<uLong> crcs(slices.size());
-    // Each thread takes the next slice not yet taken, with a compressor of its own.
-    const std::size_t threads = std::min(processorCount(), slices.size());
-    std::atomic<std::size_t> next{0};
-    parallelFor(
-        threads,
-        [&](std::size_t) {
-            std::optional<SliceDeflater> deflater;
-            for (std::size_t i = next++; i < slices.size(); i = next++) {
-                progress.checkpoint(i, slices.size());
-                if (!deflater)
-                    deflater.emplace();
-                deflater->deflateSlice(slices[i], i + 1 == slices.size(), member.slices[i]);
-                crcs[i] = 0;
-                for (const std::string_view part : slices[i])
-                    crcs[i] = libdeflate_crc32(std::uint32_t(crcs[i]), part.data(), part.size());
+private:
+    static constexpr std::size_t kSpareDeflateRoom = 16 * 1024;
+
+    z_stream stream_{};
+};
+
+// Deflates a member whose bytes come in batches, in order: the slices are `sliceSize` bytes of
+// all the batches joined, whatever their sizes, and each batch's slices are deflated side by
+// side before the next is taken, so that no more than a batch of the bytes is held at once.
+class MemberDeflater {
+public:
+    MemberDeflater(std::size_t sliceSize, platform::Executor& executor) : sliceSize_(sliceSize), executor_(executor) {}
+
+    // Takes the next bytes of the member, the pieces joined, and deflates the slices they
+    // complete; the last slice (whole or not) is kept back, copied, in case more bytes follow.
+    // With `last`, the pieces end the member and every slice is deflated.
+    void add(std::span<const std::string_view> pieces, bool last, const ProgressRange& progress)
+    {
+        std::vector<std::vector<std::string_view>> slices(1);
+        std::size_t filled = 0;
+        auto take = [&](std::string_view piece) {
+            while (!piece.empty()) {
+                if (filled == sliceSize_) {
+                    slices.emplace_back();
+                    filled = 0;
+                }
+                const std::size_t part = std::min(piece.size(), sliceSize_ - filled);
+                slices.back().push_back(piece.substr(0, part));
+                piece.remove_prefix(part);
+                filled += part;
             }
-        },
-        threads, executor);
-    progress.report(1.0);
-    uLong crc = crc32_z(0, nullptr, 0);
-    for (std::size_t i = 0; i < slices.size(); ++i) {
-        crc = crc32_combine64(crc, crcs[i], static_cast<z_off64_t>(member.slices[i].inflated));
-        member.size += member.slices[i].inflated;
-        member.deflatedSize += member.slices[i].size;
+        };
+        take(carry_);
+        for (const std::string_view piece : pieces)
+            take(piece);
+        std::string kept;
+        if (!last) {
+            for (const std::string_view part : slices.back())
+                kept += part;
+            slices.pop_back();
+        }
+        deflate(slices, last, progress);
+        carry_ = std::move(kept);
     }
-    member.crc = static_cast<std::uint32_t>(crc);
-    return member;
-}
+
+    DeflatedMember finish()
+    {
+        uLong crc = crc32_z(0, nullptr, 0);
+        for (std::size_t i = 0; i < member_.slices.size(); ++i) {
+            crc = crc32_combine64(crc, crcs_[i], static_cast<z_off64_t>(member_.slices[i].inflated));
+            member_.size += member_.slices[i].inflated;
+            member_.deflatedSize += member_.slices[i].size;
+        }
+        member_.crc = static_cast<std::uint32_t>(crc);
+        return std::move(member_);
+    }
+
+private:
+    void deflate(const std::vector<std::vector<std::string_view>>& slices, bool last, const ProgressRange& progress)
+    {
+        if (slices.empty())
+            return;
+        const std::size_t first = member_.slices.size();
+        member_.slices.resize(first + slices.size());
+        crcs_.resize(first + slices.size());
+        // Each thread takes the next slice not yet taken, with a compressor of its own.
+        const std::size_t threads = std::min(processorCount(), slices.size());
+        std::atomic<std::size_t> next{0};
+        parallelFor(
+            threads,
+            [&](std::size_t) {
+                std::optional<SliceDeflater> deflater;
+                for (std::size_t i = next++; i < slices.size(); i = next++) {
+                    progress.checkpoint(i, slices.size());
+                    if (!deflater)
+                        deflater.emplace();
+                    deflater->deflateSlice(slices[i], last && i + 1 == slices.size(), member_.slices[first + i]);
+                    uLong crc = 0;
+                    for (const std::string_view part : slices[i])
+                        crc = libdeflate_crc32(std::uint32_t(crc), part.data(), part.size());
+                    crcs_[first + i] = crc;
+                }
+            },
+            threads, executor_);
+        progress.report(1.0);
+    }
+
+    const std::size_t sliceSize_;
+    platform::Executor& executor_;
+    std::string carry_; // the bytes of the slice kept back
+    DeflatedMember member_;
+    std::vector<uLong> crcs_;
+};
 
 // The CRC-32 of `bytes`, slices summed side by side.
 std::uint32_t checksum(QByteArrayView bytes, platform::Executor& executor)
@@ -618,13 +668,31 @@ void ZipWriter::add(const std::string& name, std::string_view bytes, std::time_t
 void ZipWriter::add(const std::string& name, std::span<const std::string_view> pieces, std::time_t modified,
                     ProgressRange progress)
 {
-    auto* state = new DeflatedSource;
-    try {
-        state->member = deflateMember(pieces, sliceSize_, progress, executor_);
-    } catch (...) {
-        delete state;
-        throw;
+    MemberDeflater deflater(sliceSize_, executor_);
+    deflater.add(pieces, true, progress);
+    store(name, deflater.finish(), modified);
+}
+
+void ZipWriter::add(const std::string& name, const std::function<std::vector<std::string>()>& next,
+                    std::time_t modified)
+{
+    MemberDeflater deflater(sliceSize_, executor_);
+    for (;;) {
+        // One batch at a time: the one before is gone before the next is written.
+        const std::vector<std::string> batch = next();
+        if (batch.empty())
+            break;
+        const std::vector<std::string_view> pieces(batch.begin(), batch.end());
+        deflater.add(pieces, false, {});
     }
+    deflater.add({}, true, {});
+    store(name, deflater.finish(), modified);
+}
+
+void ZipWriter::store(const std::string& name, DeflatedMember member, std::time_t modified)
+{
+    auto* state = new DeflatedSource;
+    state->member = std::move(member);
     state->modified = modified;
     // The member's data, its two headers and its name twice, for the archive's buffer.
     expectedSize_ += state->member.deflatedSize + 2 * name.size() + 128;

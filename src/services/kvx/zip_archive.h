@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct zip;
 
@@ -25,6 +26,7 @@ class QFileDevice;
 namespace formloom {
 
 struct ArchiveSink;
+struct DeflatedMember;
 
 // A failure of encoding or decoding an archive; the message says what went wrong.
 class ZipArchiveError : public UserError {
@@ -57,6 +59,12 @@ public:
     // once it is cancelled.
     void add(const std::string& name, std::span<const std::string_view> pieces, std::time_t modified,
              ProgressRange progress = {});
+    // The same for a member whose bytes come in batches of pieces, in order: `next` gives the
+    // next batch, and none once the member is complete. The slices that each batch completes
+    // are deflated before the next is asked for, so only about a batch of the bytes is held at
+    // once; the archive is the same as for the pieces joined. A failure of `next` (its
+    // exception) leaves nothing added.
+    void add(const std::string& name, const std::function<std::vector<std::string>()>& next, std::time_t modified);
 
     // Encodes the archive and returns its bytes. Throws ZipArchiveError on failure.
     QByteArray finish();
@@ -65,6 +73,8 @@ public:
     void finish(QFileDevice& file);
 
 private:
+    // Adds the deflated member under `name`.
+    void store(const std::string& name, DeflatedMember member, std::time_t modified);
     [[noreturn]] void fail(const char* what);
     void close();
 

@@ -149,6 +149,62 @@ TEST(ZipWriter, WritesTheSameBytesIntoAFileAsIntoMemory)
     EXPECT_EQ(zip.read(1), QByteArray("{\"signature\":\"KVX\"}"));
 }
 
+TEST(ZipWriter, AMemberGivenInBatchesIsTheSameAsGivenWhole)
+{
+    // Slices of 64 bytes: batches that end inside a slice, on its end, or carry a slice over.
+    constexpr std::size_t kSlice = 64;
+    std::string text;
+    for (int i = 0; text.size() < 1000; ++i)
+        text += std::to_string(i * 7919 % 1000) + ';';
+    text.resize(1000);
+    const std::vector<std::vector<std::size_t>> splits = {
+        {}, {1000}, {64, 936}, {63, 1, 936}, {640, 360}, {1, 1, 998}, {100, 0, 900}, {128}, {64, 64}, {999, 1},
+    };
+    for (const std::vector<std::size_t>& split : splits) {
+        std::size_t total = 0;
+        for (const std::size_t size : split)
+            total += size;
+        const std::string member = text.substr(0, total);
+        SCOPED_TRACE(testing::PrintToString(split));
+
+        ZipWriter whole(platform::ThreadPool::processPool(), kSlice);
+        whole.add("m", std::span<const std::string_view>(std::vector<std::string_view>{member}), 1'714'558'830);
+
+        ZipWriter batched(platform::ThreadPool::processPool(), kSlice);
+        std::size_t next = 0;
+        std::size_t at = 0;
+        batched.add(
+            "m",
+            [&]() -> std::vector<std::string> {
+                if (next == split.size())
+                    return {};
+                // Each batch in two pieces, the second empty when the batch is short.
+                const std::string batch = member.substr(at, split[next]);
+                at += split[next++];
+                return {batch.substr(0, batch.size() / 2), batch.substr(batch.size() / 2), std::string()};
+            },
+            1'714'558'830);
+        EXPECT_EQ(batched.finish(), whole.finish());
+    }
+
+    // A batch that fails leaves nothing added.
+    ZipWriter failing(platform::ThreadPool::processPool(), kSlice);
+    int batches = 0;
+    EXPECT_THROW(failing.add(
+                     "m",
+                     [&]() -> std::vector<std::string> {
+                         if (++batches == 3)
+                             throw std::runtime_error("no more");
+                         return {text.substr(0, 100)};
+                     },
+                     1'714'558'830),
+                 std::runtime_error);
+    failing.add("other", std::string_view("kept"), 1'714'558'830);
+    ZipReader zip(failing.finish(), std::uint64_t(1) << 30);
+    ASSERT_EQ(zip.memberCount(), 1u);
+    EXPECT_EQ(zip.memberName(0), "other");
+}
+
 TEST(ZipWriter, RaisesTheFilesOwnFailure)
 {
     QFile full(QStringLiteral("/dev/full"));
