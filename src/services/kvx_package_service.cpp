@@ -349,7 +349,7 @@ namespace {
 
 // A layer's data file is written in batches of about this many bytes, the first of this many
 // features and none of fewer than the least.
-constexpr std::size_t kBatchBytes = std::size_t(32) << 20;
+constexpr std::size_t kBatchBytes = std::size_t(16) << 20;
 constexpr std::size_t kFirstBatch = 16384;
 constexpr std::size_t kLeastBatch = 1024;
 
