@@ -7,9 +7,10 @@
 // largest real set of the fixture cache; prints one table with the medians of alternating
 // runs and the ratios to the peer. Cores are the process's CPU time over its wall time; for
 // open also those of reading and packing alone, timed in this process.
-// Open's peak memory is given whole and above the probe's start-up (its peak on a package of
-// one feature), and a package of point features that inflates to about 297 MB from a few MB
-// is opened on its own. FORMLOOM_BENCH_PROBE names another probe to time (an older build).
+// Open's peak memory is given whole, above the probe's start-up (its peak on a package of
+// one feature), and above both start-up and the byte stream the pack makes for the renderer
+// (what the open layers take); and a package of point features that inflates to about 297 MB
+// from a few MB is opened on its own. FORMLOOM_BENCH_PROBE names another probe to time (an older build).
 #include "services/kvx_package_service.h"
 #include "services/native_map_stream_writer.h"
 #include "services/shapefile_compiler_service.h"
@@ -219,16 +220,23 @@ double startupPeakMiB(const QString& scratch)
     return *peak;
 }
 
-// Open's peak per vertex and per feature, whole and above start-up.
-void printOpenPeak(const Run& open, std::size_t vertices, std::size_t features, double startupMiB)
+// Open's peak per vertex and per feature: whole; above start-up; and above start-up and the
+// renderer's byte stream of `streamBytes` (its layout fixed, f64 coordinates), which the pack
+// holds beside the layers at its end: what the open layers themselves take at the peak.
+void printOpenPeak(const Run& open, std::size_t vertices, std::size_t features, double startupMiB,
+                   std::uint64_t streamBytes)
 {
     const double whole = open.peakMiB * double(1 << 20);
     const double above = std::max(0.0, open.peakMiB - startupMiB) * double(1 << 20);
-    std::printf("  open peak: %.1f bytes per vertex (target < 40), %.1f bytes per feature (points: target < 100);"
-                " above the %.1f MiB of start-up: %.1f per vertex, %.1f per feature\n",
-                vertices > 0 ? whole / double(vertices) : 0.0, features > 0 ? whole / double(features) : 0.0,
-                startupMiB, vertices > 0 ? above / double(vertices) : 0.0,
-                features > 0 ? above / double(features) : 0.0);
+    const double layers = std::max(0.0, above - double(streamBytes));
+    auto perVertex = [vertices](double bytes) { return vertices > 0 ? bytes / double(vertices) : 0.0; };
+    auto perFeature = [features](double bytes) { return features > 0 ? bytes / double(features) : 0.0; };
+    std::printf("  open peak: %.1f bytes per vertex (target < 40), %.1f bytes per feature (points: target < 100)\n",
+                perVertex(whole), perFeature(whole));
+    std::printf("    above the %.1f MiB of start-up: %.1f per vertex, %.1f per feature\n", startupMiB, perVertex(above),
+                perFeature(above));
+    std::printf("    the layers alone (also without the %.1f MiB stream): %.1f per vertex, %.1f per feature\n",
+                double(streamBytes) / double(1 << 20), perVertex(layers), perFeature(layers));
 }
 
 void benchSet(const QString& shp, const QString& scratch)
@@ -287,7 +295,8 @@ void benchSet(const QString& shp, const QString& scratch)
         std::printf("  GDAL peers skipped: ogr2ogr/ogrinfo not installed (Debian package gdal-bin)\n");
     }
     std::printf("  load average after the runs: %s\n", loadAverage().c_str());
-    printOpenPeak(openRun, vertices, features, startupPeakMiB(scratch));
+    printOpenPeak(openRun, vertices, features, startupPeakMiB(scratch),
+                  std::uint64_t(QFileInfo(QString::fromStdString(stream)).size()));
     std::fflush(stdout);
 }
 
@@ -325,7 +334,8 @@ void benchInflatedPointPackage(const QString& scratch)
     printRow("open (probe pack)", open, std::nullopt, "");
     printRow("  read + pack in this process", median(here), std::nullopt, "(warm heap; no peak)");
     std::printf("  open peak %.0f MiB (target < 1536)\n", open.peakMiB);
-    printOpenPeak(open, kFeatures, kFeatures, startupPeakMiB(scratch));
+    printOpenPeak(open, kFeatures, kFeatures, startupPeakMiB(scratch),
+                  std::uint64_t(QFileInfo(QString::fromStdString(stream)).size()));
     std::fflush(stdout);
 }
 
