@@ -35,13 +35,14 @@ int CompactAttributeChunk::nameListOf(const MapAttributeNames& names)
     return int(nameLists_++);
 }
 
-const CompactAttributeValue* CompactAttributeChunk::add(std::span<const MapAttributeValue> values)
+const CompactAttributeValue* CompactAttributeChunk::add(std::span<const MapAttributeValue> values,
+                                                        Latin1TextBlocks& latin1)
 {
     if (values.size() > room())
         throw std::logic_error("attribute chunk overfilled");
     CompactAttributeValue* const first = this->values() + used_;
     for (const MapAttributeValue& value : values) {
-        new (this->values() + used_) CompactAttributeValue(value);
+        new (this->values() + used_) CompactAttributeValue(value, &latin1);
         ++used_;
     }
     return first;

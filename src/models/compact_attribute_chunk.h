@@ -42,8 +42,9 @@ public:
     // the chunk has no room for another list.
     int nameListOf(const MapAttributeNames& names);
     const MapAttributeNames& nameList(std::size_t index) const { return names_[index]; }
-    // Stores `values` compactly, side by side (within room()), and returns the first.
-    const CompactAttributeValue* add(std::span<const MapAttributeValue> values);
+    // Stores `values` compactly, side by side (within room()), and returns the first; their
+    // long Latin-1 texts go into `latin1`, which must outlive the chunk.
+    const CompactAttributeValue* add(std::span<const MapAttributeValue> values, Latin1TextBlocks& latin1);
 
 private:
     static constexpr std::size_t kValueBytes = sizeof(CompactAttributeValue);

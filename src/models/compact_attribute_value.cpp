@@ -13,10 +13,10 @@ constexpr std::uintptr_t kLargestOffset = (std::uintptr_t(1) << 24) - 1;
 
 } // namespace
 
-CompactAttributeValue::CompactAttributeValue(const MapAttributeValue& value)
+CompactAttributeValue::CompactAttributeValue(const MapAttributeValue& value, Latin1TextBlocks* latin1)
 {
     std::visit(
-        [this](const auto& v) {
+        [this, latin1](const auto& v) {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, std::monostate>) {
                 setKind(Kind::Null);
@@ -29,7 +29,7 @@ CompactAttributeValue::CompactAttributeValue(const MapAttributeValue& value)
                 store(0, v);
                 setKind(Kind::Real);
             } else {
-                holdText(v);
+                holdText(v, latin1);
             }
         },
         value);
@@ -51,12 +51,18 @@ bool CompactAttributeValue::holdShortText(const QString& text)
     return true;
 }
 
-void CompactAttributeValue::holdText(const QString& text)
+void CompactAttributeValue::holdText(const QString& text, Latin1TextBlocks* latin1)
 {
     if (holdShortText(text))
         return;
     if (std::uint64_t(text.size()) > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("attribute text too long");
+    if (latin1 != nullptr && !text.isEmpty() && Latin1TextBlocks::holds(text)) {
+        store(0, latin1->store(text));
+        store(kLengthAt, std::uint32_t(text.size()));
+        setKind(Kind::Latin1Text);
+        return;
+    }
     // The storage of a string, unlike its characters, is only reachable through its data pointer.
     QString::DataPointer& data = const_cast<QString&>(text).data_ptr();
     QArrayData* const storage = data.d_ptr();
@@ -71,7 +77,7 @@ void CompactAttributeValue::holdText(const QString& text)
         reinterpret_cast<std::uintptr_t>(data.data()) - reinterpret_cast<std::uintptr_t>(storage);
     if (offset > kLargestOffset) {
         // Far into its storage (free room before the text): a copy of its own, at its start.
-        holdText(QString(text.constData(), text.size()));
+        holdText(QString(text.constData(), text.size()), nullptr);
         return;
     }
     storage->ref();
@@ -120,6 +126,8 @@ MapAttributeValue CompactAttributeValue::value() const
         return load<double>(0);
     case Kind::ShortText:
         return QString::fromLatin1(reinterpret_cast<const char*>(bytes_), qsizetype(bytes_[kKindAt] >> 4));
+    case Kind::Latin1Text:
+        return QString::fromLatin1(load<const char*>(0), qsizetype(load<std::uint32_t>(kLengthAt)));
     case Kind::SharedText: {
         auto* const storage = load<QArrayData*>(0);
         storage->ref();

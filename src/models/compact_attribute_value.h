@@ -1,9 +1,11 @@
 #pragma once
 // One attribute value in 16 bytes, for the many values of the features read together into
 // an arena (a MapAttributeValue takes 32). A short text of Latin-1 characters (names, codes,
-// dates) is kept in the value itself, a byte per character. A longer text is kept as the
-// characters of a QString together with a share of that string's storage, so the text it
-// gives back is that very string again, sharing its storage with no copy of the characters.
+// dates) is kept in the value itself, a byte per character; a longer one, given a store, in
+// the store, also a byte per character. Any other text is kept as the characters of a QString
+// together with a share of that string's storage, so the text it gives back is that very
+// string again, sharing its storage with no copy of the characters.
+#include "models/latin1_text_blocks.h"
 #include "models/map_attributes.h"
 
 #include <QString>
@@ -18,8 +20,9 @@ class CompactAttributeValue {
 public:
     // Null.
     CompactAttributeValue() = default;
-    // Holds `value`; a text shares the storage of its QString.
-    explicit CompactAttributeValue(const MapAttributeValue& value);
+    // Holds `value`. A long Latin-1 text goes into `latin1` when given, which must then
+    // outlive this value; any other text that is not short shares the storage of its QString.
+    explicit CompactAttributeValue(const MapAttributeValue& value, Latin1TextBlocks* latin1 = nullptr);
     CompactAttributeValue(const CompactAttributeValue&) = delete;
     CompactAttributeValue& operator=(const CompactAttributeValue&) = delete;
     CompactAttributeValue(CompactAttributeValue&& other) noexcept;
@@ -33,11 +36,12 @@ public:
     static constexpr std::size_t kShortTextLength = 15;
 
 private:
-    enum class Kind : std::uint8_t { Null, False, True, Integer, Real, SharedText, RawText, ShortText };
+    enum class Kind : std::uint8_t { Null, False, True, Integer, Real, SharedText, RawText, ShortText, Latin1Text };
 
     // The 16 bytes: a payload in the first eight (an integer, a floating-point number, a
-    // SharedText's storage, of which this holds a share, or a RawText's characters, which the
-    // string did not own), a text's length in UTF-16 units in the next four, a SharedText's
+    // SharedText's storage, of which this holds a share, a RawText's characters, which the
+    // string did not own, or a Latin1Text's bytes in a store), a text's length in characters
+    // in the next four, a SharedText's
     // character offset from its storage's start in the three after them, and the kind in the
     // low half of the last byte. A ShortText's characters take the first 15 bytes instead and
     // its length the high half of the last.
@@ -45,7 +49,7 @@ private:
     static constexpr std::size_t kOffsetAt = 12;
     static constexpr std::size_t kKindAt = 15;
 
-    void holdText(const QString& text);
+    void holdText(const QString& text, Latin1TextBlocks* latin1);
     bool holdShortText(const QString& text);
     void release() noexcept;
     Kind kind() const { return Kind(bytes_[kKindAt] & 0x0F); }

@@ -56,7 +56,7 @@ MapAttributes MapFeatureArena::attributes(const MapAttributeNames& names, std::s
         nameList = chunk->nameListOf(names);
     }
     ++attributed_;
-    return MapAttributes::borrowing(chunk->add(values), nameList);
+    return MapAttributes::borrowing(chunk->add(values, latin1_), nameList);
 }
 
 CompactAttributeChunk* MapFeatureArena::startChunk(std::size_t values)
@@ -87,20 +87,23 @@ CompactAttributeChunk* MapFeatureArena::startChunk(std::size_t values)
 
 QString MapFeatureArena::text(std::string_view utf8)
 {
-    // A Latin-1 character takes at most two bytes of UTF-8.
-    if (utf8.size() <= 2 * CompactAttributeValue::kShortTextLength) {
-        const bool ascii =
-            std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (ascii && !utf8.empty() && utf8.size() <= CompactAttributeValue::kShortTextLength)
-            return QString::fromLatin1(utf8.data(), qsizetype(utf8.size()));
-        if (!ascii) {
-            QString decoded = jsonString(utf8);
-            if (std::size_t(decoded.size()) <= CompactAttributeValue::kShortTextLength &&
-                std::all_of(decoded.begin(), decoded.end(), [](QChar c) { return c.unicode() <= 0xFF; }))
-                return decoded;
-        }
+    // Latin-1 in UTF-8: ASCII bytes, and two-byte sequences led by 0xC2 or 0xC3. Anything else
+    // (other characters, a byte order mark, a broken sequence) goes the general way.
+    bool ascii = true;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte < 0x80)
+            continue;
+        ascii = false;
+        const bool pair = (byte == 0xC2 || byte == 0xC3) && i + 1 < utf8.size() &&
+                          (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80;
+        if (!pair)
+            return texts_.fromUtf8(utf8);
+        ++i;
     }
-    return texts_.fromUtf8(utf8);
+    if (utf8.empty())
+        return texts_.fromUtf8(utf8);
+    return ascii ? QString::fromLatin1(utf8.data(), qsizetype(utf8.size())) : jsonString(utf8);
 }
 
 void MapFeatureArena::emplace(std::size_t slot, std::int64_t id, MapGeometry geometry, MapAttributes attributes)

@@ -4,6 +4,7 @@
 // each, and every feature pointer handed out shares the ownership of the whole arena, so
 // the features live as long as any of them is held.
 #include "models/compact_attribute_chunk.h"
+#include "models/latin1_text_blocks.h"
 #include "models/map_compiler_models.h"
 #include "models/shared_text_blocks.h"
 
@@ -31,10 +32,10 @@ public:
     // of its own).
     MapAttributes attributes(const MapAttributeNames& names, std::span<const MapAttributeValue> values);
 
-    // A text value for a feature of this arena (read as jsonString reads it). One short enough
-    // for a compact value to hold is a string of its own, as the value keeps a copy; a longer
-    // one has its characters in the arena's text blocks (a copy kept after the arena is gone
-    // stays valid; see SharedTextBlocks).
+    // A text value for a feature of this arena (read as jsonString reads it). One of Latin-1
+    // characters is a string of its own, as the compact value keeps a copy of those, a byte
+    // each; any other has its characters in the arena's text blocks (a copy kept after the
+    // arena is gone stays valid; see SharedTextBlocks).
     QString text(std::string_view utf8);
 
     // Makes the feature of `slot` (below the capacity, each slot once).
@@ -65,6 +66,8 @@ private:
     std::size_t spareCapacity_ = 0; // values each of them holds
     std::size_t attributed_ = 0; // maps made with values
     SharedTextBlocks texts_;
+    // The long Latin-1 texts of the values, which read them there (and not when they end).
+    Latin1TextBlocks latin1_;
 };
 
 } // namespace formloom

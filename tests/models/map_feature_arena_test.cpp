@@ -150,6 +150,13 @@ TEST(MapFeatureArena, TextsReadAsJsonStringReadsThemAndKeepThroughTheFeatures)
         "short \xC4\x80",
         "broken \xC3",
         std::string("a\0b", 3),
+        "a longer text of Latin-1: Gr\xC3\xBC\xC3\x9F"
+        "e aus K\xC3\xB6ln",
+        "a longer text beyond Latin-1: \xC4\x80\xE6\x9D\xB1",
+        "a longer text broken at its end \xC3",
+        std::string(3000, 'x'),
+        "a longer text of Latin-1: Gr\xC3\xBC\xC3\x9F"
+        "e aus K\xC3\xB6ln",
     };
     const MapAttributeNames names({QStringLiteral("text")});
     const std::shared_ptr<MapFeatureArena> arena = MapFeatureArena::create(texts.size());
