@@ -29,7 +29,8 @@ public:
     CompactAttributeValue& operator=(CompactAttributeValue&& other) noexcept;
     ~CompactAttributeValue() { release(); }
 
-    // The value held, equal to the one given (a text is the same QString, null or empty as it was).
+    // The value held, equal to the one given (a text null or empty as it was; one held as a
+    // share of its string's storage is that very string).
     MapAttributeValue value() const;
 
     // Texts of this many characters at most, each of them Latin-1, are held in the value itself.
@@ -41,10 +42,9 @@ private:
     // The 16 bytes: a payload in the first eight (an integer, a floating-point number, a
     // SharedText's storage, of which this holds a share, a RawText's characters, which the
     // string did not own, or a Latin1Text's bytes in a store), a text's length in characters
-    // in the next four, a SharedText's
-    // character offset from its storage's start in the three after them, and the kind in the
-    // low half of the last byte. A ShortText's characters take the first 15 bytes instead and
-    // its length the high half of the last.
+    // in the next four, a SharedText's character offset from its storage's start in the three
+    // after them, and the kind in the low half of the last byte. A ShortText's characters take
+    // the first 15 bytes instead and its length the high half of the last.
     static constexpr std::size_t kLengthAt = 8;
     static constexpr std::size_t kOffsetAt = 12;
     static constexpr std::size_t kKindAt = 15;

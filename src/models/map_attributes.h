@@ -97,7 +97,7 @@ public:
     bool empty() const { return values_ == 0; }
     const MapAttributeNames& names() const;
     const QString& name(std::size_t index) const { return names()[index]; }
-    // The value at `index` (a text shares its characters with the one held).
+    // The value at `index` (a text a compact value keeps as a share of its string is that string).
     MapAttributeValue value(std::size_t index) const;
 
     // Writes the map in order. Throws JsonWriteError for a number that is not finite.
