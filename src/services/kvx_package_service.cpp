@@ -358,39 +358,32 @@ constexpr std::size_t kLeastBatch = 1024;
 std::function<std::vector<std::string>()> layerTextBatches(const MapLayerSource& layer, const ProgressRange& progress,
                                                            platform::Executor& executor)
 {
-    struct Batches {
-        std::size_t next = 0;
-        std::size_t bytes = 0; // of the features written so far
-        bool headGiven = false;
-        bool tailGiven = false;
-    };
-    auto state = std::make_shared<Batches>();
-    return [&layer, progress, &executor, state]() -> std::vector<std::string> {
+    // `next` is the first feature not yet written and `bytes` the text of those before it.
+    return [&layer, progress, &executor, next = std::size_t(0), bytes = std::size_t(0), headGiven = false,
+            tailGiven = false]() mutable -> std::vector<std::string> {
         const std::size_t count = layer.features.size();
-        if (state->tailGiven)
+        if (tailGiven)
             return {};
-        if (state->headGiven && state->next >= count) {
-            state->tailGiven = true;
+        if (headGiven && next >= count) {
+            tailGiven = true;
             return {std::string(MapLayerSource::featureJsonTail())};
         }
         // Sized from the bytes per feature so far.
+        const std::optional<double> bytesPerFeature =
+            next == 0 ? std::nullopt : std::optional<double>(double(std::max<std::size_t>(1, bytes)) / double(next));
         const std::size_t wanted =
-            state->next == 0 ? kFirstBatch
-                             : std::max(kLeastBatch, std::size_t(double(kBatchBytes) * double(state->next) /
-                                                                 double(std::max<std::size_t>(1, state->bytes))));
-        const std::size_t first = state->next;
+            bytesPerFeature ? std::max(kLeastBatch, std::size_t(double(kBatchBytes) / *bytesPerFeature)) : kFirstBatch;
+        const std::size_t first = next;
         const std::size_t last = std::min(count, first + wanted);
         const ProgressRange share =
             count == 0 ? progress : progress.part(double(first) / double(count), double(last) / double(count));
-        const std::optional<double> bytesPerFeature =
-            first == 0 ? std::nullopt : std::optional<double>(double(state->bytes) / double(first));
         std::vector<std::string> pieces =
             layer.featureJsonRun(first, last, kPiecesPerThread * processorCount(), share, executor, bytesPerFeature);
         for (const std::string& piece : pieces)
-            state->bytes += piece.size();
-        state->next = last;
-        if (!state->headGiven) {
-            state->headGiven = true;
+            bytes += piece.size();
+        next = last;
+        if (!headGiven) {
+            headGiven = true;
             pieces.insert(pieces.begin(), layer.featureJsonHead());
         }
         return pieces;

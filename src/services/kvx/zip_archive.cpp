@@ -162,7 +162,7 @@ public:
     // Takes the next bytes of the member, the pieces joined, and deflates the slices they
     // complete; the last slice (whole or not) is kept back, copied, in case more bytes follow.
     // With `last`, the pieces end the member and every slice is deflated.
-    void add(std::span<const std::string_view> pieces, bool last, const ProgressRange& progress)
+    void add(std::span<const std::string_view> pieces, bool last)
     {
         std::vector<std::vector<std::string_view>> slices(1);
         std::size_t filled = 0;
@@ -187,7 +187,7 @@ public:
                 kept += part;
             slices.pop_back();
         }
-        deflate(slices, last, progress);
+        deflate(slices, last);
         carry_ = std::move(kept);
     }
 
@@ -204,7 +204,7 @@ public:
     }
 
 private:
-    void deflate(const std::vector<std::vector<std::string_view>>& slices, bool last, const ProgressRange& progress)
+    void deflate(const std::vector<std::vector<std::string_view>>& slices, bool last)
     {
         if (slices.empty())
             return;
@@ -219,7 +219,6 @@ private:
             [&](std::size_t) {
                 std::optional<SliceDeflater> deflater;
                 for (std::size_t i = next++; i < slices.size(); i = next++) {
-                    progress.checkpoint(i, slices.size());
                     if (!deflater)
                         deflater.emplace();
                     deflater->deflateSlice(slices[i], last && i + 1 == slices.size(), member_.slices[first + i]);
@@ -230,7 +229,6 @@ private:
                 }
             },
             threads, executor_);
-        progress.report(1.0);
     }
 
     const std::size_t sliceSize_;
@@ -665,11 +663,10 @@ void ZipWriter::add(const std::string& name, std::string_view bytes, std::time_t
     add(name, std::span<const std::string_view>(&bytes, 1), modified);
 }
 
-void ZipWriter::add(const std::string& name, std::span<const std::string_view> pieces, std::time_t modified,
-                    ProgressRange progress)
+void ZipWriter::add(const std::string& name, std::span<const std::string_view> pieces, std::time_t modified)
 {
     MemberDeflater deflater(sliceSize_, executor_);
-    deflater.add(pieces, true, progress);
+    deflater.add(pieces, true);
     store(name, deflater.finish(), modified);
 }
 
@@ -683,9 +680,9 @@ void ZipWriter::add(const std::string& name, const std::function<std::vector<std
         if (batch.empty())
             break;
         const std::vector<std::string_view> pieces(batch.begin(), batch.end());
-        deflater.add(pieces, false, {});
+        deflater.add(pieces, false);
     }
-    deflater.add({}, true, {});
+    deflater.add({}, true);
     store(name, deflater.finish(), modified);
 }
 

@@ -54,11 +54,8 @@ public:
     // Deflates `bytes` and adds them as a member. A member added under an existing name
     // replaces it in place.
     void add(const std::string& name, std::string_view bytes, std::time_t modified);
-    // The same for a member whose bytes are the pieces joined in order, reporting the
-    // slices deflated to `progress`; stops with OperationCancelledError, adding nothing,
-    // once it is cancelled.
-    void add(const std::string& name, std::span<const std::string_view> pieces, std::time_t modified,
-             ProgressRange progress = {});
+    // The same for a member whose bytes are the pieces joined in order.
+    void add(const std::string& name, std::span<const std::string_view> pieces, std::time_t modified);
     // The same for a member whose bytes come in batches of pieces, in order: `next` gives the
     // next batch, and none once the member is complete. The slices that each batch completes
     // are deflated before the next is asked for, so only about a batch of the bytes is held at
