@@ -38,13 +38,9 @@ CompactAttributeValue::CompactAttributeValue(const MapAttributeValue& value, Lat
 bool CompactAttributeValue::holdShortText(const QString& text)
 {
     const qsizetype length = text.size();
-    if (length == 0 || std::size_t(length) > kShortTextLength)
+    if (length == 0 || std::size_t(length) > kShortTextLength || !Latin1TextBlocks::holds(text))
         return false;
     const QChar* const characters = text.constData();
-    for (qsizetype i = 0; i < length; ++i) {
-        if (characters[i].unicode() > 0xFF)
-            return false;
-    }
     for (qsizetype i = 0; i < length; ++i)
         bytes_[i] = static_cast<unsigned char>(characters[i].unicode());
     setKind(Kind::ShortText, std::size_t(length));

@@ -89,6 +89,8 @@ QString MapFeatureArena::text(std::string_view utf8)
 {
     // Latin-1 in UTF-8: ASCII bytes, and two-byte sequences led by 0xC2 or 0xC3. Anything else
     // (other characters, a byte order mark, a broken sequence) goes the general way.
+    if (utf8.empty())
+        return texts_.fromUtf8(utf8);
     bool ascii = true;
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto byte = static_cast<unsigned char>(utf8[i]);
@@ -101,8 +103,6 @@ QString MapFeatureArena::text(std::string_view utf8)
             return texts_.fromUtf8(utf8);
         ++i;
     }
-    if (utf8.empty())
-        return texts_.fromUtf8(utf8);
     return ascii ? QString::fromLatin1(utf8.data(), qsizetype(utf8.size())) : jsonString(utf8);
 }
 

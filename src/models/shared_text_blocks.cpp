@@ -38,16 +38,10 @@ QString SharedTextBlocks::fromUtf8(std::string_view text)
     if (free_ < text.size() + 1)
         startBlock(text.size() + 1);
     char16_t* const begin = next_;
-    char16_t* end = begin;
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        for (const char c : text)
-            *end++ = char16_t(static_cast<unsigned char>(c));
-    } else {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                         QStringDecoder::Flag::ConvertInitialBom);
-        end = reinterpret_cast<char16_t*>(decoder.appendToBuffer(reinterpret_cast<QChar*>(begin),
-                                                                 QByteArrayView(text.data(), qsizetype(text.size()))));
-    }
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    char16_t* const end = reinterpret_cast<char16_t*>(
+        decoder.appendToBuffer(reinterpret_cast<QChar*>(begin), QByteArrayView(text.data(), qsizetype(text.size()))));
     // QString::utf16() hands out the characters as they stand, so they end with a terminator.
     *end = u'\0';
     const std::size_t used = std::size_t(end - begin) + 1;
