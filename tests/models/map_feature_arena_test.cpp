@@ -29,7 +29,9 @@ TEST(MapFeatureArena, FeaturesAndTheirValuesLiveAsLongAsAnyPointerToThem)
     {
         const std::shared_ptr<MapFeatureArena> arena = MapFeatureArena::create(3);
         for (std::size_t slot = 0; slot < 3; ++slot) {
-            std::vector<MapAttributeValue> values = {QStringLiteral("feature %1").arg(slot), std::int64_t(slot)};
+            // A text too long for the value itself, so it sits in the arena's store.
+            std::vector<MapAttributeValue> values = {QStringLiteral("feature %1 of the arena").arg(slot),
+                                                     std::int64_t(slot)};
             arena->emplace(slot, std::int64_t(10 + slot), MapGeometry::point(double(slot), 1.0),
                            arena->attributes(twoNames(), values));
         }
@@ -40,14 +42,14 @@ TEST(MapFeatureArena, FeaturesAndTheirValuesLiveAsLongAsAnyPointerToThem)
     }
     EXPECT_EQ(features[0]->id(), 10);
     EXPECT_EQ(features[1]->id(), 12);
-    EXPECT_EQ(jsonText(features[1]->attributes()), R"({"name":"feature 2","count":2})");
+    EXPECT_EQ(jsonText(features[1]->attributes()), R"({"name":"feature 2 of the arena","count":2})");
     EXPECT_EQ(jsonText(features[1]->geometry()), R"({"type":"Point","coordinates":[2.0,1.0]})");
-    EXPECT_EQ(jsonText(*copied), R"({"name":"feature 1","count":1})");
+    EXPECT_EQ(jsonText(*copied), R"({"name":"feature 1 of the arena","count":1})");
     features.clear();
     // Changing the copy is possible, and changes nothing else.
     copied->set(QStringLiteral("count"), 5.5);
     copied->set(QStringLiteral("extra"), true);
-    EXPECT_EQ(jsonText(*copied), R"({"name":"feature 1","count":5.5,"extra":true})");
+    EXPECT_EQ(jsonText(*copied), R"({"name":"feature 1 of the arena","count":5.5,"extra":true})");
 }
 
 TEST(MapFeatureArena, SerialsAreUniqueAmongAllFeaturesAndIdsCanBeGivenOnce)
