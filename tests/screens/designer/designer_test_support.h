@@ -5,6 +5,7 @@
 #include "controllers/formloom_controller.h"
 #include "platform/settings/settings_store.h"
 #include "support/test_support.h"
+#include "support/window_input.h"
 
 #include <QDir>
 #include <QLayout>
@@ -46,18 +47,6 @@ inline void showIn(LumecartaOneFormloomApp& root, QWidget* pane, QSize size)
 inline QPoint inWindow(const QWidget* widget, QPoint local)
 {
     return widget->mapTo(widget->window(), local);
-}
-
-// Clicks `widget` at `local` (its centre by default) through the window, so the click goes
-// to whatever a person would hit there, with the focus moving first.
-inline void clickOn(const QWidget* widget, std::optional<QPoint> local = std::nullopt,
-                    Qt::MouseButton button = Qt::LeftButton)
-{
-    QApplication::processEvents(); // lays out what the last change showed
-    QWindow* window = widget->window()->windowHandle();
-    const QPoint at = inWindow(widget, local.value_or(widget->rect().center()));
-    QTest::mousePress(window, button, {}, at);
-    QTest::mouseRelease(window, button, {}, at);
 }
 
 // Presses at `from` in `widget`, moves in steps to `to` (also in `widget`) and releases.
