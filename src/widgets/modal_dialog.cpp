@@ -29,7 +29,10 @@ ModalDialog::ModalDialog(QWidget* screen, const QString& title, bool dismissible
     titleIcon_ = new QLabel(card_);
     titleIcon_->hide();
     titleRow->addWidget(titleIcon_, 0, Qt::AlignVCenter);
-    title_ = new QLabel(title, card_);
+    // Titles and messages often hold a layer, field or file name: never read as markup.
+    title_ = new QLabel(card_);
+    title_->setTextFormat(Qt::PlainText);
+    title_->setText(title);
     QFont titleFont = title_->font();
     titleFont.setPixelSize(20);
     titleFont.setWeight(QFont::DemiBold);
@@ -40,6 +43,7 @@ ModalDialog::ModalDialog(QWidget* screen, const QString& title, bool dismissible
     titleRow->addWidget(title_, 1);
     cardLayout_->addLayout(titleRow);
     message_ = new QLabel(card_);
+    message_->setTextFormat(Qt::PlainText);
     message_->setWordWrap(true);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont messageFont = message_->font();
@@ -208,7 +212,9 @@ void ModalDialog::paintEvent(QPaintEvent*)
 
 QLabel* ModalDialog::textLabel(const QString& text, QWidget* parent, int pixelSize, QFont::Weight weight)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     QFont f = label->font();
     f.setPixelSize(pixelSize);
     f.setWeight(weight);

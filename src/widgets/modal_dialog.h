@@ -22,6 +22,7 @@ class ModalDialog : public QWidget {
     Q_OBJECT
 public:
     // A dialog over `screen` (it covers the screen's whole area). Not shown until open().
+    // Its title, message and text labels show their texts as plain text, never as markup.
     ModalDialog(QWidget* screen, const QString& title, bool dismissible);
 
     // Shows `icon` in front of the title, 10 away from it.
@@ -56,7 +57,7 @@ public:
     // `w` wide is `w + kCardMargins` wide.
     static constexpr int kCardMargins = 48;
 
-    // A word-wrapped text of a dialog's content at `pixelSize` logical pixels and `weight`.
+    // A word-wrapped plain text of a dialog's content at `pixelSize` logical pixels and `weight`.
     static QLabel* textLabel(const QString& text, QWidget* parent, int pixelSize = 14,
                              QFont::Weight weight = QFont::Normal);
 

@@ -50,6 +50,8 @@ NativeMapTexture::NativeMapTexture(std::shared_ptr<NativeMapRendererService> ser
     QWidget* failurePage = whitePage(this);
     auto* failureLayout = new QVBoxLayout(failurePage);
     failure_ = new QLabel(failurePage);
+    // The failure's message may quote a path or a layer name.
+    failure_->setTextFormat(Qt::PlainText);
     failure_->setAlignment(Qt::AlignCenter);
     failure_->setWordWrap(true);
     QFont font = failure_->font();

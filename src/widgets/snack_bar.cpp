@@ -21,6 +21,8 @@ SnackBarHost::SnackBarHost(QWidget* screen)
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
+    // Messages often hold a layer name or a path: never read as markup.
+    label_->setTextFormat(Qt::PlainText);
     label_->setWordWrap(true);
     layout->addWidget(label_);
     timer_->setSingleShot(true);

@@ -17,7 +17,7 @@ public:
     // Floats over `screen`, following its size.
     explicit SnackBarHost(QWidget* screen);
 
-    // Shows `message` for `durationMs`, replacing the notice shown now.
+    // Shows `message`, as plain text, for `durationMs`, replacing the notice shown now.
     void showMessage(const QString& message, int durationMs = kDefaultDurationMs);
     // Hides the notice shown now, if any.
     void hideMessage();

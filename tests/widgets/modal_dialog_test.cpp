@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -142,4 +143,40 @@ TEST(SnackBarHost, ANewMessageReplacesTheShownOne)
         QTest::qWait(10);
     EXPECT_FALSE(snackBar.isShowingMessage());
     EXPECT_TRUE(snackBar.currentMessage().isEmpty());
+}
+
+TEST(ModalDialog, TitleMessageTextLabelsAndSnackBarsShowTheirTextsAsWritten)
+{
+    QWidget screen;
+    screen.resize(800, 600);
+    screen.show();
+    const QString title = QStringLiteral("Layer Information — <b>Bold</b> roads");
+    const QString message = QStringLiteral("Could not save \"<i>x</i>.kvx\": No such file or directory.");
+    const QString content = QStringLiteral("Source: /data/<u>survey</u>/roads.kvx");
+    ModalDialog* dialog = ModalDialog::showMessage(&screen, title, message);
+    dialog->setContent(ModalDialog::textLabel(content, nullptr));
+    SnackBarHost snackBar(&screen);
+    const QString notice = QStringLiteral("Layer “<b>Bold</b> roads” has an invalid label field.");
+    snackBar.showMessage(notice);
+    QApplication::processEvents();
+
+    auto labelReading = [](const QWidget* root, const QString& text) -> QLabel* {
+        for (QLabel* label : root->findChildren<QLabel*>())
+            if (label->text() == text)
+                return label;
+        return nullptr;
+    };
+    const struct {
+        const QWidget* root;
+        QString text;
+    } cases[] = {{dialog, title}, {dialog, message}, {dialog, content}, {&snackBar, notice}};
+    for (const auto& c : cases) {
+        const QLabel* label = labelReading(c.root, c.text);
+        ASSERT_NE(label, nullptr) << c.text.toStdString();
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << c.text.toStdString();
+        EXPECT_TRUE(label->isVisible()) << c.text.toStdString();
+    }
+    EXPECT_EQ(dialog->title(), title);
+    EXPECT_EQ(dialog->message(), message);
+    EXPECT_EQ(snackBar.currentMessage(), notice);
 }

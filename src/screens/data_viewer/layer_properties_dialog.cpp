@@ -177,7 +177,9 @@ QWidget* LayerPropertiesDialog::buildSymbology(const MapLayerSource& layer)
 {
     QVBoxLayout* layout = nullptr;
     QWidget* page = scrollingPage(pages_, layout);
-    auto* heading = new QLabel(layer.name + QStringLiteral(" · ") + layer.geometryType, page);
+    auto* heading = new QLabel(page);
+    heading->setTextFormat(Qt::PlainText);
+    heading->setText(layer.name + QStringLiteral(" · ") + layer.geometryType);
     QFont headingFont = heading->font();
     headingFont.setPixelSize(15);
     headingFont.setWeight(QFont::DemiBold);

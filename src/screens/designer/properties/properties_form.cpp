@@ -70,7 +70,10 @@ PropertyTextField* PropertiesForm::focusedTextField() const
 
 QLabel* makeFormText(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    // Also shows a dropdown's options, as the template gives them.
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     QFont font = label->font();
     font.setPixelSize(13);
     label->setFont(font);
@@ -88,7 +91,9 @@ QLabel* makeFormBoldText(const QString& text, QWidget* parent)
 
 QLabel* makeFormNote(const QString& text, QWidget* parent, bool dimmed)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     QFont font = label->font();
     font.setPixelSize(12);
     label->setFont(font);

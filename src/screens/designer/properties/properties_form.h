@@ -52,11 +52,11 @@ private:
     QList<PropertyTextField*> textFields_;
 };
 
-// A plain text line of a form (the text above a drop-down, "WHEN").
+// A plain text line of a form (the text above a drop-down, "WHEN"), never read as markup.
 QLabel* makeFormText(const QString& text, QWidget* parent);
 // A bold text line ("Dependent Options").
 QLabel* makeFormBoldText(const QString& text, QWidget* parent);
-// A small wrapping note; `dimmed` draws it in the muted text colour.
+// A small wrapping plain-text note; `dimmed` draws it in the muted text colour.
 QLabel* makeFormNote(const QString& text, QWidget* parent, bool dimmed = false);
 // A drop-down in an outline, labelled `label` (empty for none); `dropDown` receives it.
 OutlinedField* makeDropDownField(const QString& label, ValueDropDown*& dropDown, QWidget* parent);
