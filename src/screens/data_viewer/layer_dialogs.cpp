@@ -4,10 +4,12 @@
 #include "widgets/modal_dialog.h"
 #include "widgets/outlined_field.h"
 
-#include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
+#include <QTextDocument>
+#include <QTextEdit>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace formloom {
@@ -34,19 +36,30 @@ ModalDialog* showRenameLayerDialog(QWidget* screen, const QString& name,
 ModalDialog* showLayerInformationDialog(QWidget* screen, const QString& name, const QString& text)
 {
     constexpr int kTextWidth = 520;
+    constexpr int kMaxTextHeight = 320;
     auto* dialog = new ModalDialog(screen, QStringLiteral("Layer Information — ") + name, true);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setFixedWidth(kTextWidth);
-    auto* label = ModalDialog::textLabel(text, nullptr);
-    label->setObjectName(QStringLiteral("layerInformationText"));
-    label->setWordWrap(false);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    scroll->setWidget(label);
-    scroll->setMaximumHeight(320);
-    scroll->setMinimumHeight(std::min(label->sizeHint().height() + 4, 320));
-    dialog->setContent(scroll);
+    // A read-only editor rather than a label: long paths and number runs wrap anywhere when
+    // a line has no room to break, so the text never needs to scroll sideways.
+    auto* view = new QTextEdit;
+    view->setObjectName(QStringLiteral("layerInformationText"));
+    view->setFrameShape(QFrame::NoFrame);
+    view->setReadOnly(true);
+    view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    view->setLineWrapMode(QTextEdit::WidgetWidth);
+    view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->viewport()->setAutoFillBackground(false);
+    QFont font = view->font();
+    font.setPixelSize(14);
+    view->setFont(font);
+    view->document()->setDocumentMargin(0);
+    view->setPlainText(text);
+    view->setFixedWidth(kTextWidth);
+    // As high as the wrapped text, so that all of it shows; only a far longer text scrolls.
+    view->document()->setTextWidth(kTextWidth);
+    const int textHeight = static_cast<int>(std::ceil(view->document()->size().height()));
+    view->setFixedHeight(std::min(textHeight, kMaxTextHeight));
+    dialog->setContent(view);
     dialog->setCardWidth(kTextWidth + ModalDialog::kCardMargins);
     dialog->addButton(QStringLiteral("Close"));
     dialog->open();

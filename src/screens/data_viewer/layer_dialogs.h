@@ -17,7 +17,8 @@ class ModalDialog;
 ModalDialog* showRenameLayerDialog(QWidget* screen, const QString& name,
                                    std::function<void(std::optional<QString>)> onAnswer);
 
-// "Layer Information — <name>": `text` selectable and scrollable, 520 wide, and "Close".
+// "Layer Information — <name>": `text`, plain, selectable and scrollable, 520 wide and
+// wrapped (anywhere in a long path) so that all of it shows at once, and "Close".
 ModalDialog* showLayerInformationDialog(QWidget* screen, const QString& name, const QString& text);
 
 } // namespace formloom

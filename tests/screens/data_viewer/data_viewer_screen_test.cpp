@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QAbstractButton>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -450,7 +451,7 @@ TEST_F(DataViewerScreenTest, RenameRemoveAndDescribeFromTheLayerMenu)
     dialog = s->findChild<ModalDialog*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), QStringLiteral("Layer Information — Counties"));
-    const QString info = dialog->findChild<QLabel*>(QStringLiteral("layerInformationText"))->text();
+    const QString info = dialog->findChild<QTextEdit*>(QStringLiteral("layerInformationText"))->toPlainText();
     const QStringList lines = info.split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 7);
     EXPECT_EQ(lines[0], QStringLiteral("Geometry: ") + s->layers()[0].geometryType);
