@@ -1,7 +1,8 @@
 #pragma once
 // Text that is cut with an ellipsis where it does not fit: one line, or several split at
 // line breaks, each cut on its own. It asks for the room of its whole text but can be
-// squeezed to almost nothing. It draws in the colour of its foreground role.
+// squeezed to almost nothing. It draws in the colour of its foreground role, at the exact
+// size its font asks for, fractions of a pixel included.
 #include <QString>
 #include <QStringList>
 #include <QWidget>

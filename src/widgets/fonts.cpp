@@ -7,11 +7,16 @@
 
 namespace formloom {
 
+void setLogicalPixelSize(QFont& font, double pixels)
+{
+    // Logical pixels at 96 dots per inch; a pixel size would have to be whole.
+    font.setPointSizeF(pixels * 0.75);
+}
+
 QFont logicalFont(const QWidget* widget, double pixels, QFont::Weight weight, double letterSpacing)
 {
     QFont font = widget != nullptr ? widget->font() : QFont();
-    // Logical pixels at 96 dots per inch.
-    font.setPointSizeF(pixels * 0.75);
+    setLogicalPixelSize(font, pixels);
     font.setWeight(weight);
     if (letterSpacing != 0.0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);

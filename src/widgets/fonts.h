@@ -8,6 +8,10 @@ class QWidget;
 
 namespace formloom {
 
+// Sets `font` to `pixels` logical pixels exactly, fractions kept (11.5 stays 11.5, where a
+// pixel size would round it to 12).
+void setLogicalPixelSize(QFont& font, double pixels);
+
 // A font of `pixels` logical pixels, with `weight` and `letterSpacing` (pixels), based on
 // `widget`'s font (the application's when there is no widget).
 QFont logicalFont(const QWidget* widget, double pixels, QFont::Weight weight = QFont::Normal,

@@ -572,3 +572,19 @@ TEST(LiveConditionalPreviewScreen, TheFormScrollsWithAMouseDragThatStartsBesideI
     QTest::mouseRelease(window, Qt::LeftButton, {}, from - QPoint(0, 144));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->verticalScrollBar()->value() > 0; }, 2000));
 }
+
+TEST(LiveConditionalPreviewScreen, FieldTextsAskForTheirFractionalSizes)
+{
+    Preview p;
+    const InteractiveField* notes = fieldWidget(*p.screen, QStringLiteral("damage_notes"));
+    ASSERT_NE(notes, nullptr);
+    const struct {
+        const char* name;
+        double pixels;
+    } sizes[] = {{"fieldLabel", 12.5}, {"helperText", 11.5}};
+    for (const auto& size : sizes) {
+        const auto* label = notes->findChild<QLabel*>(QString::fromUtf8(size.name));
+        ASSERT_NE(label, nullptr) << size.name;
+        EXPECT_NEAR(label->font().pointSizeF() * 4 / 3, size.pixels, 0.01) << size.name;
+    }
+}

@@ -1,5 +1,6 @@
 #include "widgets/elided_label.h"
 
+#include "support/ink_extent.h"
 #include "widgets/fonts.h"
 
 #include <QFontMetricsF>
@@ -50,4 +51,27 @@ TEST(ElidedLabel, ShrinkingToFitShowsTheWholeTextInANarrowLabel)
     // Beyond three quarters of its size the font shrinks no further, and the text is cut.
     label.resize(static_cast<int>(full * 0.5), 20);
     EXPECT_NE(label.shownText(), text);
+}
+
+TEST(ElidedLabel, FontSizesAreDrawnAsGivenFractionsIncluded)
+{
+    // The width of the text as drawn at `pixels`, in black on white.
+    const auto drawnWidth = [](double pixels) {
+        ElidedLabel label(QStringLiteral("Formloom  \u2022  Data Viewer"));
+        label.setFontStyle(pixels, QFont::Medium);
+        EXPECT_NEAR(label.font().pointSizeF() * 4 / 3, pixels, 0.01);
+        QPalette palette = label.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::WindowText, Qt::black);
+        label.setPalette(palette);
+        label.setAutoFillBackground(true);
+        label.setContentsMargins(0, 0, 0, 0);
+        label.resize(label.sizeHint() + QSize(8, 4));
+        return test::inkWidth(label.grab().toImage());
+    };
+    for (const double pixels : {10.5, 11.5, 12.5, 13.5, 14.5}) {
+        const int drawn = drawnWidth(pixels);
+        EXPECT_LT(drawnWidth(pixels - 0.5), drawn) << pixels;
+        EXPECT_LT(drawn, drawnWidth(pixels + 0.5)) << pixels;
+    }
 }

@@ -5,6 +5,7 @@
 #include "screens/data_viewer/attribute_row_delegate.h"
 #include "screens/data_viewer/panel_colors.h"
 #include "widgets/desktop_scroll_behavior.h"
+#include "widgets/fonts.h"
 #include "widgets/icons.h"
 
 #include <QAction>
@@ -28,14 +29,6 @@ namespace formloom {
 namespace {
 
 constexpr int kMaxColumnWidth = 220;
-
-QFont pixelFont(const QWidget* widget, double pixels, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = widget->font();
-    font.setPixelSize(int(pixels + 0.5));
-    font.setWeight(weight);
-    return font;
-}
 
 void paintWith(QWidget* widget, QRgb background)
 {
@@ -96,8 +89,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        const QFont bold = pixelFont(this, 13, QFont::Bold);
-        const QFont semiBold = pixelFont(this, 13, QFont::DemiBold);
+        const QFont bold = logicalFont(this, 13, QFont::Bold);
+        const QFont semiBold = logicalFont(this, 13, QFont::DemiBold);
         const QString head = QStringLiteral("Attributes");
         const QFontMetrics headMetrics(bold);
         const QString shownHead = headMetrics.elidedText(head, Qt::ElideRight, width());
@@ -136,7 +129,7 @@ AttributeTable::AttributeTable(AttributeTableModel& model, Callbacks callbacks, 
     search_->setFixedHeight(32);
     search_->setFixedWidth(260);
     search_->setPlaceholderText(QStringLiteral("Search attributes…"));
-    search_->setFont(pixelFont(search_, 11));
+    search_->setFont(logicalFont(search_, 11));
     search_->addAction(makeIcon(Icon::search, withOpacity(Qt::white, 0.6), withOpacity(Qt::white, 0.3)),
                        QLineEdit::LeadingPosition);
     search_->setStyleSheet(QStringLiteral("QLineEdit { background: #1A201D; color: white; border: 1px solid #39413D;"
@@ -168,7 +161,7 @@ AttributeTable::AttributeTable(AttributeTableModel& model, Callbacks callbacks, 
     auto* stack = new QStackedLayout(body_);
     placeholder_ = new QLabel(body_);
     placeholder_->setAlignment(Qt::AlignCenter);
-    placeholder_->setFont(pixelFont(placeholder_, 12));
+    placeholder_->setFont(logicalFont(placeholder_, 12));
     QPalette placeholderPalette = placeholder_->palette();
     placeholderPalette.setColor(QPalette::WindowText, withOpacity(Qt::white, 0.54));
     placeholder_->setPalette(placeholderPalette);
@@ -216,12 +209,12 @@ AttributeTable::AttributeTable(AttributeTableModel& model, Callbacks callbacks, 
     footerLayout->setContentsMargins(14, 0, 8, 0);
     footerLayout->setSpacing(6);
     range_ = new QLabel(footer_);
-    range_->setFont(pixelFont(range_, 11));
+    range_->setFont(logicalFont(range_, 11));
     footerLayout->addWidget(range_);
     footerLayout->addStretch(1);
     previous_ = barButton(Icon::chevronLeft, QStringLiteral("Previous page"), footer_);
     pageText_ = new QLabel(footer_);
-    pageText_->setFont(pixelFont(pageText_, 11));
+    pageText_->setFont(logicalFont(pageText_, 11));
     next_ = barButton(Icon::chevronRight, QStringLiteral("Next page"), footer_);
     connect(previous_, &QToolButton::clicked, this, [this] {
         if (page_.hasPrevious() && callbacks_.onPageChanged)
@@ -293,7 +286,7 @@ void AttributeTable::buildRows()
     // Columns as wide as their widest text of this page, at most 220.
     const QFontMetrics cells(table_->font());
     const QFontMetrics heading(
-        pixelFont(table_, table_->font().pixelSize() > 0 ? table_->font().pixelSize() : 13, QFont::DemiBold));
+        logicalFont(table_, table_->font().pixelSize() > 0 ? table_->font().pixelSize() : 13, QFont::DemiBold));
     table_->setColumnWidth(0, 36);
     for (int column = 1; column < rows_->columnCount(); ++column) {
         int width = heading.horizontalAdvance(rows_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());

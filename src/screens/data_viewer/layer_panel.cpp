@@ -4,6 +4,7 @@
 #include "screens/data_viewer/layer_panel_row.h"
 #include "screens/data_viewer/panel_colors.h"
 #include "widgets/desktop_scroll_behavior.h"
+#include "widgets/fonts.h"
 #include "widgets/icons.h"
 #include "widgets/menu_panel.h"
 #include "widgets/reorderable_column.h"
@@ -25,8 +26,7 @@ QLabel* whiteLabel(const QString& text, double size, QFont::Weight weight, doubl
 {
     auto* label = new QLabel(text, parent);
     QFont font = label->font();
-    font.setPixelSize(int(size + 0.5));
-    font.setPointSizeF(size * 0.75);
+    setLogicalPixelSize(font, size);
     font.setWeight(weight);
     label->setFont(font);
     QPalette palette = label->palette();

@@ -12,10 +12,10 @@ PanelResizeHandle::PanelResizeHandle(Qt::Orientation orientation, Drag drag, QWi
 {
     if (orientation_ == Qt::Vertical) {
         setFixedWidth(kThickness);
-        setCursor(Qt::SizeHorCursor);
+        setCursor(Qt::SplitHCursor);
     } else {
         setFixedHeight(kThickness);
-        setCursor(Qt::SizeVerCursor);
+        setCursor(Qt::SplitVCursor);
     }
 }
 

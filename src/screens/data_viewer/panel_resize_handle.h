@@ -1,8 +1,8 @@
 #pragma once
 // A strip between two panels that a drag moves: a vertical one (7 wide, 2 by 34 grip)
 // resizes by horizontal drags, a horizontal one (7 high, 38 by 2 grip) by vertical drags.
-// It reports the drag's start, every step's change along its axis since the last step,
-// and the end.
+// Its pointer is the column or the row resize cursor. It reports the drag's start, every
+// step's change along its axis since the last step, and the end.
 #include <QWidget>
 
 #include <functional>

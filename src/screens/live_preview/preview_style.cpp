@@ -1,5 +1,7 @@
 #include "screens/live_preview/preview_style.h"
 
+#include "widgets/fonts.h"
+
 #include <QWidget>
 
 namespace formloom::live_preview {
@@ -7,7 +9,7 @@ namespace formloom::live_preview {
 void setPixelFont(QWidget* widget, double size, QFont::Weight weight)
 {
     QFont font = widget->font();
-    font.setPixelSize(static_cast<int>(size + 0.5));
+    setLogicalPixelSize(font, size);
     font.setWeight(weight);
     widget->setFont(font);
 }

@@ -10,7 +10,7 @@ class QWidget;
 
 namespace formloom::live_preview {
 
-// Gives `widget` its font at `size` logical pixels (rounded) and `weight`.
+// Gives `widget` its font at `size` logical pixels (fractions kept) and `weight`.
 void setPixelFont(QWidget* widget, double size, QFont::Weight weight = QFont::Normal);
 // Makes `widget` draw its text in `color`.
 void setTextColor(QWidget* widget, const QColor& color);
