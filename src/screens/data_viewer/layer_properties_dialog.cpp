@@ -5,9 +5,11 @@
 #include "widgets/app_button.h"
 #include "widgets/check_box_row.h"
 #include "widgets/desktop_scroll_behavior.h"
+#include "widgets/elided_label.h"
 #include "widgets/icons.h"
 #include "widgets/snack_bar.h"
 #include "widgets/switch_row.h"
+#include "widgets/underline_tab_bar.h"
 #include "widgets/value_drop_down.h"
 
 #include <QFontMetrics>
@@ -19,6 +21,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace formloom {
 
@@ -26,12 +29,17 @@ namespace {
 
 constexpr int kBodyWidth = 460;
 constexpr int kBodyHeight = 440;
+// The label block while labels are off, and the halo colour while the halo is off.
+constexpr double kLabelsOffOpacity = 0.38;
+constexpr double kHaloOffOpacity = 0.45;
+constexpr int kLabelFadeMs = 120;
+constexpr QSize kSwatchSize(18, 18);
 const QString kNone = QStringLiteral("none");
 
 // An 18 by 18 swatch with corners of radius 3 and a thin dark border.
 QIcon swatch(const QString& color)
 {
-    QPixmap pixmap(18, 18);
+    QPixmap pixmap(kSwatchSize);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -39,6 +47,14 @@ QIcon swatch(const QString& color)
     painter.setBrush(parseColor(color));
     painter.drawRoundedRect(QRectF(0.5, 0.5, 17, 17), 3, 3);
     return QIcon(pixmap);
+}
+
+// Gives the drop-down's items from `first` on the swatches of the palette, in its order.
+void setSwatches(ValueDropDown* dropDown, int first)
+{
+    dropDown->setIconSize(kSwatchSize);
+    for (std::size_t i = 0; i < layerPalette().size(); ++i)
+        dropDown->setItemIcon(first + int(i), swatch(layerPalette()[i].color));
 }
 
 ChoiceList paletteEntries()
@@ -59,14 +75,21 @@ QString shownPaletteColor(const QString& color)
     return layerPalette().front().color;
 }
 
+// Draws `widget` at `opacity`. Only single controls get an effect: an opacity effect
+// inside another one draws nothing, so a dimmed control inside a dimmed block gets the
+// product of both.
 void setOpacity(QWidget* widget, double opacity)
 {
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
     if (effect == nullptr) {
+        if (opacity >= 1.0)
+            return;
         effect = new QGraphicsOpacityEffect(widget);
         widget->setGraphicsEffect(effect);
     }
     effect->setOpacity(opacity);
+    // A control at full strength is drawn straight, without the effect's offscreen pass.
+    effect->setEnabled(opacity < 1.0);
 }
 
 QWidget* scrollingPage(QStackedWidget* pages, QVBoxLayout*& layout)
@@ -114,6 +137,13 @@ LayerPropertiesDialog::LayerPropertiesDialog(QWidget* screen, LayerAccess layer,
     const MapLayerSource& edited = *layer_();
     snapshot_ = LayerStyleSnapshot::of(edited);
     labelField_ = initialLabelField(edited);
+    labelBlockOpacity_ = edited.labels.enabled ? 1.0 : kLabelsOffOpacity;
+    labelFade_ = new QVariantAnimation(this);
+    labelFade_->setDuration(kLabelFadeMs);
+    connect(labelFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        labelBlockOpacity_ = value.toDouble();
+        showLabelDims();
+    });
 
     setTitleIcon(iconPixmap(Icon::layers, 22, AppTheme::of(screen).scheme.primary, screen->devicePixelRatioF()));
 
@@ -122,11 +152,9 @@ LayerPropertiesDialog::LayerPropertiesDialog(QWidget* screen, LayerAccess layer,
     auto* bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(0);
-    tabs_ = new QTabBar(body);
+    tabs_ = new UnderlineTabBar(body);
     tabs_->addTab(QStringLiteral("Symbology"));
     tabs_->addTab(QStringLiteral("Labels"));
-    tabs_->setExpanding(true);
-    tabs_->setDrawBase(false);
     bodyLayout->addWidget(tabs_);
     auto* divider = new QFrame(body);
     divider->setFrameShape(QFrame::HLine);
@@ -177,13 +205,9 @@ QWidget* LayerPropertiesDialog::buildSymbology(const MapLayerSource& layer)
 {
     QVBoxLayout* layout = nullptr;
     QWidget* page = scrollingPage(pages_, layout);
-    auto* heading = new QLabel(page);
-    heading->setTextFormat(Qt::PlainText);
-    heading->setText(layer.name + QStringLiteral(" · ") + layer.geometryType);
-    QFont headingFont = heading->font();
-    headingFont.setPixelSize(15);
-    headingFont.setWeight(QFont::DemiBold);
-    heading->setFont(headingFont);
+    // A long name is cut at the page's width rather than widening the page.
+    auto* heading = new ElidedLabel(layer.name + QStringLiteral(" · ") + layer.geometryType, page);
+    heading->setFontStyle(15, QFont::DemiBold);
     layout->addWidget(heading);
     const auto pxCaption = [](QString title, auto field) {
         return [title, field](const MapLayerSource& l) { return pixelsCaption(title, field(l)); };
@@ -214,6 +238,7 @@ QWidget* LayerPropertiesDialog::buildSymbology(const MapLayerSource& layer)
             [](MapLayerSource& l, const QString& value) {
                 setPolygonFill(l.style, value == kNone ? std::nullopt : std::optional<QString>(value));
             });
+        setSwatches(dropDown, 1);
         dropDown->setItemIcon(
             0, makeIcon(Icon::blocked, palette().color(QPalette::WindowText), palette().color(QPalette::WindowText)));
         addColorDropDown(
@@ -358,8 +383,7 @@ void LayerPropertiesDialog::addColorDropDown(QWidget* page, const QString& title
         page, title, paletteEntries(),
         [shown](const MapLayerSource& l) -> std::optional<QString> { return shownPaletteColor(shown(l)); },
         std::move(write));
-    for (int i = 0; i < int(layerPalette().size()); ++i)
-        dropDown->setItemIcon(i, swatch(layerPalette()[std::size_t(i)].color));
+    setSwatches(dropDown, 0);
 }
 
 void LayerPropertiesDialog::changed(const std::function<void(MapLayerSource&)>& update)
@@ -392,13 +416,35 @@ void LayerPropertiesDialog::refresh()
     const bool haloOn = labelsOn && layer->labels.haloEnabled;
     labelsSwitch_->setOn(labelsOn);
     haloBox_->setOn(layer->labels.haloEnabled);
+    // The controls react or not at once; only their look fades.
     labelBlock_->setEnabled(labelsOn);
-    setOpacity(labelBlock_, labelsOn ? 1.0 : 0.38);
     haloColorRow_->setEnabled(haloOn);
-    setOpacity(haloColorRow_, haloOn ? 1.0 : 0.45);
     if (QSlider* halo = slider(QStringLiteral("Halo width")))
         halo->setEnabled(haloOn);
+    const double blockOpacity = labelsOn ? 1.0 : kLabelsOffOpacity;
+    const bool fading = labelFade_->state() == QAbstractAnimation::Running;
+    if ((fading ? labelFade_->endValue().toDouble() : labelBlockOpacity_) != blockOpacity) {
+        labelFade_->stop();
+        labelFade_->setStartValue(labelBlockOpacity_);
+        labelFade_->setEndValue(blockOpacity);
+        labelFade_->start();
+    }
+    showLabelDims();
     refreshing_ = false;
+}
+
+void LayerPropertiesDialog::showLabelDims()
+{
+    const MapLayerSource* layer = layer_();
+    if (layer == nullptr)
+        return;
+    const bool haloOn = layer->labels.enabled && layer->labels.haloEnabled;
+    const double haloOpacity = labelBlockOpacity_ * (haloOn ? 1.0 : kHaloOffOpacity);
+    for (QWidget* control : labelBlock_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (control != haloColorRow_)
+            setOpacity(control, labelBlockOpacity_);
+    for (QWidget* control : haloColorRow_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        setOpacity(control, haloOpacity);
 }
 
 void LayerPropertiesDialog::finish(bool ok)

@@ -23,6 +23,7 @@ class QLabel;
 class QSlider;
 class QTabBar;
 class QStackedWidget;
+class QVariantAnimation;
 
 namespace formloom {
 
@@ -60,8 +61,11 @@ public:
     QTabBar* tabs() const { return tabs_; }
     SwitchRow* labelsSwitch() const { return labelsSwitch_; }
     CheckBoxRow* haloBox() const { return haloBox_; }
-    // The block of label controls under the switch, dimmed and inert while labels are off.
+    // The block of label controls under the switch, dimmed and inert while labels are off
+    // (each control carries the dimming itself).
     QWidget* labelBlock() const { return labelBlock_; }
+    // The fade of that block between dimmed and full when labels are switched.
+    QVariantAnimation* labelFade() const { return labelFade_; }
 
     // Clicks an action button by its text ("Reset", "Cancel", "Apply", "OK").
     bool clickButton(const QString& text);
@@ -98,6 +102,9 @@ private:
     void changed(const std::function<void(MapLayerSource&)>& update);
     // Shows the layer's values on every control.
     void refresh();
+    // Draws each control of the label block at the block's opacity now, times the halo
+    // colour's own dimming for its caption and drop-down.
+    void showLabelDims();
     void finish(bool ok);
 
     LayerAccess layer_;
@@ -115,6 +122,10 @@ private:
     CheckBoxRow* haloBox_ = nullptr;
     QWidget* labelBlock_ = nullptr;
     QWidget* haloColorRow_ = nullptr;
+    QVariantAnimation* labelFade_ = nullptr;
+    // The label block's opacity as shown now: 1 with labels on, dimmed with them off, and
+    // in between while it fades.
+    double labelBlockOpacity_ = 1.0;
     std::vector<SliderControl> sliders_;
     std::vector<DropDownControl> dropDowns_;
     std::vector<QAbstractButton*> buttons_;

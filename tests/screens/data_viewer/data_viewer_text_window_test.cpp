@@ -98,7 +98,8 @@ TEST_F(DataViewerTextWindowTest, ALayerNameThatLooksLikeMarkupIsShownAsItIsWritt
         const char* where;
         std::function<void()> open; // shows the text through the window
         QString text;               // as a person must read it
-        std::function<QLabel*()> label;
+        // The widget showing it: a label, or a cut label that paints its text as written.
+        std::function<QWidget*()> label;
         std::function<void()> close;
     };
     const std::vector<Case> cases = {
@@ -108,7 +109,7 @@ TEST_F(DataViewerTextWindowTest, ALayerNameThatLooksLikeMarkupIsShownAsItIsWritt
          [&] { closeDialogWith(QStringLiteral("Close")); }},
         {"Layer Properties heading", [&] { chooseLayerAction(0, QStringLiteral("Layer Properties")); },
          name + QStringLiteral(" · ") + geometry,
-         [&] { return labelReading(name + QStringLiteral(" · ") + geometry); },
+         [&] { return findVisible(viewer.get(), name + QStringLiteral(" · ") + geometry); },
          [&] { closeDialogWith(QStringLiteral("Cancel")); }},
         // Labels turned on with no label field: Export Layer fails, naming the layer.
         {"snack bar of a failed Export Layer",
@@ -133,10 +134,13 @@ TEST_F(DataViewerTextWindowTest, ALayerNameThatLooksLikeMarkupIsShownAsItIsWritt
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
         c.open();
-        QLabel* label = c.label();
+        QWidget* label = c.label();
         ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->text(), c.text);
-        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_EQ(visibleTextOf(label), c.text);
+        if (auto* rich = qobject_cast<QLabel*>(label))
+            EXPECT_EQ(rich->textFormat(), Qt::PlainText);
+        else
+            EXPECT_NE(dynamic_cast<ElidedLabel*>(label), nullptr);
         EXPECT_TRUE(isReachable(label));
         c.close();
     }

@@ -1,23 +1,32 @@
 // The layer properties dialog on layers read from real packages: every control writes its
 // value live (the map drawn with it changes), its range and step, the label settings,
-// Reset, and Cancel, Apply and OK with the snapshot; pictures in both themes.
+// Reset, and Cancel, Apply and OK with the snapshot; pictures in both themes. Opened from the
+// Data Viewer's layer menu in a window of either theme: the dimmed label controls and their
+// fade, a long layer name, the colour lists' swatches and the tabs.
 #include "screens/data_viewer/layer_properties_dialog.h"
 
 #include "controllers/native_map_texture_state.h"
 #include "screens/data_viewer/data_map_painter.h"
+#include "screens/data_viewer/map_color.h"
 #include "screens/data_viewer/painter_map_canvas.h"
 #include "screens/data_viewer/panels_test_support.h"
+#include "screens/data_viewer/viewer_window_support.h"
 #include "screens/designer/designer_test_support.h"
+#include "widgets/elided_label.h"
 #include "widgets/check_box_row.h"
 #include "widgets/snack_bar.h"
 #include "widgets/switch_row.h"
 #include "widgets/value_drop_down.h"
 
+#include <QAbstractItemView>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTabBar>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -393,5 +402,339 @@ TEST(LayerPropertiesDialog, PicturesInTheLightTheme)
         saveGrab(s.root->grab().toImage(), QStringLiteral("properties-labels-%1-light")
                                                .arg(QString::fromUtf8(fixture).section(QLatin1Char('_'), 0, 0)));
         d->clickButton(QStringLiteral("Cancel"));
+    }
+}
+
+// The dialog opened from the layer menu of a Data Viewer shown in a window of either theme.
+namespace {
+
+const QString kLongName = QStringLiteral("Riverbank Wetland Survey Plots of the Northern Upland Basins");
+
+// Saves a picture for people to look at under the tests' output folder, in "properties".
+void saveProperties(const QImage& image, const QString& name)
+{
+    const QString folder = QStringLiteral(FORMLOOM_TEST_OUTPUT "/properties");
+    QDir().mkpath(folder);
+    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+QString themeName(Brightness brightness)
+{
+    return brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
+}
+
+// How far `color` lies from `background`, channel by channel added up.
+int distance(QColor color, QColor background)
+{
+    return std::abs(color.red() - background.red()) + std::abs(color.green() - background.green()) +
+           std::abs(color.blue() - background.blue());
+}
+
+// The largest distance from `background` of any pixel of `area` in `image`.
+int strongestInk(const QImage& image, QRect area, QColor background)
+{
+    int strongest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            strongest = std::max(strongest, distance(image.pixelColor(x, y), background));
+    return strongest;
+}
+
+// How many pixels of `area` in `image` have `color` (within a small rounding).
+int pixelsOf(const QImage& image, QRect area, QColor color)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += distance(image.pixelColor(x, y), color) <= 9 ? 1 : 0;
+    return count;
+}
+
+// The visible label of the dialog whose text is `text`.
+QLabel* labelWithText(const QWidget* dialog, const QString& text)
+{
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->text() == text && label->isVisible())
+            return label;
+    return nullptr;
+}
+
+class LayerPropertiesWindowTest : public test::ViewerWindowTest {
+protected:
+    void TearDown() override { closeWindow(); }
+
+    // Closes the viewer and its window, so that a case can open the next one.
+    void closeWindow()
+    {
+        ViewerWindowTest::TearDown();
+        root.reset();
+    }
+
+    // Shows a Data Viewer in a window of `brightness`'s theme, opens a package of the set
+    // `shapefile` whose layer is called `name` through the rail and chooses "Layer
+    // Properties" in the layer's menu.
+    LayerPropertiesDialog* openProperties(Brightness brightness, const char* shapefile,
+                                          const QString& name = QStringLiteral("Survey"))
+    {
+        const QString path = package(name + QStringLiteral(".kvx"), {{realSet(shapefile), name}});
+        root = themedRoot(brightness);
+        viewer = std::make_unique<DataViewerScreen>(QString(), desktop);
+        showIn(*root, viewer.get(), QSize(1280, 820));
+        addThroughRail({path});
+        EXPECT_EQ(viewer->layers().size(), 1u);
+        chooseLayerAction(0, QStringLiteral("Layer Properties"));
+        auto* dialog = viewer->findChild<LayerPropertiesDialog*>();
+        EXPECT_NE(dialog, nullptr);
+        return dialog;
+    }
+
+    // Clicks the tab `index` of the dialog through the window.
+    void showTab(LayerPropertiesDialog* d, int index)
+    {
+        clickOn(d->tabs(), d->tabs()->tabRect(index).center());
+        ASSERT_EQ(d->tabs()->currentIndex(), index);
+    }
+
+    // Lets the label block's fade reach its end, as the event loop would after its 120 ms.
+    static void endFade(LayerPropertiesDialog* d)
+    {
+        if (QVariantAnimation* fade = d->labelFade())
+            fade->setCurrentTime(fade->duration());
+        settleEvents();
+    }
+
+    QImage window() { return root->grab().toImage(); }
+
+    std::unique_ptr<LumecartaOneFormloomApp> root;
+};
+
+} // namespace
+
+TEST_F(LayerPropertiesWindowTest, HaloColourDimsInsideTheDimmedLabelBlockInBothThemes)
+{
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        SCOPED_TRACE(themeName(brightness).toStdString());
+        LayerPropertiesDialog* d = openProperties(brightness, kSpData "baltim.shp");
+        ASSERT_NE(d, nullptr);
+        showTab(d, 1);
+        const QPalette palette = AppTheme::of(d).palette();
+        const QColor background = AppTheme::of(d).dialogBackground;
+        // The halo colour is inert in every state below, so it is drawn in the theme's
+        // disabled colours: this is how far those lie from the background undimmed.
+        const auto undimmed = [&](QPalette::ColorRole role) {
+            const QColor color = palette.color(QPalette::Disabled, role);
+            const double alpha = color.alphaF();
+            const QColor over(int(background.red() + (color.red() - background.red()) * alpha),
+                              int(background.green() + (color.green() - background.green()) * alpha),
+                              int(background.blue() + (color.blue() - background.blue()) * alpha));
+            return double(distance(over, background));
+        };
+        const double fullInk = undimmed(QPalette::WindowText);
+        const double fullText = undimmed(QPalette::Text);
+
+        // The ink of the halo colour's caption and of its drop-down's text against what it
+        // shows undimmed: its own 45 % and, with labels off, the block's 38 % multiply.
+        const auto check = [&](double expected, const char* state) {
+            SCOPED_TRACE(state);
+            const QImage shot = window();
+            QLabel* caption = labelWithText(d, QStringLiteral("Halo colour"));
+            ASSERT_NE(caption, nullptr);
+            ValueDropDown* dropDown = d->dropDown(QStringLiteral("Halo colour"));
+            const QRect captionArea(caption->mapTo(root.get(), QPoint(0, 0)), caption->size());
+            const QRect dropDownArea(dropDown->mapTo(root.get(), QPoint(0, 0)), dropDown->size());
+            const double captionInk = strongestInk(shot, captionArea, background) / fullInk;
+            const double dropDownInk = strongestInk(shot, dropDownArea.adjusted(2, 0, -20, 0), background) / fullText;
+            EXPECT_NEAR(captionInk, expected, expected * 0.2);
+            EXPECT_NEAR(dropDownInk, expected, expected * 0.2);
+            saveProperties(shot, QStringLiteral("halo-%1-%2").arg(QString::fromUtf8(state), themeName(brightness)));
+        };
+        check(0.45 * 0.38, "labels-off-halo-on");
+        clickOn(d->labelsSwitch());
+        endFade(d);
+        clickOn(d->haloBox());
+        ASSERT_FALSE(viewer->layers()[0].labels.haloEnabled);
+        check(0.45, "labels-on-halo-off");
+        clickOn(d->labelsSwitch());
+        endFade(d);
+        ASSERT_FALSE(viewer->layers()[0].labels.enabled);
+        check(0.38 * 0.45, "labels-off-halo-off");
+        ASSERT_TRUE(clickText(viewer.get(), QStringLiteral("Cancel")));
+        closeWindow();
+    }
+}
+
+TEST_F(LayerPropertiesWindowTest, ALongLayerNameIsCutAndTheControlsStayOnThePage)
+{
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        SCOPED_TRACE(themeName(brightness).toStdString());
+        ASSERT_EQ(kLongName.size(), 60);
+        LayerPropertiesDialog* d = openProperties(brightness, kSf "nc.shp", kLongName);
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->title().startsWith(QStringLiteral("Layer Properties — Riverbank")));
+        EXPECT_TRUE(d->title().endsWith(QStringLiteral("…")));
+        QWidget* body = d->tabs()->parentWidget();
+        EXPECT_EQ(body->width(), 460);
+
+        const MapLayerSource& layer = viewer->layers()[0];
+        QWidget* heading = findVisible(viewer.get(), layer.name + QStringLiteral(" · ") + layer.geometryType);
+        ASSERT_NE(heading, nullptr);
+        const auto* cut = dynamic_cast<const ElidedLabel*>(heading);
+        const QString shown = cut != nullptr ? cut->shownText() : visibleTextOf(heading);
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Riverbank")));
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+
+        const auto insidePage = [](QWidget* control) {
+            QWidget* viewport = control->parentWidget();
+            while (viewport != nullptr && qobject_cast<QScrollArea*>(viewport->parentWidget()) == nullptr)
+                viewport = viewport->parentWidget();
+            if (viewport == nullptr)
+                return false;
+            const QRect at(control->mapTo(viewport, QPoint(0, 0)), control->size());
+            return viewport->rect().contains(at);
+        };
+        for (const char* title : {"Fill colour", "Outline colour", "Outline style"})
+            EXPECT_TRUE(insidePage(d->dropDown(QString::fromUtf8(title)))) << title;
+        for (const char* title : {"Outline width", "Fill opacity", "Opacity"})
+            EXPECT_TRUE(insidePage(d->slider(QString::fromUtf8(title)))) << title;
+        saveProperties(window(), QStringLiteral("long-name-symbology-%1").arg(themeName(brightness)));
+
+        showTab(d, 1);
+        clickOn(d->labelsSwitch());
+        endFade(d);
+        clickOn(d->haloBox());
+        for (const char* title : {"Label field", "Font colour", "Halo colour"})
+            EXPECT_TRUE(insidePage(d->dropDown(QString::fromUtf8(title)))) << title;
+        saveProperties(window(), QStringLiteral("long-name-labels-%1").arg(themeName(brightness)));
+        ASSERT_TRUE(clickText(viewer.get(), QStringLiteral("Cancel")));
+        closeWindow();
+    }
+}
+
+TEST_F(LayerPropertiesWindowTest, EveryColourListShowsItsSwatches)
+{
+    struct Case {
+        const char* shapefile;
+        int tab;
+        std::vector<const char*> dropDowns;
+    };
+    const std::vector<Case> cases{
+        {kSpData "baltim.shp", 0, {"Point colour"}},
+        {kGoShp "polyline.shp", 0, {"Line colour"}},
+        {kSf "nc.shp", 0, {"Fill colour", "Outline colour"}},
+        {kSf "nc.shp", 1, {"Font colour", "Halo colour"}},
+    };
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(themeName(brightness).toStdString() + " " + c.shapefile);
+            LayerPropertiesDialog* d = openProperties(brightness, c.shapefile);
+            ASSERT_NE(d, nullptr);
+            if (c.tab == 1) {
+                showTab(d, 1);
+                clickOn(d->labelsSwitch());
+                endFade(d);
+            }
+            for (const char* title : c.dropDowns) {
+                SCOPED_TRACE(title);
+                ValueDropDown* dropDown = d->dropDown(QString::fromUtf8(title));
+                ASSERT_NE(dropDown, nullptr);
+                EXPECT_EQ(dropDown->iconSize(), QSize(18, 18));
+                for (int i = 0; i < dropDown->count(); ++i) {
+                    const QIcon icon = dropDown->itemIcon(i);
+                    EXPECT_FALSE(icon.isNull()) << dropDown->itemText(i).toStdString();
+                    EXPECT_EQ(icon.actualSize(QSize(18, 18)), QSize(18, 18)) << dropDown->itemText(i).toStdString();
+                }
+
+                // The open list shows each palette colour's swatch beside its name.
+                clickOn(dropDown);
+                ASSERT_TRUE(waitFor([&] { return dropDown->view()->isVisible(); }, 2000));
+                settleEvents();
+                QAbstractItemView* list = dropDown->view();
+                const QImage shot = list->viewport()->grab().toImage();
+                const int first = dropDown->count() - int(layerPalette().size());
+                for (int i = first; i < dropDown->count(); ++i) {
+                    const QColor color = parseColor(layerPalette()[std::size_t(i - first)].color);
+                    const QRect row = list->visualRect(list->model()->index(i, 0)).intersected(shot.rect());
+                    EXPECT_GE(pixelsOf(shot, row, color), 15 * 15) << dropDown->itemText(i).toStdString();
+                }
+                if (brightness == Brightness::light || QString::fromUtf8(title) == QStringLiteral("Fill colour"))
+                    saveProperties(list->window()->grab().toImage(),
+                                   QStringLiteral("list-%1-%2")
+                                       .arg(QString::fromUtf8(title).toLower().replace(QLatin1Char(' '), QLatin1Char('-')),
+                                            themeName(brightness)));
+                keyClick(viewer.get(), Qt::Key_Escape);
+                ASSERT_TRUE(waitFor([&] { return !dropDown->view()->isVisible(); }, 2000));
+            }
+            ASSERT_TRUE(clickText(viewer.get(), QStringLiteral("Cancel")));
+            closeWindow();
+        }
+    }
+}
+
+TEST_F(LayerPropertiesWindowTest, TheLabelBlockFadesOver120Milliseconds)
+{
+    LayerPropertiesDialog* d = openProperties(Brightness::light, kSpData "baltim.shp");
+    ASSERT_NE(d, nullptr);
+    showTab(d, 1);
+    QSlider* fontSize = d->slider(QStringLiteral("Font size"));
+    const auto opacity = [](QWidget* w) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+        return effect != nullptr && effect->isEnabled() ? effect->opacity() : 1.0;
+    };
+    EXPECT_NEAR(opacity(fontSize), 0.38, 1e-6);
+
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        clickOn(d->labelsSwitch());
+        ASSERT_EQ(viewer->layers()[0].labels.enabled, on);
+        // Enabled or inert at once; only the look takes its time.
+        EXPECT_EQ(fontSize->isEnabled(), on);
+        QVariantAnimation* fade = d->labelFade();
+        ASSERT_NE(fade, nullptr);
+        EXPECT_EQ(fade->duration(), 120);
+        EXPECT_EQ(fade->state(), QAbstractAnimation::Running);
+        EXPECT_NEAR(fade->endValue().toDouble(), on ? 1.0 : 0.38, 1e-6);
+        EXPECT_NEAR(opacity(fontSize), fade->currentValue().toDouble(), 1e-6);
+        fade->setCurrentTime(60);
+        EXPECT_GT(opacity(fontSize), 0.40);
+        EXPECT_LT(opacity(fontSize), 0.98);
+        endFade(d);
+        EXPECT_NEAR(opacity(fontSize), on ? 1.0 : 0.38, 1e-6);
+    }
+}
+
+TEST_F(LayerPropertiesWindowTest, TheSelectedTabStandsOutInBothThemes)
+{
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        SCOPED_TRACE(themeName(brightness).toStdString());
+        LayerPropertiesDialog* d = openProperties(brightness, kSf "nc.shp");
+        ASSERT_NE(d, nullptr);
+        for (const int selected : {0, 1}) {
+            showTab(d, selected);
+            QTabBar* tabs = d->tabs();
+            const QImage shot = tabs->grab().toImage();
+            // The bottom rows of each tab, where the selected one is underlined.
+            const auto strip = [&](int index) {
+                const QRect r = tabs->tabRect(index);
+                return QRect(r.left() + r.width() / 4, r.bottom() - 2, r.width() / 2, 3);
+            };
+            const auto meanColor = [&](QRect area) {
+                double red = 0, green = 0, blue = 0;
+                for (int y = area.top(); y <= area.bottom(); ++y)
+                    for (int x = area.left(); x <= area.right(); ++x) {
+                        const QColor c = shot.pixelColor(x * shot.width() / tabs->width(), y * shot.height() / tabs->height());
+                        red += c.red();
+                        green += c.green();
+                        blue += c.blue();
+                    }
+                const double n = area.width() * area.height();
+                return QColor(int(red / n), int(green / n), int(blue / n));
+            };
+            const QColor on = meanColor(strip(selected));
+            const QColor off = meanColor(strip(1 - selected));
+            EXPECT_GE(distance(on, off), 150) << on.name().toStdString() << " " << off.name().toStdString();
+        }
+        saveProperties(window(), QStringLiteral("tabs-%1").arg(themeName(brightness)));
+        ASSERT_TRUE(clickText(viewer.get(), QStringLiteral("Cancel")));
+        closeWindow();
     }
 }
