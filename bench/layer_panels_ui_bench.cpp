@@ -14,6 +14,8 @@
 #include <QKeyEvent>
 #include <QSlider>
 
+#include <span>
+
 #include <benchmark/benchmark.h>
 
 #include "offscreen_bench_main.h"
@@ -69,7 +71,8 @@ void BM_AttributeTablePageRebuild(benchmark::State& state)
 }
 BENCHMARK(BM_AttributeTablePageRebuild)->Unit(benchmark::kMillisecond);
 
-void BM_AttributeSearchKeystroke(benchmark::State& state)
+// Keystrokes of the search, each showing one of `texts` in turn.
+void searchKeystrokes(benchmark::State& state, std::span<const QString> texts)
 {
     const MapLayerSource& layer = millionFeatureLayers().front();
     AttributeTableModel model;
@@ -78,15 +81,29 @@ void BM_AttributeSearchKeystroke(benchmark::State& state)
     table.show();
     // The first search builds the layer's index; keystrokes after it only match.
     table.setInputs({&layer, nullptr, QStringLiteral("x"), 0});
-    const QString texts[] = {QStringLiteral("segment 12"), QStringLiteral("segment 123"), QStringLiteral("2024-5"),
-                             QStringLiteral("road")};
     std::size_t i = 0;
     for (auto _ : state) {
-        table.setInputs({&layer, nullptr, texts[i++ % std::size(texts)], 0});
+        table.setInputs({&layer, nullptr, texts[i++ % texts.size()], 0});
     }
     state.counters["matches"] = double(table.shownPage().matchCount);
 }
+
+void BM_AttributeSearchKeystroke(benchmark::State& state)
+{
+    const QString texts[] = {QStringLiteral("segment 12"), QStringLiteral("segment 123"), QStringLiteral("2024-5"),
+                             QStringLiteral("road")};
+    searchKeystrokes(state, texts);
+}
 BENCHMARK(BM_AttributeSearchKeystroke)->Unit(benchmark::kMillisecond);
+
+// The same keystrokes with an emoji, a character beyond the Basic Multilingual Plane.
+void BM_AttributeSearchKeystrokeEmoji(benchmark::State& state)
+{
+    const QString texts[] = {QStringLiteral("segment 12 \U0001F6A7"), QStringLiteral("\U0001F6A7"),
+                             QStringLiteral("2024-5\U0001F600"), QStringLiteral("road \U0001F6A7")};
+    searchKeystrokes(state, texts);
+}
+BENCHMARK(BM_AttributeSearchKeystrokeEmoji)->Unit(benchmark::kMillisecond);
 
 void BM_AttributeSearchIndexBuild(benchmark::State& state)
 {

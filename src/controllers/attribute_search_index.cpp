@@ -80,12 +80,27 @@ bool pieceContains(const QString& piece, QStringView needle)
     return piece.toLower().contains(needle);
 }
 
+// Whether `text` holds a surrogate that is not half of a pair.
+bool hasUnpairedSurrogate(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
 // Whether the needle holds a character that the UTF-8 text cannot match exactly: the
-// separator, or the replacement character that stands for unpaired surrogates.
+// separator, the replacement character that stands for unpaired surrogates in the text, or
+// an unpaired surrogate itself. A pair (a character beyond the Basic Multilingual Plane,
+// as an emoji) is one whole UTF-8 sequence on both sides and matches as any other text.
 bool needsExactMatch(QStringView needle)
 {
     return needle.contains(QChar(kSeparator)) || needle.contains(QChar(QChar::ReplacementCharacter)) ||
-           std::any_of(needle.begin(), needle.end(), [](QChar c) { return c.isSurrogate(); });
+           hasUnpairedSurrogate(needle);
 }
 
 } // namespace

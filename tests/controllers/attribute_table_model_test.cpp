@@ -130,6 +130,56 @@ TEST(AttributeTableModel, UnusualNeedlesMatchExactly)
               std::vector<std::int64_t>{3});
 }
 
+TEST(AttributeTableModel, CharactersBeyondTheBasicPlaneMatchIdsNamesAndValuesInFullLowerCase)
+{
+    std::vector<MapFeaturePointer> features;
+    features.push_back(feature(1, {QStringLiteral("note")}, {QStringLiteral("\U0001F6A7 Road works")}));
+    features.push_back(feature(2, {QStringLiteral("STATUS\U0001F6A7")}, {QStringLiteral("open")}));
+    // Deseret capitals, whose lower case lies beyond the Basic Plane as well.
+    features.push_back(feature(3, {QStringLiteral("note")}, {QStringLiteral("\U00010400\U00010401 Deseret")}));
+    features.push_back(feature(4, {QStringLiteral("note")}, {QStringLiteral("x\U0001F600y")}));
+    features.push_back(feature(1234, {QStringLiteral("count")}, {std::int64_t(1)}));
+    features.push_back(
+        feature(6, {QStringLiteral("note")}, {QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("z")}));
+    features.push_back(feature(7, {QStringLiteral("note")}, {MapAttributeValue()}));
+    const MapLayerSource layer = layerWith(std::move(features));
+
+    // What the table's search means, applied feature by feature on the texts themselves.
+    const auto expectedIds = [&](const QString& text) {
+        const QString q = searchNeedle(text);
+        std::vector<std::int64_t> ids;
+        for (const MapFeaturePointer& f : layer.features) {
+            bool match = QString::number(f->id()).contains(q);
+            const MapAttributes& attributes = f->attributes();
+            for (std::size_t a = 0; !match && a < attributes.size(); ++a)
+                match = attributes.name(a).toLower().contains(q) ||
+                        attributeValueText(attributes.value(a)).toLower().contains(q);
+            if (match)
+                ids.push_back(f->id());
+        }
+        return ids;
+    };
+    const std::pair<QString, std::vector<std::int64_t>> cases[] = {
+        {QStringLiteral("\U0001F6A7"), {1, 2}},
+        {QStringLiteral(" \U0001F6A7 ROAD "), {1}},
+        {QStringLiteral("status\U0001F6A7"), {2}},
+        {QStringLiteral("\U0001F6A71"), {}},
+        {QStringLiteral("\U00010400"), {3}},
+        {QStringLiteral("\U00010428\U00010429 des"), {3}},
+        {QStringLiteral("\U0001F600"), {4}},
+        {QStringLiteral("X\U0001F600Y"), {4}},
+        {QStringLiteral("\U0001F600z"), {}},
+        // A lone half of a pair matches the texts that hold it, paired there or not.
+        {QString(QChar(0xD83D)), {1, 2, 4, 6}},
+        {QStringLiteral("a") + QChar(0xD83D), {6}},
+    };
+    AttributeTableModel model;
+    for (const auto& [text, ids] : cases) {
+        EXPECT_EQ(idsOf(layer, *model.filteredFeatures(&layer, text)), ids) << text.toStdString();
+        EXPECT_EQ(expectedIds(text), ids) << text.toStdString();
+    }
+}
+
 TEST(AttributeTableModel, PagesOfAHundredClampedToTheLastPage)
 {
     const MapLayerSource layer = numberedLayer(250);

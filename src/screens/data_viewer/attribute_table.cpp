@@ -244,13 +244,16 @@ void AttributeTable::setInputs(const Inputs& inputs)
                  inputs.layer != nullptr ? inputs.layer->features : MapFeatureList(), inputs.searchText, page_.page,
                  inputs.selectedFeature ? inputs.selectedFeature->serial() : 0};
     showHeader();
-    if (!key_ || !key_->sameAs(key)) {
+    if (!key_ || cacheDropped_ || !key_->sameAs(key)) {
+        const KeptScroll kept{key_ && key_->samePageAs(key), key_ && key_->sameLayerAs(key)};
         key_ = std::move(key);
-        buildRows();
+        cacheDropped_ = false;
+        buildRows(kept);
     }
-    if (page_.page != inputs.page && callbacks_.onPageChanged) {
+    if (page_.page != inputs.page) {
         inputs_.page = page_.page;
-        callbacks_.onPageChanged(page_.page);
+        if (callbacks_.onPageClamped)
+            callbacks_.onPageClamped(page_.page);
     }
 }
 
@@ -267,9 +270,13 @@ void AttributeTable::showHeader()
                                        : QString());
 }
 
-void AttributeTable::buildRows()
+void AttributeTable::buildRows(KeptScroll kept)
 {
     ++buildCount_;
+    QScrollBar* vertical = table_->verticalScrollBar();
+    QScrollBar* horizontal = table_->horizontalScrollBar();
+    const int verticalValue = kept.vertical ? vertical->value() : 0;
+    const int horizontalValue = kept.horizontal ? horizontal->value() : 0;
     const MapLayerSource* layer = inputs_.layer;
     auto* stack = static_cast<QStackedLayout*>(body_->layout());
     const bool hasRows = layer != nullptr && page_.matchCount > 0;
@@ -295,7 +302,11 @@ void AttributeTable::buildRows()
         // Room for the cell padding (10 on each side) and the style's text margins.
         table_->setColumnWidth(column, std::min(width + 36, kMaxColumnWidth));
     }
-    table_->scrollToTop();
+    // The new rows are laid out at once, so the scroll bars have their ranges before the
+    // positions are put back.
+    table_->doItemsLayout();
+    vertical->setValue(verticalValue);
+    horizontal->setValue(horizontalValue);
 
     range_->setText(QString::number(page_.first()) + QStringLiteral("–") + QString::number(page_.last()) +
                     QStringLiteral(" of ") + QString::number(page_.matchCount));

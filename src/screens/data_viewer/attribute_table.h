@@ -41,9 +41,11 @@ public:
     struct Callbacks {
         // The user changed the search text (the screen then returns to the first page).
         std::function<void(const QString& text)> onSearchTextChanged;
-        // A page button asked for `page`, or the page asked for lay beyond the last page and
-        // was clamped to `page` (reported from within setInputs, for the screen to store).
+        // A page button asked for `page` (the screen then shows it).
         std::function<void(int page)> onPageChanged;
+        // The page asked for lay beyond the last page and was clamped to `page`; reported
+        // from within setInputs, for the screen to store without showing the table again.
+        std::function<void(int page)> onPageClamped;
         // A row was clicked, selected before or not: the layer and its feature.
         std::function<void(std::uint64_t layerSerial, const MapFeaturePointer& feature)> onRowSelected;
         // "Close table" was clicked.
@@ -55,8 +57,12 @@ public:
     // `model` is the window's and outlives the table.
     AttributeTable(AttributeTableModel& model, Callbacks callbacks, QWidget* parent = nullptr);
 
-    // Shows `inputs`; the rows are rebuilt only when the cache key changed.
+    // Shows `inputs`; the rows are rebuilt only when the cache key changed or the cache was
+    // dropped. Rebuilding the page shown keeps both scroll positions; another page starts at
+    // its top, another layer at its top left.
     void setInputs(const Inputs& inputs);
+    // Makes the next setInputs build the rows again, whatever its key.
+    void dropCache() { cacheDropped_ = true; }
 
     // The page as shown now (clamped), its rows and the number of times rows were built.
     const AttributeTablePage& shownPage() const { return page_; }
@@ -90,15 +96,25 @@ private:
         int page = 0;
         std::uint64_t selectedSerial = 0;
 
-        bool sameAs(const CacheKey& other) const
+        bool sameLayerAs(const CacheKey& other) const
         {
-            return layerSerial == other.layerSerial && features.isSameList(other.features) &&
-                   searchText == other.searchText && page == other.page && selectedSerial == other.selectedSerial;
+            return layerSerial == other.layerSerial && features.isSameList(other.features);
         }
+        bool samePageAs(const CacheKey& other) const
+        {
+            return sameLayerAs(other) && searchText == other.searchText && page == other.page;
+        }
+        bool sameAs(const CacheKey& other) const { return samePageAs(other) && selectedSerial == other.selectedSerial; }
+    };
+
+    // Which scroll positions a rebuild keeps.
+    struct KeptScroll {
+        bool vertical = false;
+        bool horizontal = false;
     };
 
     void showHeader();
-    void buildRows();
+    void buildRows(KeptScroll kept);
     void setHovered(bool hovered);
     void selectRow(int row);
 
@@ -106,6 +122,7 @@ private:
     Callbacks callbacks_;
     Inputs inputs_;
     std::optional<CacheKey> key_;
+    bool cacheDropped_ = false;
     AttributeTablePage page_;
     int buildCount_ = 0;
     bool hovered_ = false;

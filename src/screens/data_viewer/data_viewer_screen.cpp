@@ -129,7 +129,14 @@ void DataViewerScreen::buildBody()
                                     attributePage_ = 0;
                                     layersChanged();
                                 },
-                            .onPageChanged = [this](int page) { attributePage_ = page; },
+                            .onPageChanged =
+                                [this](int page) {
+                                    attributePage_ = page;
+                                    attributeTable_->dropCache();
+                                    layersChanged();
+                                },
+                            // Stored only: the table already shows the clamped page.
+                            .onPageClamped = [this](int page) { attributePage_ = page; },
                             .onRowSelected = [this](std::uint64_t serial,
                                                     const MapFeaturePointer& feature) { selectRow(serial, feature); },
                             .onClose = [this] { setAttributesVisible(false); },
