@@ -121,6 +121,9 @@ private:
     void confirmDiscardChanges(std::function<void()> then);
     // Opens the template at `path` in the designer, or tells why it cannot.
     void openTemplateFile(const QString& path);
+    // Converts the shapefile at `shpPath` into a package at `savePath` (".kvx" appended when
+    // missing) named `packageName`, with a progress dialog, and offers the Data Viewer.
+    void convertInto(const QString& shpPath, const QString& savePath, const QString& packageName);
     void finishLoadingRecent();
     // Whether a command may go on after a wait: false once the shell is hidden or closing.
     bool isStillShown() const;

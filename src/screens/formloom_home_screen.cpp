@@ -14,6 +14,7 @@
 #include "widgets/divider.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/panel.h"
+#include "widgets/replace_file_question.h"
 #include "widgets/snack_bar.h"
 
 #include <QApplication>
@@ -204,20 +205,45 @@ void FormloomHomeScreen::saveTemplate()
     const TemplateModelPtr& model = controller_.templateModel();
     if (!model)
         return;
-    QPointer<FormloomHomeScreen> self(this);
-    std::optional<QString> target = controller_.currentPath();
-    if (!target) {
-        target = desktop_.saveFile(this, QStringLiteral("Save Lumecarta One template"), {kTemplateExtension},
-                                   model->id + QStringLiteral(".kvf"), kTemplateExtension);
-        if (!self || !self->isShown() || !target)
-            return;
+    if (const std::optional<QString> current = controller_.currentPath()) {
+        saveTemplateTo(withKvfExtension(*current));
+        return;
     }
+    chooseTemplatePath(QStringLiteral("Save Lumecarta One template"), model->id + QStringLiteral(".kvf"),
+                       [this](const QString& path) { saveTemplateTo(path); });
+}
+
+void FormloomHomeScreen::chooseTemplatePath(const QString& title, const QString& suggested,
+                                            std::function<void(const QString&)> then)
+{
+    QPointer<FormloomHomeScreen> self(this);
+    const std::optional<QString> chosen =
+        desktop_.saveFile(this, title, {kTemplateExtension}, suggested, kTemplateExtension);
+    if (!self || !self->isShown() || !chosen)
+        return;
+    const QString path = withKvfExtension(*chosen);
+    confirmReplacingFile(this, *chosen, path, [self, path, then = std::move(then)](bool replace) {
+        if (replace && self && self->isShown())
+            then(path);
+    });
+}
+
+void FormloomHomeScreen::saveTemplateTo(const QString& path)
+{
+    writeTemplate([&] { controller_.saveTemplateFile(path); }, QStringLiteral("Could not save template"));
+}
+
+bool FormloomHomeScreen::writeTemplate(const std::function<void()>& write, const QString& failureTitle)
+{
+    QPointer<FormloomHomeScreen> self(this);
     try {
-        controller_.saveTemplateFile(withKvfExtension(*target));
+        write();
     } catch (const std::exception& failure) {
         if (self && self->isShown())
-            showFileError(QStringLiteral("Could not save template"), failureText(failure));
+            showFileError(failureTitle, failureText(failure));
+        return false;
     }
+    return self && self->isShown();
 }
 
 void FormloomHomeScreen::exportTemplate()
@@ -229,20 +255,13 @@ void FormloomHomeScreen::exportTemplate()
     }
     const QString suggested =
         (controller_.templateModel() ? controller_.templateModel()->id : QString()) + QStringLiteral(".kvf");
-    QPointer<FormloomHomeScreen> self(this);
-    const std::optional<QString> chosen = desktop_.saveFile(this, QStringLiteral("Export Lumecarta One template"),
-                                                            {kTemplateExtension}, suggested, kTemplateExtension);
-    if (!self || !self->isShown() || !chosen)
-        return;
-    const QString path = withKvfExtension(*chosen);
-    try {
-        controller_.exportTemplateFile(path);
-    } catch (const std::exception& failure) {
-        if (self && self->isShown())
-            showFileError(QStringLiteral("Could not export template"), failureText(failure));
-        return;
-    }
-    if (self && self->isShown())
+    chooseTemplatePath(QStringLiteral("Export Lumecarta One template"), suggested,
+                       [this](const QString& path) { exportTemplateTo(path); });
+}
+
+void FormloomHomeScreen::exportTemplateTo(const QString& path)
+{
+    if (writeTemplate([&] { controller_.exportTemplateFile(path); }, QStringLiteral("Could not export template")))
         snackBar_->showMessage(QStringLiteral("Template exported to ") + path);
 }
 

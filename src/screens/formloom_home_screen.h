@@ -105,6 +105,15 @@ private:
     bool isShown() const;
     // `command` preceded by commitPendingEdits().
     std::function<void()> command(std::function<void()> run);
+    // Asks for the file Save or Export writes (titled `title`, suggesting `suggested`); `then`
+    // gets it, with the template extension, once replacing a file of that name is agreed to.
+    void chooseTemplatePath(const QString& title, const QString& suggested, std::function<void(const QString&)> then);
+    // Save and Export writing the template to `path`, a failure shown in a dialog.
+    void saveTemplateTo(const QString& path);
+    void exportTemplateTo(const QString& path);
+    // Runs `write`, showing its failure in a dialog titled `failureTitle`; true when it
+    // succeeded and the screen is still shown.
+    bool writeTemplate(const std::function<void()>& write, const QString& failureTitle);
 
     FormloomController& controller_;
     DesktopServices& desktop_;

@@ -11,6 +11,7 @@
 #include "screens/designer/top_menu_bar.h"
 #include "support/manual_timer.h"
 #include "support/test_support.h"
+#include "support/window_input.h"
 #include "widgets/app_button.h"
 #include "widgets/desktop_services.h"
 #include "widgets/menu_button.h"
@@ -367,6 +368,39 @@ TEST_F(DesignerScreen, ExportWritesTheChosenFileAndConfirmsWithASnackBar)
     clickToolbar(QStringLiteral("Export"));
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_EQ(desktop.calls.size(), 3);
+}
+
+TEST_F(DesignerScreen, SaveAndExportAskBeforeReplacingAFileTheDialogNeverNamed)
+{
+    // "plan.txt" typed in the save dialog, which asked nothing: plan.txt.kvf is what is written.
+    const QString typed = path(QStringLiteral("plan.txt"));
+    const QString existing = typed + QStringLiteral(".kvf");
+    const QString question = QStringLiteral("\u201cplan.txt.kvf\u201d already exists. Do you want to replace it?");
+    struct Case {
+        const char* command;
+        const char* answer;
+    };
+    const Case cases[] = {{"Save", "Cancel"}, {"Save", "Replace"}, {"Export", "Cancel"}, {"Export", "Replace"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.answer);
+        ASSERT_TRUE(test::writeFile(existing, "an older template"));
+        makeValidTemplate();
+        desktop.fileAnswers.append(typed);
+        test::clickOn(toolbarButton(QString::fromLatin1(c.command)));
+        ASSERT_TRUE(test::waitFor([&] { return test::findVisible(screen.get(), question) != nullptr; }, 2000));
+        ASSERT_TRUE(test::clickText(screen.get(), QString::fromLatin1(c.answer)));
+        test::settleEvents();
+        EXPECT_EQ(dialog(), nullptr);
+        const QByteArray after = test::readFile(existing);
+        if (QLatin1String(c.answer) == QLatin1String("Cancel")) {
+            EXPECT_EQ(after, QByteArray("an older template"));
+            EXPECT_FALSE(controller.currentPath().has_value());
+        } else {
+            EXPECT_NE(after, QByteArray("an older template"));
+            EXPECT_TRUE(after.startsWith("{")) << after.left(40).toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(typed));
+    }
 }
 
 TEST_F(DesignerScreen, CancellingTheUnsavedChangesQuestionKeepsTheTemplate)

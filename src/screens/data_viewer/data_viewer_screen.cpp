@@ -14,6 +14,7 @@
 #include "widgets/snack_bar.h"
 
 #include <QEvent>
+#include <QHideEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -76,6 +77,7 @@ DataViewerScreen::DataViewerScreen(QString initialPath, std::shared_ptr<DesktopS
 
 DataViewerScreen::~DataViewerScreen()
 {
+    detachSaves();
     progress_.cancelCreep();
 }
 
@@ -301,6 +303,14 @@ void DataViewerScreen::showEvent(QShowEvent* event)
         if (self && self->isStillShown())
             self->loadKvxPath(self->initialPath_);
     });
+}
+
+void DataViewerScreen::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // The window system's own hide events (a window minimised) leave the screen shown.
+    if (!event->spontaneous())
+        detachSaves();
 }
 
 void DataViewerScreen::showMessage(const QString& text)

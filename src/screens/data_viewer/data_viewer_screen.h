@@ -4,7 +4,8 @@
 // the progress bar. It owns the window's working state: the loaded layers, the selection,
 // the status and progress, the panel sizes. Its package commands open, save, export,
 // rename, describe and remove layers; package work runs on the worker pool and every step
-// after a wait happens only while the screen is still shown.
+// after a wait happens only while the screen is still shown. A Save or Export Layer once
+// started writes its package to the end even when the screen goes meanwhile.
 #include "controllers/attribute_table_model.h"
 #include "controllers/data_viewer_progress.h"
 #include "controllers/package_layer_origin.h"
@@ -123,6 +124,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -157,7 +159,12 @@ private:
     // The steps of an open, a Save and an Export Layer after their waits.
     void addOpenedLayers(const QString& path, std::vector<MapLayerSource> opened, std::function<void()> end);
     void failOpen(const QString& message, const std::function<void()>& end);
+    void startSave(std::shared_ptr<SaveRun> run);
     void readNextForSave(std::shared_ptr<SaveRun> run);
+    void takeReadForSave(const std::shared_ptr<SaveRun>& run);
+    // The screen goes: the run carries on without it (unless it is already writing).
+    void detachSave(SaveRun& run);
+    void detachSaves();
     void writeSave(std::shared_ptr<SaveRun> run);
     void failSave(const std::shared_ptr<SaveRun>& run, const QString& message);
     void endSave(const std::shared_ptr<SaveRun>& run);
@@ -174,6 +181,8 @@ private:
 
     std::vector<MapLayerSource> layers_;
     std::unordered_map<std::uint64_t, PackageLayerOrigin> origins_;
+    // The Saves and Export Layers under way.
+    std::vector<std::weak_ptr<SaveRun>> saveRuns_;
     std::optional<std::uint64_t> selectedLayer_;
     MapFeaturePointer selectedFeature_;
     bool busy_ = false;

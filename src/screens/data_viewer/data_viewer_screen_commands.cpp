@@ -10,11 +10,18 @@
 #include "screens/data_viewer/layer_properties_dialog.h"
 #include "screens/screen_job.h"
 #include "services/kvx_package_service.h"
+#include "core/background_worker.h"
+#include "models/map_layer_id.h"
 #include "widgets/desktop_services.h"
+#include "widgets/replace_file_question.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+
+#include <mutex>
+#include <system_error>
 
 namespace formloom {
 
@@ -43,11 +50,45 @@ bool isPointLayer(const MapLayerSource& layer)
     return layer.geometryType.toLower().contains(QLatin1String("point"));
 }
 
+// The style Save gives a point layer.
+void setPointForm(MapLayerStyle& style)
+{
+    style.strokeColor = style.fillColor;
+    style.outlineWidth = 0;
+    style.pointShape = QStringLiteral("circle");
+}
+
+// Runs `task` on a thread of the worker pool, or here when the pool has none to give.
+void runInBackground(const std::function<void()>& task)
+{
+    try {
+        (void)runOnWorker(task);
+    } catch (const std::system_error&) {
+        task();
+    }
+}
+
+// After a save dialog of `screen` answered `chosen`: `then` gets the path the package is
+// written to (".kvx" appended when missing) once replacing a file of that name is agreed to,
+// while the screen is still shown. A "Cancel" ends the command.
+void agreeOnPackagePath(DataViewerScreen* screen, const QString& chosen, std::function<void(const QString&)> then)
+{
+    const QString path = KvxPackageService::packagePath(chosen);
+    QPointer<DataViewerScreen> self(screen);
+    confirmReplacingFile(screen, chosen, path, [self, path, then = std::move(then)](bool replace) {
+        if (replace && self && self->isStillShown())
+            then(path);
+    });
+}
+
 } // namespace
 
 // A Save or Export Layer under way: the layers as they were when it started (their own
-// copies, sharing the features), where to read each again, and what it has prepared.
-struct DataViewerScreen::SaveRun {
+// copies, sharing the features), where to read each again, and what it has prepared. While
+// the screen is shown, each layer is read on a worker and prepared on the screen's thread;
+// once the screen has gone, the run reads the rest and writes the package on a worker by
+// itself, with the looks the layers had then.
+struct DataViewerScreen::SaveRun : std::enable_shared_from_this<SaveRun> {
     std::vector<MapLayerSource> snapshot;
     std::vector<std::uint64_t> serials;
     std::vector<std::optional<PackageLayerOrigin>> origins;
@@ -55,7 +96,47 @@ struct DataViewerScreen::SaveRun {
     QString path;
     QString packageName;
     bool single = false;
+    // The layer being read, or the first not yet prepared.
     std::size_t next = 0;
+
+    // What the reading worker and the screen hand each other, under `mutex`.
+    std::mutex mutex;
+    // The screen has gone: the run carries on without it.
+    bool detached = false;
+    // Every layer is prepared: the write runs to its end whatever happens to the screen.
+    bool writing = false;
+    // Layer `next` as read, not yet taken by the screen.
+    std::shared_ptr<WorkerOutcome<MapLayerSource>> read;
+
+    // Layer `i` in full from its package; `shownName` names it in a failure.
+    MapLayerSource readLayer(std::size_t i, const QString& shownName) const
+    {
+        if (!origins[i])
+            throw LayerOriginMismatchError(
+                QStringLiteral("The layer \u201c%1\u201d was not read from a package, so its full data cannot be "
+                               "read again. Nothing was written.")
+                    .arg(shownName));
+        return origins[i]->readInFull(shownName);
+    }
+
+    // On a worker, with the screen gone: `first` is layer `next` as read. Prepares it and the
+    // rest with the looks of the snapshot and writes the package. Nobody is left to be told
+    // of a failure, which leaves the target as it was.
+    void finishWithoutScreen(const std::shared_ptr<WorkerOutcome<MapLayerSource>>& first)
+    {
+        try {
+            for (std::size_t i = next; i < snapshot.size(); ++i) {
+                MapLayerSource full = i == next ? first->take() : readLayer(i, snapshot[i].name);
+                copyLook(snapshot[i], full);
+                if (!single && isPointLayer(snapshot[i]))
+                    setPointForm(full.style);
+                output.push_back(std::move(full));
+            }
+            KvxPackageService().writePackage(output, path, packageName, DateTime::nowUtc());
+        } catch (...) {
+            // Any failure at all: the target stays as it was, and no window is left to say so.
+        }
+    }
 };
 
 // --- opening
@@ -180,24 +261,28 @@ void DataViewerScreen::exportKvx()
     QString packageName = trimWhiteSpace(packageName_);
     if (packageName.isEmpty())
         packageName = QStringLiteral("Field Data");
-    const std::optional<QString> path =
+    const std::optional<QString> chosen =
         desktop_->saveFile(this, QStringLiteral("Export Lumecarta map package"), kKvxFilter,
                            texts::safeFileName(packageName) + QStringLiteral(".kvx"), QStringLiteral("kvx"));
-    if (!path || path->isEmpty() || !isStillShown())
+    if (!chosen || chosen->isEmpty() || !isStillShown())
         return;
-
-    auto run = std::make_shared<SaveRun>();
-    run->path = *path;
-    run->packageName = packageName;
-    for (const MapLayerSource& layer : layers_) {
-        run->snapshot.push_back(layer);
-        run->serials.push_back(layer.serial());
-        run->origins.push_back(originOf(layer));
-    }
-    busy_ = true;
-    statusText_ = QStringLiteral("Exporting .kvx package…");
-    progress_.start(QStringLiteral("Preparing export"), 0.02);
-    readNextForSave(run);
+    QPointer<DataViewerScreen> self(this);
+    agreeOnPackagePath(this, *chosen, [self, packageName](const QString& path) {
+        if (self->layers_.empty())
+            return;
+        auto run = std::make_shared<SaveRun>();
+        run->path = path;
+        run->packageName = packageName;
+        for (const MapLayerSource& layer : self->layers_) {
+            run->snapshot.push_back(layer);
+            run->serials.push_back(layer.serial());
+            run->origins.push_back(self->originOf(layer));
+        }
+        self->busy_ = true;
+        self->statusText_ = QStringLiteral("Exporting .kvx package…");
+        self->progress_.start(QStringLiteral("Preparing export"), 0.02);
+        self->startSave(std::move(run));
+    });
 }
 
 void DataViewerScreen::exportSingleLayer(std::size_t index)
@@ -205,26 +290,37 @@ void DataViewerScreen::exportSingleLayer(std::size_t index)
     if (index >= layers_.size())
         return;
     const std::uint64_t serial = layers_[index].serial();
-    const std::optional<QString> path =
+    const std::optional<QString> chosen =
         desktop_->saveFile(this, QStringLiteral("Export layer as .kvx"), kKvxFilter,
                            texts::safeFileName(layers_[index].name) + QStringLiteral(".kvx"), QStringLiteral("kvx"));
-    const std::optional<std::size_t> now = indexOfSerial(serial);
-    if (!path || path->isEmpty() || !isStillShown() || !now)
+    if (!chosen || chosen->isEmpty() || !isStillShown())
         return;
-    const MapLayerSource& layer = layers_[*now];
+    QPointer<DataViewerScreen> self(this);
+    agreeOnPackagePath(this, *chosen, [self, serial](const QString& path) {
+        const std::optional<std::size_t> now = self->indexOfSerial(serial);
+        if (!now)
+            return;
+        const MapLayerSource& layer = self->layers_[*now];
+        auto run = std::make_shared<SaveRun>();
+        run->single = true;
+        run->path = path;
+        run->packageName = layer.name;
+        run->snapshot.push_back(layer);
+        run->serials.push_back(serial);
+        run->origins.push_back(self->originOf(layer));
+        self->busy_ = true;
+        self->statusText_ = QStringLiteral("Exporting ") + layer.name + QStringLiteral("…");
+        self->progress_.start(QStringLiteral("Exporting ") + layer.name, 0.05);
+        self->progress_.runIndeterminate(0.82);
+        self->startSave(std::move(run));
+    });
+}
 
-    auto run = std::make_shared<SaveRun>();
-    run->single = true;
-    run->path = *path;
-    run->packageName = layer.name;
-    run->snapshot.push_back(layer);
-    run->serials.push_back(serial);
-    run->origins.push_back(originOf(layer));
-    busy_ = true;
-    statusText_ = QStringLiteral("Exporting ") + layer.name + QStringLiteral("…");
-    progress_.start(QStringLiteral("Exporting ") + layer.name, 0.05);
-    progress_.runIndeterminate(0.82);
-    readNextForSave(run);
+void DataViewerScreen::startSave(std::shared_ptr<SaveRun> run)
+{
+    std::erase_if(saveRuns_, [](const std::weak_ptr<SaveRun>& r) { return r.expired(); });
+    saveRuns_.push_back(run);
+    readNextForSave(std::move(run));
 }
 
 void DataViewerScreen::readNextForSave(std::shared_ptr<SaveRun> run)
@@ -240,39 +336,95 @@ void DataViewerScreen::readNextForSave(std::shared_ptr<SaveRun> run)
         statusText_ = QStringLiteral("Reading full dataset %1 of %2: %3…").arg(i + 1).arg(n).arg(name);
         progress_.set(double(i) / double(n) * 0.78 + 0.05, QStringLiteral("Reading ") + name);
     }
-    const std::optional<PackageLayerOrigin> origin = run->origins[i];
+    // The read is handed to the screen, or, once the screen has gone, the worker carries the
+    // run on by itself.
     QPointer<DataViewerScreen> self(this);
-    auto stillShown = [self] { return self && self->isStillShown(); };
-    runScreenJob(
-        this, stillShown,
-        [origin, name](Feedback& feedback) {
-            if (!origin)
-                throw LayerOriginMismatchError(
-                    QStringLiteral("The layer \u201c%1\u201d was not read from a package, so its full data cannot be "
-                                   "read again. Nothing was written.")
-                        .arg(name));
-            return origin->readInFull(name, ProgressRange(&feedback));
-        },
-        {.ended = [] {},
-         .succeeded =
-             [self, run, i, n](MapLayerSource full) {
-                 MapLayerSource& shown = self->shownLayerOf(*run, i);
-                 if (!run->single && isPointLayer(shown)) {
-                     // The point form stays on the shown layer: the map shows what is saved.
-                     shown.style.strokeColor = shown.style.fillColor;
-                     shown.style.outlineWidth = 0;
-                     shown.style.pointShape = QStringLiteral("circle");
-                     self->layersChanged();
-                 }
-                 copyLook(shown, full);
-                 run->output.push_back(std::move(full));
-                 if (!run->single)
-                     self->progress_.set(double(i + 1) / double(n) * 0.78 + 0.05,
-                                         QStringLiteral("Prepared ") + shown.name);
-                 run->next = i + 1;
-                 self->readNextForSave(run);
-             },
-         .failed = [self, run](const std::exception& failure) { self->failSave(run, failureText(failure)); }});
+    runInBackground([self, run, i, name] {
+        auto work = [&run, i, &name] { return run->readLayer(i, name); };
+        std::shared_ptr<WorkerOutcome<MapLayerSource>> read = WorkerOutcome<MapLayerSource>::of(work);
+        std::unique_lock lock(run->mutex);
+        if (run->detached) {
+            lock.unlock();
+            run->finishWithoutScreen(read);
+            return;
+        }
+        run->read = std::move(read);
+        lock.unlock();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, run] {
+                if (self)
+                    self->takeReadForSave(run);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DataViewerScreen::takeReadForSave(const std::shared_ptr<SaveRun>& run)
+{
+    if (!isStillShown()) {
+        detachSave(*run);
+        return;
+    }
+    std::shared_ptr<WorkerOutcome<MapLayerSource>> read;
+    {
+        std::lock_guard lock(run->mutex);
+        read = std::exchange(run->read, nullptr);
+    }
+    if (!read)
+        return; // the run went on without the screen
+    std::optional<MapLayerSource> full;
+    try {
+        full.emplace(read->take());
+    } catch (const std::exception& failure) {
+        failSave(run, failureText(failure));
+        return;
+    }
+    const std::size_t i = run->next;
+    const std::size_t n = run->snapshot.size();
+    MapLayerSource& shown = shownLayerOf(*run, i);
+    if (!run->single && isPointLayer(shown)) {
+        // The point form stays on the shown layer: the map shows what is saved.
+        setPointForm(shown.style);
+        layersChanged();
+    }
+    copyLook(shown, *full);
+    run->output.push_back(std::move(*full));
+    if (!run->single)
+        progress_.set(double(i + 1) / double(n) * 0.78 + 0.05, QStringLiteral("Prepared ") + shown.name);
+    run->next = i + 1;
+    readNextForSave(run);
+}
+
+void DataViewerScreen::detachSave(SaveRun& run)
+{
+    std::shared_ptr<WorkerOutcome<MapLayerSource>> read;
+    {
+        std::lock_guard lock(run.mutex);
+        if (run.detached || run.writing)
+            return;
+        run.detached = true;
+        // The layers not yet prepared are written with the looks they have now.
+        for (std::size_t i = run.next; i < run.snapshot.size(); ++i) {
+            if (const std::optional<std::size_t> live = indexOfSerial(run.serials[i]))
+                run.snapshot[i] = layers_[*live];
+        }
+        read = std::exchange(run.read, nullptr);
+    }
+    // A read that waited for the screen: the rest goes on from it. (Otherwise the layer is
+    // still being read, and its worker goes on when it is.)
+    if (read) {
+        runInBackground([run = run.shared_from_this(), read] { run->finishWithoutScreen(read); });
+    }
+}
+
+void DataViewerScreen::detachSaves()
+{
+    for (const std::weak_ptr<SaveRun>& weak : saveRuns_) {
+        if (const std::shared_ptr<SaveRun> run = weak.lock())
+            detachSave(*run);
+    }
+    saveRuns_.clear();
 }
 
 void DataViewerScreen::writeSave(std::shared_ptr<SaveRun> run)
@@ -284,43 +436,56 @@ void DataViewerScreen::writeSave(std::shared_ptr<SaveRun> run)
         statusText_ = QStringLiteral("Writing .kvx package…");
         progress_.set(0.9, QStringLiteral("Writing .kvx package"));
     }
+    {
+        std::lock_guard lock(run->mutex);
+        run->writing = true;
+    }
     QPointer<DataViewerScreen> self(this);
-    auto stillShown = [self] { return self && self->isStillShown(); };
-    // The output moves to the worker; the run keeps what repointing needs.
+    // The output moves to the worker; the run keeps what repointing needs. The write is not
+    // stopped when the screen goes: it completes, or leaves the old file unchanged.
     auto output = std::make_shared<std::vector<MapLayerSource>>(std::move(run->output));
     run->output.clear();
-    runScreenJob(this, stillShown,
-                 [output, path = run->path, packageName = run->packageName](Feedback& feedback) {
-                     // Replaced atomically: a package being read stays whole until the new one is in place.
-                     return KvxPackageService().writePackage(*output, path, packageName, DateTime::nowUtc(),
-                                                             ProgressRange(&feedback));
-                 },
-                 {.ended = [] {},
-                  .succeeded =
-                      [self, run, output](const QString& written) {
-                          run->output = std::move(*output);
-                          self->repointOrigins(*run, written);
-                          if (!run->single)
-                              self->statusText_ = QStringLiteral("Export completed: ") + run->path;
-                          self->progress_.finish(QStringLiteral("Export complete"), [self, run] {
-                              if (!self)
-                                  return;
-                              self->showMessage(run->single
-                                                    ? QStringLiteral("Layer exported successfully.")
-                                                    : QStringLiteral("The .kvx package was exported successfully."));
-                              self->endSave(run);
-                          });
-                      },
-                  .failed = [self, run](const std::exception& failure) { self->failSave(run, failureText(failure)); }});
+    runOnWorkerForOwner(
+        lifetimeTokenOf(this),
+        [output, path = run->path, packageName = run->packageName] {
+            // Replaced atomically: a package being read stays whole until the new one is in place.
+            return KvxPackageService().writePackage(*output, path, packageName, DateTime::nowUtc());
+        },
+        {},
+        [self, run, output](WorkerOutcome<QString>& outcome) {
+            if (!self || !self->isStillShown())
+                return;
+            QString written;
+            try {
+                written = outcome.take();
+            } catch (const std::exception& failure) {
+                self->failSave(run, failureText(failure));
+                return;
+            }
+            run->output = std::move(*output);
+            self->repointOrigins(*run, written);
+            if (!run->single)
+                self->statusText_ = QStringLiteral("Export completed: ") + written;
+            self->progress_.finish(QStringLiteral("Export complete"), [self, run] {
+                if (!self)
+                    return;
+                self->showMessage(run->single ? QStringLiteral("Layer exported successfully.")
+                                              : QStringLiteral("The .kvx package was exported successfully."));
+                self->endSave(run);
+            });
+        });
 }
 
 void DataViewerScreen::repointOrigins(const SaveRun& run, const QString& path)
 {
+    // Each layer is found again under the id the writer gave it.
+    const std::vector<QString> writtenIds = uniqueLayerIds(run.output);
     for (std::size_t i = 0; i < run.serials.size(); ++i) {
         const auto it = origins_.find(run.serials[i]);
         if (it == origins_.end() || !samePath(it->second.packagePath, path))
             continue;
         it->second = PackageLayerOrigin::of(path, i, run.output[i]);
+        it->second.layerId = writtenIds[i];
     }
 }
 

@@ -12,9 +12,11 @@
 #include "screens/designer/designer_dialogs.h"
 #include "screens/screen_job.h"
 #include "screens/shell/app_shell_dialogs.h"
+#include "services/kvx_package_service.h"
 #include "services/shapefile_conversion.h"
 #include "widgets/desktop_services.h"
 #include "widgets/modal_dialog.h"
+#include "widgets/replace_file_question.h"
 #include "widgets/snack_bar.h"
 
 #include <QFileInfo>
@@ -119,12 +121,21 @@ void AppShellScreen::convertShapefileToKvx()
     if (!savePath || !isStillShown())
         return;
     const QString packageName = withoutSuffix(fileNameOf(*savePath), QStringLiteral(".kvx"));
+    QPointer<AppShellScreen> self(this);
+    confirmReplacingFile(this, *savePath, KvxPackageService::packagePath(*savePath),
+                         [self, shpPath = *shpPath, savePath = *savePath, packageName](bool replace) {
+                             if (replace && self && self->isStillShown())
+                                 self->convertInto(shpPath, savePath, packageName);
+                         });
+}
 
+void AppShellScreen::convertInto(const QString& shpPath, const QString& savePath, const QString& packageName)
+{
     QPointer<ModalDialog> progress = showConversionProgressDialog(this);
     QPointer<AppShellScreen> self(this);
     runScreenJob(
         this, [self] { return self && self->isStillShown(); },
-        [shpPath = *shpPath, savePath = *savePath, packageName](Feedback& feedback) {
+        [shpPath, savePath, packageName](Feedback& feedback) {
             return convertShapefileToPackage(shpPath, savePath, packageName, DateTime::nowUtc(), &feedback);
         },
         {.ended =

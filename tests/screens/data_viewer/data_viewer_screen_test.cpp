@@ -254,7 +254,8 @@ TEST_F(DataViewerScreenTest, SaveWritesEveryLayerWithItsShownLookAndThePointForm
     EXPECT_DOUBLE_EQ(*s->progress().value(), 0.05);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return holdPending(); }, 60000));
-    EXPECT_EQ(s->statusText(), QStringLiteral("Export completed: ") + target);
+    // The status names the file written, with the extension the package takes.
+    EXPECT_EQ(s->statusText(), QStringLiteral("Export completed: ") + target + QStringLiteral(".kvx"));
     EXPECT_EQ(s->footer()->shownText(), QStringLiteral("Export complete"));
     EXPECT_TRUE(snack(*s).isEmpty() || snack(*s) != QStringLiteral("The .kvx package was exported successfully."));
     hold()->fire();

@@ -10,6 +10,7 @@
 #include "services/shapefile_compiler_service.h"
 #include "support/generated_shapefile_set.h"
 #include "support/test_support.h"
+#include "support/window_input.h"
 #include "widgets/app_button.h"
 #include "widgets/desktop_services.h"
 #include "widgets/modal_dialog.h"
@@ -399,14 +400,29 @@ TEST(AppShellCommands, OpenCancelledMissingAndBrokenFiles)
     EXPECT_TRUE(s.shell->library().loadRecent().empty());
 }
 
+namespace {
+
+// Copies the fixture point shapefile set into `dir` as Points.*, the extensions in upper case
+// when asked; returns the path of its .shp file, or nothing when a copy failed.
+QString copyPointsSet(const QTemporaryDir& dir, bool upperCaseExtensions)
+{
+    for (const char* ext : {"shp", "shx", "dbf", "prj"}) {
+        const QString suffix = upperCaseExtensions ? QString::fromLatin1(ext).toUpper() : QString::fromLatin1(ext);
+        if (!QFile::copy(fixturePath(QStringLiteral("shapefile/points_pyshp.") + QLatin1String(ext)),
+                         dir.filePath(QStringLiteral("Points.") + suffix)))
+            return {};
+    }
+    return dir.filePath(upperCaseExtensions ? QStringLiteral("Points.SHP") : QStringLiteral("Points.shp"));
+}
+
+} // namespace
+
 TEST(AppShellCommands, ConvertsAShapefileIntoAPackageAndOffersTheDataViewer)
 {
     Shell s;
     QTemporaryDir dir;
-    const QString shp = dir.filePath(QStringLiteral("Points.SHP"));
-    for (const char* ext : {"shp", "shx", "dbf", "prj"})
-        ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("shapefile/points_pyshp.") + QLatin1String(ext)),
-                                dir.filePath(QStringLiteral("Points.") + QLatin1String(ext).toString().toUpper())));
+    const QString shp = copyPointsSet(dir, true);
+    ASSERT_FALSE(shp.isEmpty());
     const QString save = dir.filePath(QStringLiteral("roads_2024"));
     s.desktop->fileAnswers << shp << save;
     s.shell->convertShapefileToKvx();
@@ -456,6 +472,35 @@ TEST(AppShellCommands, ConvertsAShapefileIntoAPackageAndOffersTheDataViewer)
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.windows.shown.size() == 2; }, 2000));
     ASSERT_EQ(s.windows.created.size(), 2u);
     EXPECT_EQ(s.windows.created[1].first, QStringLiteral("data-viewer"));
+}
+
+TEST(AppShellCommands, ConversionAsksBeforeReplacingAPackageTheSaveDialogNeverNamed)
+{
+    Shell s;
+    QTemporaryDir dir;
+    const QString shp = copyPointsSet(dir, false);
+    ASSERT_FALSE(shp.isEmpty());
+    // "o.zip" typed in the save dialog, which asked nothing: o.zip.kvx is what is written.
+    const QString typed = dir.filePath(QStringLiteral("o.zip"));
+    const QString existing = typed + QStringLiteral(".kvx");
+    ASSERT_TRUE(writeFile(existing, "an older package"));
+    const QString question = QStringLiteral("\u201co.zip.kvx\u201d already exists. Do you want to replace it?");
+    for (const char* answer : {"Cancel", "Replace"}) {
+        SCOPED_TRACE(answer);
+        s.desktop->fileAnswers << shp << typed;
+        ASSERT_TRUE(test::clickText(s.shell, QStringLiteral("SHP \u2192 KVX")));
+        ASSERT_TRUE(test::waitFor([&] { return test::findVisible(s.shell, question) != nullptr; }, 2000));
+        ASSERT_TRUE(test::clickText(s.shell, QString::fromLatin1(answer)));
+        if (QLatin1String(answer) == QLatin1String("Cancel")) {
+            test::settleEvents();
+            EXPECT_TRUE(s.openDialogs().isEmpty());
+            EXPECT_EQ(test::readFile(existing), QByteArray("an older package"));
+            continue;
+        }
+        ASSERT_NE(s.waitForDialog(QStringLiteral("KVX Created Successfully")), nullptr);
+        EXPECT_EQ(KvxPackageService().readPackage(existing).size(), 1u);
+        EXPECT_FALSE(QFileInfo::exists(typed));
+    }
 }
 
 TEST(AppShellCommands, ConversionFailureShowsTheCompilersMessage)
