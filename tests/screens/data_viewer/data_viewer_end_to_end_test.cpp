@@ -1,6 +1,7 @@
 // From the home shell to the map, with the real engines and plugins: a shapefile set
 // converted into a package, then "Open Data Viewer" opens a Data Viewer window that shows
-// the package's layer where the viewport transform puts it.
+// the package's layer where the viewport transform puts it; and the main road of a user
+// walked with input through the windows alone.
 #include "app/lumecarta_one_formloom_app.h"
 #include "controllers/native_map_texture_state.h"
 #include "core/date_time.h"
@@ -15,11 +16,23 @@
 #include "screens/data_viewer/data_viewer_screen.h"
 #include "services/shapefile_conversion.h"
 #include "support/fake_desktop.h"
+#include "screens/data_viewer/attribute_table.h"
+#include "screens/data_viewer/data_viewer_rail.h"
+#include "screens/data_viewer/layer_panel.h"
+#include "screens/data_viewer/layer_panel_row.h"
+#include "screens/data_viewer/layer_properties_dialog.h"
+#include "services/kvx_package_service.h"
+#include "support/file_dialog_answers.h"
 #include "support/real_shapefile_sets.h"
+#include "support/window_input.h"
+#include "widgets/snack_bar.h"
+#include "widgets/value_drop_down.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTableView>
+#include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -39,6 +52,22 @@ LumecartaOneFormloomApp* appOf(platform::EngineViewController* controller)
     if (!controller || !controller->engine())
         return nullptr;
     return dynamic_cast<LumecartaOneFormloomApp*>(controller->engine()->rootWidget());
+}
+
+// The Data Viewer window the multi-window service made, and its screen, once there.
+struct ViewerWindow {
+    QWidget* window = nullptr;
+    DataViewerScreen* screen = nullptr;
+};
+
+ViewerWindow findViewer(platform::MultiWindowService& windows)
+{
+    for (int64_t id = 1; id < 8; ++id) {
+        LumecartaOneFormloomApp* app = appOf(windows.controller(id));
+        if (app && app->isDataViewer())
+            return {windows.window(id), dynamic_cast<DataViewerScreen*>(app->home())};
+    }
+    return {};
 }
 
 bool isWhite(QRgb pixel)
@@ -134,4 +163,110 @@ TEST(DataViewerEndToEnd, ShpToKvxThenOpenDataViewerShowsTheLayerOnTheMap)
     EXPECT_TRUE(drawn);
     viewerWindow->close();
     (void)QTest::qWaitFor([&]() { return !viewerWindow->isVisible(); }, kWaitMs);
+}
+
+// A user's main road through the shipped program, every step a click or a key through the
+// windows: "SHP → KVX" with the file dialogs answered by typing, "Open Data Viewer", the
+// table paged and a row selected, the layer's properties changed and applied, then Save.
+TEST(DataViewerEndToEnd, TheMainRoadThroughTheWindowsWithInputAlone)
+{
+    if (!test::realShapefileSets())
+        GTEST_SKIP() << "the real shapefile sets could not be fetched";
+    QTemporaryDir dir;
+    test::FakeDesktop desktop;
+    platform::RegistryStore registry{dir.filePath(QStringLiteral("user.registry")),
+                                     [&desktop]() { return desktop.dark; }};
+    platform::MultiWindowService windows(bundleProject());
+    auto main = host::OpenMainWindow(bundleProject(), windows, registry, &desktop);
+    ASSERT_NE(main, nullptr);
+    main->SetQuitWhenDestroyed(false);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return main->isVisible(); }, kWaitMs));
+    (void)QTest::qWaitForWindowExposed(main.get(), kWaitMs);
+    test::settleEvents();
+
+    // 211 points: three pages of the table.
+    const QString shapefile = *test::realShapefileSets() + QStringLiteral("/" kSpData "baltim.shp");
+    const QString converted = dir.filePath(QStringLiteral("Houses.kvx"));
+    test::FileDialogAnswers answers;
+    answers.enqueue(shapefile);
+    answers.enqueue(converted);
+    ASSERT_TRUE(test::clickText(main.get(), QStringLiteral("SHP \u2192 KVX")));
+    EXPECT_EQ(answers.pending(), 0);
+    EXPECT_EQ(answers.answeredTitles(),
+              (QStringList{QStringLiteral("Select Shapefile to convert"), QStringLiteral("Save Lumecarta package")}));
+    ASSERT_TRUE(test::waitFor([&] { return test::findVisible(main.get(), QStringLiteral("Open Data Viewer")); },
+                              kWaitMs));
+    EXPECT_TRUE(QFile::exists(converted));
+    ASSERT_TRUE(test::clickText(main.get(), QStringLiteral("Open Data Viewer")));
+
+    ViewerWindow viewer;
+    ASSERT_TRUE(test::waitFor([&] { return (viewer = findViewer(windows)).screen != nullptr; }, kWaitMs));
+    DataViewerScreen& screen = *viewer.screen;
+    ASSERT_TRUE(test::waitFor(
+        [&] { return screen.layers().size() == 1 && !screen.isBusy() && !screen.progress().value(); }, kWaitMs));
+    (void)QTest::qWaitForWindowExposed(viewer.window, kWaitMs);
+    EXPECT_EQ(screen.layers()[0].name, QStringLiteral("Houses"));
+    const MapLayerSource& layer = screen.layers()[0];
+
+    // Two pages on, one back.
+    AttributeTable* table = screen.attributeTable();
+    EXPECT_EQ(table->rangeText()->text(), QStringLiteral("1\u2013100 of 211"));
+    ASSERT_TRUE(test::clickText(viewer.window, QStringLiteral("Next page")));
+    EXPECT_EQ(table->rangeText()->text(), QStringLiteral("101\u2013200 of 211"));
+    ASSERT_TRUE(test::clickText(viewer.window, QStringLiteral("Next page")));
+    EXPECT_EQ(table->rangeText()->text(), QStringLiteral("201\u2013211 of 211"));
+    EXPECT_EQ(table->pageText()->text(), QStringLiteral("3 / 3"));
+    EXPECT_FALSE(table->nextButton()->isEnabled());
+    ASSERT_TRUE(test::clickText(viewer.window, QStringLiteral("Previous page")));
+    EXPECT_EQ(table->pageText()->text(), QStringLiteral("2 / 3"));
+
+    // The third row of the page: the 103rd feature.
+    QTableView* rows = table->table();
+    const QRect cell = rows->visualRect(rows->model()->index(2, 1));
+    ASSERT_TRUE(cell.isValid());
+    test::clickOn(rows->viewport(), cell.center());
+    ASSERT_TRUE(screen.selectedFeature());
+    EXPECT_EQ(screen.selectedFeature(), layer.features[102]);
+    EXPECT_EQ(screen.statusText(),
+              QStringLiteral("Houses: feature %1 selected").arg(layer.features[102]->id()));
+
+    // Layer Properties from the row's menu: the point colour set to Red with the keyboard
+    // in its drop-down list, applied, then OK.
+    test::clickOn(screen.layerPanel()->row(0)->menuButton());
+    ASSERT_TRUE(test::clickText(viewer.window, QStringLiteral("Layer Properties")));
+    auto* dialog = screen.findChild<LayerPropertiesDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ValueDropDown* colour = dialog->dropDown(QStringLiteral("Point colour"));
+    ASSERT_NE(colour, nullptr);
+    test::clickOn(colour);
+    ASSERT_TRUE(test::waitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000));
+    test::keyClick(colour, Qt::Key_Down);
+    test::keyClick(colour, Qt::Key_Return);
+    EXPECT_EQ(layer.style.fillColor, QStringLiteral("#DC2626"));
+    ASSERT_TRUE(test::clickText(viewer.window, QStringLiteral("Apply")));
+    EXPECT_EQ(screen.snackBar()->currentMessage(), QStringLiteral("Layer properties applied."));
+    ASSERT_TRUE(test::clickText(viewer.window, QStringLiteral("OK")));
+    ASSERT_TRUE(test::waitFor([&] { return screen.findChild<LayerPropertiesDialog*>() == nullptr; }, 2000));
+
+    // Save, named in its dialog.
+    const QString saved = dir.filePath(QStringLiteral("Saved.kvx"));
+    answers.enqueue(saved);
+    test::clickOn(screen.rail()->saveButton());
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            return screen.snackBar()->currentMessage() == QStringLiteral("The .kvx package was exported successfully.");
+        },
+        kWaitMs))
+        << screen.statusText().toStdString();
+    EXPECT_EQ(screen.statusText(), QStringLiteral("Export completed: ") + saved);
+    const std::vector<MapLayerSource> written = KvxPackageService().readPackage(saved, KvxGeometry::Full);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].name, QStringLiteral("Houses"));
+    EXPECT_EQ(written[0].featureCount(), 211);
+    EXPECT_EQ(written[0].style.fillColor, QStringLiteral("#DC2626"));
+
+    QDir().mkpath(QStringLiteral(FORMLOOM_TEST_OUTPUT "/viewer"));
+    viewer.window->grab().save(QStringLiteral(FORMLOOM_TEST_OUTPUT "/viewer/main_road.png"));
+    viewer.window->close();
+    (void)QTest::qWaitFor([&]() { return !viewer.window->isVisible(); }, kWaitMs);
 }
