@@ -184,29 +184,43 @@ inline bool isReachable(const QWidget* widget)
     return widget->isVisible() && !widget->visibleRegion().isEmpty();
 }
 
-// The visible widget in `root`'s window or in any other shown top-level widget whose text
-// or tooltip is `text`; the one drawn on top (the last found) when several are.
-inline QWidget* findVisible(const QWidget* root, const QString& text)
+// Whether a person reads `text` on `widget`: its text, its tooltip or its accessible name.
+inline bool reads(const QWidget* widget, const QString& text)
 {
-    QWidgetList tops{root->window()};
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top != root->window() && top->isVisible())
-            tops << top;
-    }
-    QWidget* found = nullptr;
-    for (QWidget* top : tops) {
-        for (QWidget* w : top->findChildren<QWidget*>()) {
-            if (!isReachable(w))
-                continue;
-            if (visibleTextOf(w) == text || w->toolTip() == text || w->accessibleName() == text)
-                found = w;
-        }
-        if (top != root->window() || found == nullptr) {
-            if (isReachable(top) && (visibleTextOf(top) == text || top->toolTip() == text))
-                found = top;
-        }
+    return visibleTextOf(widget) == text || widget->toolTip() == text || widget->accessibleName() == text;
+}
+
+// The reachable widget of the window `top` (itself included) that reads `text`; the one
+// drawn on top (the last in stacking order) when several do.
+inline QWidget* findIn(QWidget* top, const QString& text)
+{
+    QWidget* found = isReachable(top) && reads(top, text) ? top : nullptr;
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (isReachable(w) && reads(w, text))
+            found = w;
     }
     return found;
+}
+
+// The visible widget that reads `text`, looked for where a person looks first: an open
+// pop-up, then a modal dialog window, then `root`'s own window, then any other window shown.
+inline QWidget* findVisible(const QWidget* root, const QString& text)
+{
+    QWidgetList tops;
+    if (QWidget* popup = QApplication::activePopupWidget())
+        tops << popup;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        tops << modal;
+    tops << root->window();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && !tops.contains(top))
+            tops << top;
+    }
+    for (QWidget* top : tops) {
+        if (QWidget* found = findIn(top, text))
+            return found;
+    }
+    return nullptr;
 }
 
 // Clicks the centre of the visible widget with `text` through its window; false when no
