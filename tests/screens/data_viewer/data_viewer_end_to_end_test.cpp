@@ -75,21 +75,33 @@ bool isWhite(QRgb pixel)
     return qRed(pixel) > 245 && qGreen(pixel) > 245 && qBlue(pixel) > 245;
 }
 
-} // namespace
+// The shipped program's main window with the real engines, plugins and multi-window service.
+class DataViewerEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!test::realShapefileSets())
+            GTEST_SKIP() << "the real shapefile sets could not be fetched";
+        main = host::OpenMainWindow(bundleProject(), windows, registry, &desktop);
+        ASSERT_NE(main, nullptr);
+        main->SetQuitWhenDestroyed(false);
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return main->isVisible(); }, kWaitMs));
+        (void)QTest::qWaitForWindowExposed(main.get(), kWaitMs);
+        test::settleEvents();
+    }
 
-TEST(DataViewerEndToEnd, ShpToKvxThenOpenDataViewerShowsTheLayerOnTheMap)
-{
-    if (!test::realShapefileSets())
-        GTEST_SKIP() << "the real shapefile sets could not be fetched";
     QTemporaryDir dir;
     test::FakeDesktop desktop;
     platform::RegistryStore registry{dir.filePath(QStringLiteral("user.registry")),
-                                     [&desktop]() { return desktop.dark; }};
-    platform::MultiWindowService windows(bundleProject());
-    auto main = host::OpenMainWindow(bundleProject(), windows, registry, &desktop);
-    ASSERT_NE(main, nullptr);
-    main->SetQuitWhenDestroyed(false);
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return main->isVisible(); }, kWaitMs));
+                                     [this]() { return desktop.dark; }};
+    platform::MultiWindowService windows{bundleProject()};
+    std::unique_ptr<host::EngineWindow> main;
+};
+
+} // namespace
+
+TEST_F(DataViewerEndToEnd, ShpToKvxThenOpenDataViewerShowsTheLayerOnTheMap)
+{
     LumecartaOneFormloomApp* mainApp = appOf(main->controller());
     ASSERT_NE(mainApp, nullptr);
     auto* shell = dynamic_cast<AppShellScreen*>(mainApp->home());
@@ -168,21 +180,8 @@ TEST(DataViewerEndToEnd, ShpToKvxThenOpenDataViewerShowsTheLayerOnTheMap)
 // A user's main road through the shipped program, every step a click or a key through the
 // windows: "SHP → KVX" with the file dialogs answered by typing, "Open Data Viewer", the
 // table paged and a row selected, the layer's properties changed and applied, then Save.
-TEST(DataViewerEndToEnd, TheMainRoadThroughTheWindowsWithInputAlone)
+TEST_F(DataViewerEndToEnd, TheMainRoadThroughTheWindowsWithInputAlone)
 {
-    if (!test::realShapefileSets())
-        GTEST_SKIP() << "the real shapefile sets could not be fetched";
-    QTemporaryDir dir;
-    test::FakeDesktop desktop;
-    platform::RegistryStore registry{dir.filePath(QStringLiteral("user.registry")),
-                                     [&desktop]() { return desktop.dark; }};
-    platform::MultiWindowService windows(bundleProject());
-    auto main = host::OpenMainWindow(bundleProject(), windows, registry, &desktop);
-    ASSERT_NE(main, nullptr);
-    main->SetQuitWhenDestroyed(false);
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return main->isVisible(); }, kWaitMs));
-    (void)QTest::qWaitForWindowExposed(main.get(), kWaitMs);
-    test::settleEvents();
 
     // 211 points: three pages of the table.
     const QString shapefile = *test::realShapefileSets() + QStringLiteral("/" kSpData "baltim.shp");
