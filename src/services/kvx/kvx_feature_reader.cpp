@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -70,6 +71,27 @@ void featureFromValue(const rapidjson::Value& feature, AttributeNamePool& names,
     const rapidjson::Value* attributes = jsonMember(feature, "attributes");
     if (attributes != nullptr)
         out.attributes = MapAttributes::fromJson(*attributes, &names);
+}
+
+// Whether a key appears more than once among `keys`: small lists by a scan, large ones
+// through a set, so a feature with very many attributes costs time in step with them.
+bool keysRepeat(const std::vector<std::string>& keys)
+{
+    constexpr std::size_t kScanLimit = 32;
+    if (keys.size() <= kScanLimit) {
+        for (std::size_t i = 1; i < keys.size(); ++i) {
+            if (std::find(keys.begin(), keys.begin() + std::ptrdiff_t(i), keys[i]) != keys.begin() + std::ptrdiff_t(i))
+                return true;
+        }
+        return false;
+    }
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(keys.size());
+    for (const std::string& key : keys) {
+        if (!seen.insert(key).second)
+            return true;
+    }
+    return false;
 }
 
 // The geometry types by their number of list levels in "coordinates".
@@ -472,11 +494,9 @@ private:
     {
         state_ = State::Feature;
         if (keys_ != lastKeys_) {
-            for (std::size_t i = 1; i < keys_.size(); ++i) {
-                if (std::find(keys_.begin(), keys_.begin() + std::ptrdiff_t(i), keys_[i]) !=
-                    keys_.begin() + std::ptrdiff_t(i))
-                    return bail();
-            }
+            // Repeated keys are read from a document, which keeps each one's last value.
+            if (keysRepeat(keys_))
+                return bail();
             std::vector<QString> names;
             names.reserve(keys_.size());
             for (const std::string& key : keys_)

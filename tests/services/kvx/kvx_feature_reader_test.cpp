@@ -208,6 +208,36 @@ TEST(KvxFeatureReader, ReadsOddFeaturesAsTheirDocumentsDo)
     EXPECT_EQ(KvxFeatureReader(QByteArray::fromStdString(text), std::nullopt).geometryType(), QStringLiteral("Point"));
 }
 
+// One feature whose attributes are `count` keys "k0", "k1", …, the key at `repeatAt` (when
+// given) the same as the first.
+std::string featureWithKeys(std::size_t count, std::optional<std::size_t> repeatAt)
+{
+    std::string text = R"({"geometry":{"type":"Point","coordinates":[1,2]},"attributes":{)";
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t key = repeatAt && *repeatAt == i ? 0 : i;
+        text.append(i == 0 ? "" : ",").append("\"k").append(std::to_string(key)).append("\":");
+        text.append(std::to_string(i));
+    }
+    return text + "}}";
+}
+
+TEST(KvxFeatureReader, FeaturesWithVeryManyAttributesReadAsTheirDocumentsDo)
+{
+    // Large enough that comparing every key with every earlier one would take minutes.
+    const std::string features[] = {
+        featureWithKeys(200000, std::nullopt),
+        featureWithKeys(200000, 199999),
+        featureWithKeys(40, 39),
+        featureWithKeys(32, 31),
+        featureWithKeys(33, std::nullopt),
+    };
+    std::string text = R"({"geometryType":"Point","features":[)";
+    for (std::size_t i = 0; i < std::size(features); ++i)
+        text.append(i == 0 ? "" : ",").append(features[i]);
+    text.append("]}");
+    expectSame(QByteArray::fromStdString(text));
+}
+
 TEST(KvxFeatureStream, EndsNoEntryAtQuotesBackslashesOrBracketsInsideTexts)
 {
     expectSame(
