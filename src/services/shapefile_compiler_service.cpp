@@ -36,7 +36,8 @@ QString withoutExtension(const QString& text)
 std::optional<QString> readCoordinateSystemText(const QString& prjPath)
 {
     const QByteArray bytes = readWholeFile(prjPath);
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless: a file that ends inside a character is refused, not cut before it.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         throw ShapefileDataError(QStringLiteral("The .prj file is not valid UTF-8 text."));

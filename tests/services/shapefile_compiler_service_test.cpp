@@ -246,6 +246,9 @@ TEST(ShapefileCompiler, JoinsRecordsWithRowsAndReadsTheCoordinateSystemText)
 
     const QByteArray badUtf8 = "PROJCS[\"Bogot\xE1\"]";
     EXPECT_EQ(failureOf(writeSet("bad_prj", threePoints, twoRows, &badUtf8)), "The .prj file is not valid UTF-8 text.");
+    // A file that ends inside a character is not valid UTF-8 either.
+    const QByteArray cutUtf8 = "GEOGCS[\"WGS 84 Caf\xC3";
+    EXPECT_EQ(failureOf(writeSet("cut_prj", threePoints, twoRows, &cutUtf8)), "The .prj file is not valid UTF-8 text.");
     // Header checks come before the table is read.
     EXPECT_EQ(failureOf(writeSet("short", QByteArray(60, '\0'), DbfBytes(), nullptr)),
               "The .shp file header is invalid or incomplete.");
