@@ -66,6 +66,15 @@ FileBytes readIndex(const QString& path, std::size_t shpSize)
     }
 }
 
+bool allFinite(std::span<const double> values)
+{
+    // Summed without a branch per number: any NaN or infinity makes the total non-finite.
+    double total = 0.0;
+    for (const double v : values)
+        total += v * 0.0;
+    return total == 0.0;
+}
+
 // Reads every shape and keeps none: throws the failure of the first damaged record, if any.
 void checkShapes(const ShpRecords& records, const ProgressRange& progress)
 {
@@ -82,7 +91,8 @@ void checkShapes(const ShpRecords& records, const ProgressRange& progress)
 // fails the whole compilation (the first is named) even where no row matches it. Runs of
 // about equal bytes of the .shp are read side by side, each decoding its own rows straight
 // into its features.
-MapFeatureList makeFeatures(const ShpRecords& records, const DbfTable& table, const ProgressRange& progress)
+MapFeatureList makeFeatures(const ShpRecords& records, const DbfTable& table, const QString& fileName,
+                            const ProgressRange& progress)
 {
     const std::size_t recordCount = records.size();
     const std::size_t paired = std::min(recordCount, table.rowCount());
@@ -111,6 +121,12 @@ MapFeatureList makeFeatures(const ShpRecords& records, const DbfTable& table, co
                 progress.checkpoint(recordsRead.fetch_add(std::min(kRecordsPerCheckpoint, end - i)), recordCount);
             std::optional<MapGeometry> geometry = readShapeGeometry(records.content(i), i + 1);
             if (geometry && i < paired) {
+                // A package holds finite numbers only: say here which record cannot be converted.
+                if (!allFinite(geometry->coordinates()))
+                    throw ShapefileDataError(QStringLiteral("The shapefile \u201C%1\u201D cannot be converted: record %2 "
+                                                            "holds a coordinate that is not a finite number.")
+                                                 .arg(fileName)
+                                                 .arg(i + 1));
                 const std::size_t inArena = slot - begin;
                 arena->emplace(inArena, std::int64_t(i) + 1, std::move(*geometry),
                                table.row(i, decoder, *arena, scratch));
@@ -181,7 +197,7 @@ MapLayerSource ShapefileCompilerService::compileInWorker(const QString& shpPath,
         checkShapes(records, progress.part(0.05, 1.0));
         throw;
     }
-    MapFeatureList features = makeFeatures(records, table, progress.part(0.05, 1.0));
+    MapFeatureList features = makeFeatures(records, table, QFileInfo(shpPath).fileName(), progress.part(0.05, 1.0));
 
     const QString name = withoutExtension(QFileInfo(shpPath).fileName());
     std::optional<QString> crsWkt = prjPath ? readCoordinateSystemText(*prjPath) : std::nullopt;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -249,6 +251,26 @@ TEST(ShapefileCompiler, JoinsRecordsWithRowsAndReadsTheCoordinateSystemText)
     // A file that ends inside a character is not valid UTF-8 either.
     const QByteArray cutUtf8 = "GEOGCS[\"WGS 84 Caf\xC3";
     EXPECT_EQ(failureOf(writeSet("cut_prj", threePoints, twoRows, &cutUtf8)), "The .prj file is not valid UTF-8 text.");
+    // A coordinate no package can hold names its record and file; one of a record without a
+    // row is never kept, so it stops nothing.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(failureOf(writeSet("nan", ShpBytes(1).record(pointContent(1, 1)).record(pointContent(nan, 2)).bytes(),
+                                 twoRows, nullptr)),
+              "The shapefile \u201Cnan.shp\u201D cannot be converted: record 2 holds a coordinate that is not a finite "
+              "number.");
+    EXPECT_EQ(failureOf(writeSet("inf", ShpBytes(1).record(pointContent(1, -inf)).bytes(), twoRows, nullptr)),
+              "The shapefile \u201Cinf.shp\u201D cannot be converted: record 1 holds a coordinate that is not a finite "
+              "number.");
+    EXPECT_EQ(compile(writeSet("inf_unpaired",
+                               ShpBytes(1)
+                                   .record(pointContent(1, 1))
+                                   .record(pointContent(2, 2))
+                                   .record(pointContent(inf, 3))
+                                   .bytes(),
+                               twoRows, nullptr))
+                  .features.size(),
+              2u);
     // Header checks come before the table is read.
     EXPECT_EQ(failureOf(writeSet("short", QByteArray(60, '\0'), DbfBytes(), nullptr)),
               "The .shp file header is invalid or incomplete.");
