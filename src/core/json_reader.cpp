@@ -272,6 +272,40 @@ QString jsonErrorText(rapidjson::ParseErrorCode code, size_t offset, size_t size
     return prefix + reason + QStringLiteral(" at byte %1.").arg(offset);
 }
 
+// Whether the text starts as UTF-16 or UTF-32 does: a byte order mark of either, or the
+// zero bytes such an encoding gives the ASCII characters a document starts with.
+bool looksLikeWideText(QByteArrayView bytes)
+{
+    const auto at = [&](qsizetype i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100; };
+    if ((at(0) == 0xFE && at(1) == 0xFF) || (at(0) == 0xFF && at(1) == 0xFE))
+        return true; // UTF-16 in either order, UTF-32 little-endian
+    if (at(0) == 0 && at(1) == 0 && at(2) == 0xFE && at(3) == 0xFF)
+        return true; // UTF-32 big-endian
+    const auto ascii = [](int b) { return b > 0 && b < 0x80; };
+    // Without a mark: every other byte zero (UTF-16), or three of four (UTF-32).
+    return (at(0) == 0 && ascii(at(1)) && at(2) == 0 && ascii(at(3))) ||
+           (ascii(at(0)) && at(1) == 0 && ascii(at(2)) && at(3) == 0) ||
+           (at(0) == 0 && at(1) == 0 && at(2) == 0 && ascii(at(3))) ||
+           (ascii(at(0)) && at(1) == 0 && at(2) == 0 && at(3) == 0);
+}
+
+// "line L, column C" of the byte at `offset`, columns counted in characters.
+QString lineAndColumn(QByteArrayView bytes, qsizetype offset)
+{
+    qsizetype line = 1;
+    qsizetype column = 1;
+    for (qsizetype i = 0; i < offset && i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == '\n') {
+            ++line;
+            column = 1;
+        } else if ((b & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return QStringLiteral("line %1, column %2").arg(line).arg(column);
+}
+
 } // namespace
 
 rapidjson::Document parseJson(QByteArrayView bytes)
@@ -303,8 +337,18 @@ rapidjson::Document parseJson(QByteArrayView bytes)
             if (const qsizetype at = loneSurrogateEscape(bytes); at >= 0)
                 offset = static_cast<std::size_t>(at);
         }
-        if (code == rapidjson::kParseErrorStringInvalidEncoding)
+        if (code == rapidjson::kParseErrorStringInvalidEncoding || looksLikeWideText(bytes))
             throw JsonParseError(QStringLiteral("The file is not valid UTF-8 text."));
+        // A control character (a tab or a zero byte inside a text, say, from a hand edit) is
+        // named with its place, not with the reader's guess at what was meant.
+        if (offset < static_cast<std::size_t>(bytes.size())) {
+            const auto b = static_cast<unsigned char>(bytes[static_cast<qsizetype>(offset)]);
+            if (b < 0x20)
+                throw JsonParseError(QStringLiteral("The file is not valid JSON: it holds a control character "
+                                                    "(U+%1) at %2.")
+                                         .arg(QString::number(b, 16).toUpper().rightJustified(4, QLatin1Char('0')))
+                                         .arg(lineAndColumn(bytes, static_cast<qsizetype>(offset))));
+        }
         throw JsonParseError(jsonErrorText(code, offset, static_cast<size_t>(bytes.size())));
     }
     return document;

@@ -62,8 +62,21 @@ TEST(ParseJson, RejectsBadInputWithClearMessages)
         {"{\"a\": 1", "The file is not valid JSON: the file ends early."},
         {"{\"a\": [1, ", "The file is not valid JSON: the file ends early."},
         {"{\"a\": \"tex", "The file is not valid JSON: the file ends early."},
+        {"{\"a\": 1} 2", "The file is not valid JSON: the document root must not be followed by other values at byte 9."},
+        // Control characters, named with their place; texts in other encodings, as such.
         {std::string("{\"a\": 1}\0{\"b\"", 13),
-         "The file is not valid JSON: the document root must not be followed by other values at byte 8."},
+         "The file is not valid JSON: it holds a control character (U+0000) at line 1, column 9."},
+        {"{\"title\": \"a\tb\"}", "The file is not valid JSON: it holds a control character (U+0009) at line 1, column 13."},
+        {std::string("{\"title\": \"a\0b\"}", 17),
+         "The file is not valid JSON: it holds a control character (U+0000) at line 1, column 13."},
+        {std::string("\0{\"title\": 1}", 13), "The file is not valid JSON: it holds a control character (U+0000) at line 1, column 1."},
+        {"{\n  \"t\u00e9\": \"\u00e9\",\n  \"a\": \x1f\n}",
+         "The file is not valid JSON: it holds a control character (U+001F) at line 3, column 8."},
+        {"\xff\xfe{\0\"\0a\0\"\0:\0""1\0}\0", "The file is not valid UTF-8 text."},
+        {"\xfe\xff\0{\0\"\0a\0\"\0:\0""1\0}", "The file is not valid UTF-8 text."},
+        {std::string("{\0\"\0a\0\"\0:\0""1\0}\0", 14), "The file is not valid UTF-8 text."},
+        {std::string("\0\0\0{\0\0\0}", 8), "The file is not valid UTF-8 text."},
+        {std::string("\xff\xfe\0\0{\0\0\0}\0\0\0", 12), "The file is not valid UTF-8 text."},
     };
     for (const auto& c : sentences) {
         try {
