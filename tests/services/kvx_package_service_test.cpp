@@ -483,7 +483,7 @@ TEST(KvxPackageReader, RefusesFilesThatAreNotReadablePackages)
          "can hold."},
         {lyingSize, "The .kvx package cannot be read: The archive member a.json is damaged: its size does not match."},
         {QByteArray("PK\x03\x04 not really"),
-         "The selected file is not a .kvx package: The file is not a readable ZIP archive (Not a zip archive)."},
+         "The selected file is not a .kvx package: The file is not a readable ZIP archive (no directory of members was found in it)."},
         {QByteArray(),
          "The selected file is not a .kvx package: The file is not a readable ZIP archive (it is empty)."},
     };

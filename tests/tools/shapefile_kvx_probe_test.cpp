@@ -74,7 +74,7 @@ TEST(ShapefileKvxProbe, ReportsFailuresAndUsage)
     const ProbeRun notPackage = runProbe({QStringLiteral("read-kvx"), dir.filePath("fake.kvx")});
     EXPECT_EQ(notPackage.exitCode, 3);
     EXPECT_EQ(notPackage.err,
-              "The selected file is not a .kvx package: The file is not a readable ZIP archive (Not a zip archive).\n");
+              "The selected file is not a .kvx package: The file is not a readable ZIP archive (no directory of members was found in it).\n");
 
     EXPECT_EQ(runProbe({QStringLiteral("compile"), setPath("lines_pyshp.shp")}).exitCode, 2);
     EXPECT_EQ(runProbe({QStringLiteral("compile"), setPath("lines_pyshp.shp"), dir.filePath("x"),

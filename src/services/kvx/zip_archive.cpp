@@ -51,8 +51,27 @@ QString openFailureReason(zip_error_t* error)
     case ZIP_ER_READ:
     case ZIP_ER_EOF:
         return QStringLiteral("its directory of members points past the end of the file");
+    case ZIP_ER_NOZIP:
+        return QStringLiteral("no directory of members was found in it");
     default:
-        return libzipMessage(error);
+        // The library's own words ("Multi-disk zip archives not supported" for one changed
+        // byte) would send a person looking for a fault the file does not have.
+        return QStringLiteral("it is damaged");
+    }
+}
+
+// Why a member of an archive that opened cannot be read, in the reader's words.
+QString memberFailureReason(zip_t* archive)
+{
+    switch (zip_error_code_zip(zip_get_error(archive))) {
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+    case ZIP_ER_ENCRNOTSUPP:
+        return QStringLiteral("it is encrypted");
+    case ZIP_ER_COMPNOTSUPP:
+        return QStringLiteral("it is compressed by a method packages do not use");
+    default:
+        return QStringLiteral("it is damaged");
     }
 }
 
@@ -889,7 +908,7 @@ QByteArray ZipReader::read(std::uint64_t index, const ProgressRange& progress, b
     zip_file_t* file = zip_fopen_index(archive_, index, deflated ? ZIP_FL_COMPRESSED : 0);
     if (file == nullptr) {
         throw ZipArchiveError(QStringLiteral("The archive member %1 cannot be read: %2.")
-                                  .arg(name, QString::fromUtf8(zip_strerror(archive_))));
+                                  .arg(name, memberFailureReason(archive_)));
     }
     struct Closer {
         zip_file_t* file;
@@ -1257,6 +1276,9 @@ bool ZipReader::readInPieces(std::uint64_t index, const std::function<bool(std::
     constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
     if (zip_stat_index(archive_, index, 0, &stat) < 0 || (stat.valid & kNeeded) != kNeeded ||
         stat.comp_method != ZIP_CM_DEFLATE || stat.size > remaining_)
+        return false;
+    // An encrypted member's bytes are no deflate stream: the whole read says why it fails.
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE)
         return false;
     std::optional<std::string_view> stored = storedBytes(bytes_, index, stat.comp_size);
     if (!stored)

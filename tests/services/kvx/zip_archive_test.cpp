@@ -239,6 +239,13 @@ TEST(ZipReader, SaysHowDeflateDataIsDamaged)
     const QByteArray cut = withStated(18, 20, -16);
     const QByteArray overlong = withStated(18, 20, qint64(1) << 30);
     const QByteArray otherChecksum = withStated(14, 16, 1);
+    // One byte changed in the directory's end: the archive claims a second disk. The member
+    // flagged as encrypted in both headers.
+    QByteArray secondDisk = good;
+    secondDisk[secondDisk.lastIndexOf("PK\x05\x06") + 4] = char(1);
+    QByteArray encrypted = good;
+    for (const qsizetype at : {encrypted.indexOf("PK\x03\x04") + 6, encrypted.indexOf("PK\x01\x02") + 8})
+        encrypted[at] = char(encrypted[at] | 1);
     // Inflated on a thread of its own while the pieces are taken, and on the caller's alone.
     test::NoFreeThread noFreeThread;
     for (platform::Executor* executor : {static_cast<platform::Executor*>(&platform::ThreadPool::processPool()),
@@ -249,7 +256,10 @@ TEST(ZipReader, SaysHowDeflateDataIsDamaged)
         EXPECT_EQ(failure(good), "no failure");
         EXPECT_EQ(failure(invalid), "The archive member a.json is damaged: its deflate data is invalid.");
         EXPECT_EQ(failure(cut), "The archive member a.json is damaged: its deflate data ends early.");
-        EXPECT_EQ(failure(overlong), "The file is not a readable ZIP archive (Not a zip archive).");
+        // In the reader's words, never the library's.
+        EXPECT_EQ(failure(overlong), "The file is not a readable ZIP archive (no directory of members was found in it).");
+        EXPECT_EQ(failure(secondDisk), "The file is not a readable ZIP archive (it is damaged).");
+        EXPECT_EQ(failure(encrypted), "The archive member a.json cannot be read: it is encrypted.");
         EXPECT_EQ(failure(otherChecksum), "The archive member a.json is damaged: its checksum does not match.");
     }
 }
