@@ -195,7 +195,8 @@ void FormloomHomeScreen::openTemplate()
             self->controller_.openTemplateFile(*path);
         } catch (const std::exception& failure) {
             if (self && self->isShown())
-                self->showFileError(QStringLiteral("Could not open template"), failureText(failure));
+                self->showFileError(QStringLiteral("Could not open template"),
+                                    failureText(failure, QStringLiteral("open the template")));
         }
     });
 }
@@ -240,7 +241,7 @@ bool FormloomHomeScreen::writeTemplate(const std::function<void()>& write, const
         write();
     } catch (const std::exception& failure) {
         if (self && self->isShown())
-            showFileError(failureTitle, failureText(failure));
+            showFileError(failureTitle, failureText(failure, QStringLiteral("write the template")));
         return false;
     }
     return self && self->isShown();

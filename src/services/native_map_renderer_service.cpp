@@ -128,7 +128,7 @@ void NativeMapRendererService::packAndSend(std::shared_ptr<const std::vector<Map
                                         call = pack();
                                 } catch (const std::exception& e) {
                                     if (!canceled()) {
-                                        finished({NativeMapLoadResult::Kind::Failed, failureText(e)});
+                                        finished({NativeMapLoadResult::Kind::Failed, failureText(e, QStringLiteral("draw the map"))});
                                         return;
                                     }
                                 }

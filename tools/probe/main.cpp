@@ -1,4 +1,5 @@
 // formloom-probe: the screen-free core on files, for checks from outside.
+#include "core/failure_text.h"
 #include "probe_command.h"
 
 #include "core/number_format.h"
@@ -90,7 +91,7 @@ int main(int argc, char** argv)
             printError(error.message());
             return kExitFailed;
         } catch (const std::exception& error) {
-            printError(QString::fromUtf8(error.what()));
+            printError(formloom::failureText(error));
             return kExitFailed;
         }
     }

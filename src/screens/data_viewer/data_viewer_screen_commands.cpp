@@ -199,7 +199,7 @@ void DataViewerScreen::loadKvxPath(const QString& path, std::function<void()> do
              },
          .succeeded = [self, path, end](
                           std::vector<MapLayerSource> opened) { self->addOpenedLayers(path, std::move(opened), end); },
-         .failed = [self, end](const std::exception& failure) { self->failOpen(failureText(failure), end); }});
+         .failed = [self, end](const std::exception& failure) { self->failOpen(failureText(failure, QStringLiteral("open the package")), end); }});
 }
 
 void DataViewerScreen::addOpenedLayers(const QString& path, std::vector<MapLayerSource> opened,
@@ -377,7 +377,7 @@ void DataViewerScreen::takeReadForSave(const std::shared_ptr<SaveRun>& run)
     try {
         full.emplace(read->take());
     } catch (const std::exception& failure) {
-        failSave(run, failureText(failure));
+        failSave(run, failureText(failure, QStringLiteral("save the package")));
         return;
     }
     const std::size_t i = run->next;
@@ -459,7 +459,7 @@ void DataViewerScreen::writeSave(std::shared_ptr<SaveRun> run)
             try {
                 written = outcome.take();
             } catch (const std::exception& failure) {
-                self->failSave(run, failureText(failure));
+                self->failSave(run, failureText(failure, QStringLiteral("save the package")));
                 return;
             }
             run->output = std::move(*output);

@@ -104,7 +104,8 @@ void AppShellScreen::openTemplateFile(const QString& path)
         loadRecent();
         setMode(AppMode::design);
     } catch (const std::exception& failure) {
-        ModalDialog::showMessage(this, QStringLiteral("Unable to open template"), failureText(failure));
+        ModalDialog::showMessage(this, QStringLiteral("Unable to open template"),
+                                 failureText(failure, QStringLiteral("open the template")));
     }
 }
 
@@ -153,7 +154,8 @@ void AppShellScreen::convertInto(const QString& shpPath, const QString& savePath
              },
          .failed =
              [self](const std::exception& failure) {
-                 showSelectableMessage(self, QStringLiteral("Conversion failed"), failureText(failure));
+                 showSelectableMessage(self, QStringLiteral("Conversion failed"),
+                                       failureText(failure, QStringLiteral("convert the shapefile")));
              }});
 }
 
