@@ -105,7 +105,9 @@ NativeMapTextureState::~NativeMapTextureState()
 
 QString NativeMapTextureState::failureText() const
 {
-    return failure_ ? kUnavailableText + *failure_ : QString();
+    if (!failure_)
+        return {};
+    return rendererUnavailable_ ? kUnavailableText + *failure_ : *failure_;
 }
 
 void NativeMapTextureState::takeInputs(const NativeMapTextureInputs& inputs)
@@ -195,6 +197,10 @@ void NativeMapTextureState::finishLoad(std::uint64_t signature, const NativeMapL
     case NativeMapLoadResult::Kind::Failed:
         setFailure(result.failure);
         break;
+    case NativeMapLoadResult::Kind::TooLarge:
+        // The renderer works: it is the layers it cannot take, which the message says.
+        setFailure(result.failure, false);
+        break;
     case NativeMapLoadResult::Kind::Superseded:
         break;
     }
@@ -249,11 +255,12 @@ void NativeMapTextureState::sendSelection(StepChain::Finish onFinished)
         std::move(onFinished));
 }
 
-void NativeMapTextureState::setFailure(std::optional<QString> failure)
+void NativeMapTextureState::setFailure(std::optional<QString> failure, bool rendererUnavailable)
 {
-    if (failure == failure_)
+    if (failure == failure_ && rendererUnavailable == rendererUnavailable_)
         return;
     failure_ = std::move(failure);
+    rendererUnavailable_ = rendererUnavailable;
     if (displayChanged_)
         displayChanged_();
 }

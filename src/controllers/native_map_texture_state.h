@@ -49,7 +49,8 @@ public:
     const std::optional<std::int64_t>& textureId() const { return textureId_; }
     // The message of the last failure, until a later load succeeds.
     const std::optional<QString>& failure() const { return failure_; }
-    // kUnavailableText followed by the failure's message (empty without a failure).
+    // kUnavailableText followed by the failure's message, or the message alone when the
+    // layers are more than the renderer draws (empty without a failure).
     QString failureText() const;
     // The signature of the layers the host shows (of the last load that completed), if any.
     const std::optional<std::uint64_t>& loadedSignature() const { return loadedSignature_; }
@@ -76,7 +77,8 @@ private:
     void scheduleViewport(bool atOnce);
     void flushViewport();
     void sendSelection(StepChain::Finish onFinished);
-    void setFailure(std::optional<QString> failure);
+    // `rendererUnavailable`: the renderer cannot be used, rather than refusing these layers.
+    void setFailure(std::optional<QString> failure, bool rendererUnavailable = true);
 
     std::shared_ptr<NativeMapRendererService> service_;
     std::function<void()> displayChanged_;
@@ -96,6 +98,7 @@ private:
 
     std::optional<std::int64_t> textureId_;
     std::optional<QString> failure_;
+    bool rendererUnavailable_ = true;
 
     // Loads run one at a time; a request made meanwhile waits, and only the newest waits.
     bool started_ = false; // the first initialize has answered

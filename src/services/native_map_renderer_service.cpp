@@ -121,6 +121,10 @@ void NativeMapRendererService::packAndSend(std::shared_ptr<const std::vector<Map
                             QByteArray call;
                             try {
                                 call = packed.take();
+                            } catch (const NativeMapTooLargeError& tooLarge) {
+                                // Packing again would refuse the same layers.
+                                finished({NativeMapLoadResult::Kind::TooLarge, tooLarge.message()});
+                                return;
                             } catch (...) {
                                 // Whatever else stopped the worker, the layers are packed again here.
                                 try {

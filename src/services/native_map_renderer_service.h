@@ -25,6 +25,7 @@ struct NativeMapLoadResult {
     enum class Kind {
         Loaded,    // the host has swapped the layers in
         Failed,    // see `failure`; the host keeps what it had
+        TooLarge,  // the layers pass what the renderer draws; `failure` says how
         Superseded // cancelled through its feedback before it was sent
     };
     Kind kind = Kind::Loaded;

@@ -8,6 +8,8 @@
 #include "services/map_projection.h"
 #include "services/native_binary_writer.h"
 
+#include <QLocale>
+
 #include <rapidjson/document.h>
 
 #include <algorithm>
@@ -399,10 +401,28 @@ std::array<double, 4> NativeMapStreamWriter::combinedExtent(std::span<const MapL
     return extent;
 }
 
+void NativeMapStreamWriter::checkDrawable(std::span<const MapLayerSource> layers)
+{
+    const QLocale numbers(QLocale::English, QLocale::UnitedStates);
+    if (layers.size() > kMaxLayerCount)
+        throw NativeMapTooLargeError(
+            QStringLiteral("The map cannot be drawn: %1 layers are open, and the map shows at most %2 at once.")
+                .arg(numbers.toString(qulonglong(layers.size())), numbers.toString(qulonglong(kMaxLayerCount))));
+    for (const MapLayerSource& layer : layers) {
+        if (layer.features.size() > kMaxFeatureCount)
+            throw NativeMapTooLargeError(
+                QStringLiteral("The map cannot be drawn: the layer \u201C%1\u201D holds %2 features, and the map "
+                               "shows at most %3 in one layer.")
+                    .arg(layer.name, numbers.toString(qulonglong(layer.features.size())),
+                         numbers.toString(qulonglong(kMaxFeatureCount))));
+    }
+}
+
 QByteArray NativeMapStreamWriter::packLayers(std::span<const MapLayerSource> layers, bool useWebMercator,
                                              ProgressRange progress, platform::Executor& executor)
 {
     progress.throwIfCanceled();
+    checkDrawable(layers);
     const ProgressRange sizing = progress.part(0.0, 0.2);
     const ProgressRange writing = progress.part(0.2, 1.0);
     // Sizing first lets the stream be written into one block that is never reallocated.

@@ -4,6 +4,7 @@
 // record followed by its features, each a 12-byte record followed by its parts of points.
 // All numbers are little-endian with no padding.
 #include "core/progress_range.h"
+#include "core/user_error.h"
 #include "models/map_compiler_models.h"
 #include "platform/threads/thread_pool.h"
 
@@ -19,6 +20,13 @@
 #include <vector>
 
 namespace formloom {
+
+// Layers the map renderer cannot draw: more layers, or more features in one layer, than a
+// stream may carry. The message says which limit was passed.
+class NativeMapTooLargeError : public UserError {
+public:
+    using UserError::UserError;
+};
 
 class NativeMapStreamWriter {
 public:
@@ -37,6 +45,13 @@ public:
 
     // Debug name of the worker thread that packs for the renderer.
     static constexpr char kWorkerName[] = "Lumecarta native map packer";
+    // The most layers a stream carries, and the most features in one of its layers: the
+    // renderer refuses a stream with more.
+    static constexpr std::size_t kMaxLayerCount = 2'048;
+    static constexpr std::size_t kMaxFeatureCount = 10'000'000;
+
+    // Throws NativeMapTooLargeError when `layers` pass either limit.
+    static void checkDrawable(std::span<const MapLayerSource> layers);
 
     // The byte stream of `layers`, in their own coordinates or, with `useWebMercator`, each
     // point through its layer's converter into normalised Web Mercator. Pure; runs on any

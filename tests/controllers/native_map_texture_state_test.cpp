@@ -352,6 +352,27 @@ TEST_F(NativeMapTextureStateTest, AFailureLastsOnlyUntilALoadSucceeds)
     EXPECT_EQ(state->loadedSignature(), NativeMapTextureState::layerSignature(layers));
 }
 
+TEST_F(NativeMapTextureStateTest, LayersBeyondWhatTheMapDrawsSayWhyAndSendNothing)
+{
+    // One more layer than a stream may carry, each sharing the first one's features.
+    const std::vector<MapLayerSource> two = layers;
+    while (layers.size() <= NativeMapStreamWriter::kMaxLayerCount)
+        layers.push_back(layers[layers.size() % 2]);
+    start();
+    settle();
+    EXPECT_EQ(state->failureText(),
+              QStringLiteral("The map cannot be drawn: 2,049 layers are open, and the map shows at most 2,048 at once."));
+    EXPECT_TRUE(host.callsOf(kLoadData).empty());
+    EXPECT_FALSE(state->loadedSignature());
+
+    // Fewer layers draw again.
+    layers = two;
+    rebuild();
+    settle();
+    EXPECT_FALSE(state->failure());
+    EXPECT_EQ(host.callsOf(kLoadData).size(), 1u);
+}
+
 TEST_F(NativeMapTextureStateTest, WithoutAHandlerTheFailureSaysSoAndALaterLoadCanStillSucceed)
 {
     platform::BinaryMessenger bare;
