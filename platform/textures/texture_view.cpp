@@ -10,6 +10,10 @@ namespace formloom::platform {
 TextureView::TextureView(TextureRegistrar& registrar, int64_t textureId, QWidget* parent)
     : QWidget(parent), registrar_(registrar), textureId_(textureId)
 {
+    // Every paint covers the whole view, so a new frame repaints the view alone and nothing
+    // under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
     listener_ = registrar_.addFrameListener(this, [this](int64_t id) {
         if (id == textureId_)
             update();
@@ -54,13 +58,15 @@ void TextureView::hideEvent(QHideEvent* event)
 void TextureView::paintEvent(QPaintEvent*)
 {
     const std::shared_ptr<const TextureFrame> frame = registrar_.latestFrame(textureId_);
+    QPainter painter(this);
+    // The renderer's background, under a frame's translucent pixels and before the first frame.
+    painter.fillRect(rect(), Qt::white);
     if (!frame)
         return;
     // The image only borrows the pixels, which `frame` keeps alive until it is drawn. Until
     // the frame at a new size is finished, the last one is stretched over the view.
     const QImage image(frame->pixels.data(), static_cast<int>(frame->width), static_cast<int>(frame->height),
                        static_cast<qsizetype>(frame->width * 4), QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(this);
     painter.drawImage(rect(), image);
 }
 

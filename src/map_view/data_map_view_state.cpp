@@ -216,7 +216,12 @@ void DataMapViewState::applyBasemap(ViewerBasemap chosen)
     basemap = chosen;
     if (!hasLayout())
         return;
-    zoom = clampZoom(zoom, kLeastZoom, maximumAllowedZoom(lastSize));
+    const double clamped = clampZoom(zoom, kLeastZoom, maximumAllowedZoom(lastSize));
+    // The pan is measured in pixels from the fitted extent's centre, so scaling it with the
+    // zoom keeps the point at the view's centre where it was.
+    if (clamped != zoom && zoom > 0.0 && std::isfinite(zoom))
+        pan *= clamped / zoom;
+    zoom = clamped;
     pan = clampPanToBasemapWorld(lastSize, pan, zoom);
 }
 

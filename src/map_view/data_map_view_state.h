@@ -98,7 +98,8 @@ public:
     // The pan that brings `coordinate` to the centre of the last layout at the current zoom.
     std::optional<QPointF> panCentering(QPointF coordinate) const;
 
-    // Switches to `chosen`; with a positive last size the zoom and pan are clamped into its limits.
+    // Switches to `chosen`; with a positive last size the zoom is clamped into its limits,
+    // keeping the point at the view's centre, and the pan is then held to its world.
     void applyBasemap(ViewerBasemap chosen);
 
 private:

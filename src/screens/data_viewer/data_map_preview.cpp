@@ -5,6 +5,7 @@
 #include "map_view/map_gesture_tracker.h"
 #include "screens/data_viewer/basemap_button.h"
 #include "screens/data_viewer/basemap_menu.h"
+#include "screens/data_viewer/credit_placement.h"
 #include "screens/data_viewer/map_layer_preparation.h"
 #include "screens/data_viewer/map_painter_view.h"
 #include "screens/data_viewer/settled_frame_renderer.h"
@@ -32,8 +33,6 @@ constexpr int kBasemapDelayMs = 1;
 // A press held this long without moving is a tap's press.
 constexpr int kTapPressMs = 100;
 constexpr int kButtonMargin = 12;
-constexpr int kCreditRight = 12;
-constexpr int kCreditBottom = 8;
 // How far a pointer may move before a press becomes a drag: a mouse is precise, a finger is not.
 constexpr double kMouseSlop = 3.0;
 constexpr double kTouchSlop = 18.0;
@@ -299,8 +298,9 @@ public:
             return;
         credit_->setText(creditOf(state_.basemap));
         credit_->adjustSize();
-        credit_->move(view_.width() - kCreditRight - credit_->width(),
-                      view_.height() - kCreditBottom - credit_->height());
+        std::vector<QRect> buttons = creditClearOf_;
+        buttons.push_back(button_->geometry());
+        credit_->move(creditPosition(view_.size(), credit_->size(), buttons));
     }
 
     // Raising repaints, so the layers are put in order only when one has come.
@@ -534,6 +534,7 @@ public:
     BasemapButton* button_ = nullptr;
     BasemapMenu* menu_ = nullptr;
     SnackBarHost* ownSnackBar_ = nullptr;
+    std::vector<QRect> creditClearOf_;
     bool restack_ = true;
 };
 
@@ -599,6 +600,12 @@ void DataMapPreview::restoreCenterAfterResize(const std::optional<QPointF>& coor
         impl_->state_.pan = *pan;
         impl_->rebuild();
     }
+}
+
+void DataMapPreview::keepCreditClearOf(std::vector<QRect> buttons)
+{
+    impl_->creditClearOf_ = std::move(buttons);
+    impl_->placeCredit(impl_->state_.showsOnlineBasemap());
 }
 
 void DataMapPreview::selectBasemap(ViewerBasemap basemap)

@@ -17,6 +17,7 @@
 #include "screens/data_viewer/map_label_pass.h"
 
 #include <QPointF>
+#include <QRect>
 #include <QSizeF>
 #include <QString>
 #include <QWidget>
@@ -102,6 +103,10 @@ public:
     std::optional<QPointF> captureCenterCoordinate() const;
     // Pans so that `coordinate` (from captureCenterCoordinate) is at the view's centre again.
     void restoreCenterAfterResize(const std::optional<QPointF>& coordinate);
+
+    // The rectangles (in the view's coordinates) of buttons that the screen lays over the
+    // map; the credit line keeps clear of them and of the basemap button.
+    void keepCreditClearOf(std::vector<QRect> buttons);
 
     // Chooses a basemap as the menu does: refused with a notice when the layers cannot be
     // shown over one; otherwise it takes effect a moment later.

@@ -195,6 +195,8 @@ void DataViewerScreen::layoutMapArea()
     attributesButton_->move(w - 12 - CompactMapButton::kSize, h - 12 - CompactMapButton::kSize);
     zoomButton_->raise();
     attributesButton_->raise();
+    if (map_)
+        map_->keepCreditClearOf({zoomButton_->geometry(), attributesButton_->geometry()});
 }
 
 void DataViewerScreen::paintEvent(QPaintEvent*)

@@ -137,7 +137,8 @@ const OnlineBasemapTiles::Picture* OnlineBasemapTiles::picture(const QString& ad
 void OnlineBasemapTiles::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // Tiles shown larger or smaller than their pixels are filtered bilinearly.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const DataMapTransform transform(size(), extent_, pan_, true, zoom_);
     for (const Backdrop& old : backdrop_)
         painter.drawImage(tilePlacement(transform, old.tile.level, old.tile.column, old.tile.row), old.image);

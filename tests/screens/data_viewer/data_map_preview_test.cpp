@@ -14,6 +14,8 @@
 #include "support/real_shapefile_sets.h"
 #include "support/recording_native_map_renderer.h"
 #include "support/viewer_layers.h"
+#include "support/window_input.h"
+#include "platform/textures/texture_view.h"
 #include "widgets/native_map_texture.h"
 #include "widgets/snack_bar.h"
 
@@ -618,4 +620,60 @@ TEST(DataMapPreview, WithoutANativeRendererThePainterDrawsTheLayers)
     view.selectBasemap(ViewerBasemap::openStreetMap);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.basemap() == ViewerBasemap::openStreetMap; }, kWaitMs));
     EXPECT_TRUE(painter->isVisible());
+}
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(DataMapPreview, ATextureFrameRepaintsOnlyTheTexture)
+{
+    Rig rig;
+    rig.layers = layersOf(fixture("polygons_pyshp.shp"), rig.folder.path());
+    rig.give();
+    test::RecordingNativeMapRenderer* renderer = rig.renderers.last;
+    ASSERT_NE(renderer, nullptr);
+    auto* texture = child<NativeMapTexture>(*rig.view);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texture->textureView() != nullptr; }, kWaitMs));
+    auto* button = child<BasemapButton>(*rig.view);
+    ASSERT_NE(button, nullptr);
+
+    // A drag holds the map still under the pointer while the renderer sends its frames.
+    test::pressOn(rig.view.get(), QPoint(300, 300));
+    test::moveOver(rig.view.get(), QPoint(340, 320));
+    ASSERT_TRUE(rig.view->isInteracting());
+    test::settleEvents();
+    PaintCounter background(rig.view.get());
+    PaintCounter basemapButton(button);
+    PaintCounter frames(texture->textureView());
+    constexpr int kFrames = 12;
+    for (int i = 0; i < kFrames; ++i) {
+        const int before = frames.count;
+        renderer->color = qRgb(40 + i * 10, 90, 200);
+        renderer->requestFrame();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frames.count > before; }, kWaitMs)) << "frame " << i;
+    }
+    EXPECT_GE(frames.count, kFrames);
+    EXPECT_EQ(background.count, 0);
+    // The button lies over the texture and its rounded corners show it: it is composed
+    // afresh over each frame, but paints no more often than frames come.
+    EXPECT_LE(basemapButton.count, frames.count);
+    test::releaseOn(rig.view.get(), QPoint(340, 320));
+    rig.waitIdle();
 }

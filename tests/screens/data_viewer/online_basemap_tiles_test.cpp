@@ -313,3 +313,38 @@ TEST(OnlineBasemapTiles, KeepsThePreviousPictureWhileTheNextLevelLoads)
     EXPECT_TRUE(test::processEventsUntil([&] { return rig.server.unansweredRequests() == 0; }))
         << rig.server.unansweredRequests() << " open, " << rig.server.requestCount() << " requests";
 }
+
+TEST(OnlineBasemapTiles, TilesDrawnAtAnotherSizeAreFilteredSmoothly)
+{
+    // The single tile of level 0, red on its western half and blue on its eastern half,
+    // shown about 1.8 times its size.
+    const QRgb west = qRgb(220, 20, 20);
+    const QRgb east = qRgb(20, 20, 220);
+    TileRig rig([&](const TilePath&) {
+        QImage image(256, 256, QImage::Format_ARGB32);
+        image.fill(west);
+        QPainter(&image).fillRect(128, 0, 128, 256, QColor::fromRgb(east));
+        LoopbackHttpServer::Reply reply;
+        QBuffer buffer(&reply.body);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return reply;
+    });
+    rig.showAndSettle(ViewerBasemap::openStreetMap, 1);
+    ASSERT_EQ(rig.tiles().tiles().size(), 1u);
+    const QRectF rect = rig.tiles().tiles().front().rect;
+    ASSERT_GT(rect.width(), 300.0);
+    const QImage image = rig.grab("smooth_two_colours");
+    const int y = static_cast<int>(rect.center().y());
+    const int middle = static_cast<int>(rect.center().x());
+    EXPECT_EQ(image.pixel(middle - 20, y), west);
+    EXPECT_EQ(image.pixel(middle + 20, y), east);
+    // Across the border the colours blend: a pixel there is neither of them.
+    int blended = 0;
+    for (int x = middle - 4; x <= middle + 4; ++x) {
+        const QRgb pixel = image.pixel(x, y);
+        if (pixel != west && pixel != east && qRed(pixel) > 30 && qBlue(pixel) > 30)
+            ++blended;
+    }
+    EXPECT_GE(blended, 1);
+}
