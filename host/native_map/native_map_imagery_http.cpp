@@ -47,6 +47,12 @@ QByteArray NativeMapImageryHttp::get(const QString& address)
     QObject::connect(reply, &QNetworkReply::socketStartedConnecting, &phase,
                      [&phase, this] { phase.start(limits_.connectTimeoutMs); });
     QObject::connect(reply, &QNetworkReply::requestSent, &phase, &QTimer::stop);
+    // A server that keeps sending a byte now and then never lets a read time out; the
+    // deadline still ends the download.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&loop] { loop.exit(kTimedOut); });
+    deadline.start(limits_.deadlineMs());
     const auto takeBody = [&] {
         if (reply->isOpen())
             body += reply->readAll();
@@ -63,7 +69,10 @@ QByteArray NativeMapImageryHttp::get(const QString& address)
         running_ = nullptr;
     }
     if (outcome != kFinished) {
-        reply->disconnect();
+        // Only this call's own connections go: the reply's wiring to the network thread
+        // carries the abort there, which closes the connection the download held.
+        QObject::disconnect(reply, nullptr, &loop, nullptr);
+        QObject::disconnect(reply, nullptr, &phase, nullptr);
         reply->abort();
         delete reply;
         return {};

@@ -1,8 +1,9 @@
 #pragma once
 // One imagery worker's HTTP client: synchronous GETs on the worker's own thread through its
 // own network access manager, with the name-resolution, connect, send and receive time-outs
-// of the imagery basemap and a cap on the body. Another thread can abort it at any time: the
-// download in progress ends at once and every later one returns nothing.
+// of the imagery basemap, an overall deadline for the whole download and a cap on the body.
+// Another thread can abort it at any time: the download in progress ends at once and every
+// later one returns nothing.
 #include <QByteArray>
 #include <QString>
 
@@ -19,8 +20,18 @@ struct NativeMapImageryHttpLimits {
     int connectTimeoutMs = 2500;
     int sendTimeoutMs = 5000;
     int receiveTimeoutMs = 5000;
+    // The longest a whole download may take, however slowly its data keeps coming;
+    // 0 gives the sum of the four time-outs above.
+    int overallTimeoutMs = 0;
     // A larger body gives nothing.
     qint64 maximumBodyBytes = 4 * 1024 * 1024;
+
+    // The overall deadline in milliseconds.
+    int deadlineMs() const
+    {
+        return overallTimeoutMs > 0 ? overallTimeoutMs
+                                    : resolveTimeoutMs + connectTimeoutMs + sendTimeoutMs + receiveTimeoutMs;
+    }
 };
 
 class NativeMapImageryHttp {

@@ -411,6 +411,11 @@ void NativeMapRenderer::drawBand(const FrameInput& input, const Geometry& g, pla
         context.setTransform(QTransform(w, 0, 0, -w, ox * g.t, maxY * w + oy * g.t));
 
         NativeMapCandidates candidates;
+        // The selected feature's gold goes on after every layer, so that neither the
+        // features drawn after it nor later layers cover its shared borders.
+        std::vector<std::uint32_t> selectedIndices;
+        double selectedStroke = 0.0;
+        double selectedRadius = 0.0;
         const auto& layers = input.scene->data.layers;
         for (std::size_t i = 0; i < layers.size(); ++i) {
             const NativeMapLayer& layer = layers[i];
@@ -439,14 +444,15 @@ void NativeMapRenderer::drawBand(const FrameInput& input, const Geometry& g, pla
                 if (box.maxX < bandQuery.minX || box.minX > bandQuery.maxX || box.maxY < bandQuery.minY ||
                     box.minY > bandQuery.maxY)
                     continue;
-                const bool selected = static_cast<std::int32_t>(i) == input.selectedLayer &&
-                                      static_cast<std::int32_t>(feature.id) == input.selectedFeature;
+                if (static_cast<std::int32_t>(i) == input.selectedLayer &&
+                    static_cast<std::int32_t>(feature.id) == input.selectedFeature) {
+                    selectedIndices.push_back(index);
+                    selectedStroke = sw;
+                    selectedRadius = r;
+                }
                 if (feature.geometryCode == kNativeMapDotsCode) {
-                    for (const NativeMapPoint& point : layer.pointsOf(feature)) {
+                    for (const NativeMapPoint& point : layer.pointsOf(feature))
                         context.fillCircle(pointOf(point), r, prepared.fill);
-                        if (selected)
-                            context.drawCircle(pointOf(point), 1.8 * r, kGold, 1.8 * sw);
-                    }
                     continue;
                 }
                 const platform::Draw2DPathGeometry& geometry = prepared.geometries[index];
@@ -455,8 +461,17 @@ void NativeMapRenderer::drawBand(const FrameInput& input, const Geometry& g, pla
                 if (feature.geometryCode == kNativeMapPolygonCode)
                     context.fillGeometry(geometry, prepared.fill);
                 context.drawGeometry(geometry, prepared.stroke, sw);
-                if (selected)
-                    context.drawGeometry(geometry, kGold, 2.5 * sw);
+            }
+        }
+        for (const std::uint32_t index : selectedIndices) {
+            const auto layer = static_cast<std::size_t>(input.selectedLayer);
+            const NativeMapFeature& feature = layers[layer].features()[index];
+            if (feature.geometryCode == kNativeMapDotsCode) {
+                for (const NativeMapPoint& point : layers[layer].pointsOf(feature))
+                    context.drawCircle(pointOf(point), 1.8 * selectedRadius, kGold, 1.8 * selectedStroke);
+            } else if (const platform::Draw2DPathGeometry& geometry = input.scene->layers[layer].geometries[index];
+                       !geometry.isEmpty()) {
+                context.drawGeometry(geometry, kGold, 2.5 * selectedStroke);
             }
         }
     }

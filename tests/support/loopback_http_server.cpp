@@ -31,7 +31,7 @@ QByteArray reasonPhrase(int status)
     }
 }
 
-QByteArray responseBytes(const LoopbackHttpServer::Reply& reply)
+QByteArray responseHead(const LoopbackHttpServer::Reply& reply)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     head += "Content-Type: " + reply.contentType + "\r\n";
@@ -39,7 +39,7 @@ QByteArray responseBytes(const LoopbackHttpServer::Reply& reply)
     head += "Connection: close\r\n";
     for (const auto& [name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
-    return head + "\r\n" + reply.body;
+    return head + "\r\n";
 }
 
 // The request head in `buffer` up to its blank line, or nothing while it is incomplete.
@@ -104,12 +104,32 @@ struct LoopbackHttpServer::State {
                 const Reply reply = handler(*request);
                 if (reply.hang)
                     return;
-                const QByteArray bytes = responseBytes(reply);
-                QTimer::singleShot(reply.delayMs, socket, [this, socket, bytes, waiting] {
+                const auto finish = [this, socket, waiting] {
                     *waiting = false;
                     --unansweredRequests;
-                    socket->write(bytes);
                     socket->disconnectFromHost();
+                };
+                if (reply.trickleMs > 0) {
+                    QTimer::singleShot(reply.delayMs, socket, [socket, reply, finish] {
+                        socket->write(responseHead(reply));
+                        auto* trickle = new QTimer(socket);
+                        auto sent = std::make_shared<qsizetype>(0);
+                        QObject::connect(trickle, &QTimer::timeout, socket, [socket, trickle, sent, reply, finish] {
+                            if (*sent >= reply.body.size()) {
+                                trickle->stop();
+                                return finish();
+                            }
+                            socket->write(reply.body.mid((*sent)++, 1));
+                            socket->flush();
+                        });
+                        trickle->start(reply.trickleMs);
+                    });
+                    return;
+                }
+                const QByteArray bytes = responseHead(reply) + reply.body;
+                QTimer::singleShot(reply.delayMs, socket, [socket, bytes, finish] {
+                    socket->write(bytes);
+                    finish();
                 });
             });
         }

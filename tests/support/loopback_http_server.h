@@ -2,7 +2,8 @@
 // A small HTTP/1.1 server on 127.0.0.1 for tests of network clients. It runs on a thread
 // of its own, so it answers while the test's thread waits or blocks, and it answers every
 // GET with what the test's handler returns for it: a status, headers and a body, at once,
-// after a delay, or never (the connection then stays open until the client goes).
+// after a delay, a byte at a time, or never (the connection then stays open until the
+// client goes).
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -32,6 +33,9 @@ public:
         int delayMs = 0;
         // Never answer.
         bool hang = false;
+        // When above 0: the head at once, then the body one byte every this many
+        // milliseconds (the request counts as unanswered until its last byte is out).
+        int trickleMs = 0;
     };
     // Called on the server's thread, once per request.
     using Handler = std::function<Reply(const Request&)>;

@@ -297,6 +297,38 @@ TEST(NativeMapImageryTiles, SlowRepliesArriveAndRepliesPastTheTimeOutAreDropped)
     EXPECT_TRUE(waitUntil([&] { return late.server.unansweredRequests() == 0; }));
 }
 
+TEST(NativeMapImageryTiles, ADownloadEndsAtItsOverallDeadlineWhileTheServerTrickles)
+{
+    // The default deadline is the sum of the four time-outs, and follows them.
+    NativeMapImageryHttpLimits limits;
+    EXPECT_EQ(limits.deadlineMs(), 2500 + 2500 + 5000 + 5000);
+    limits.resolveTimeoutMs = limits.connectTimeoutMs = 60'000;
+    EXPECT_EQ(limits.deadlineMs(), 60'000 + 60'000 + 5000 + 5000);
+
+    // A byte every 20 ms keeps every time-out of a read from running out; the body would
+    // take half a minute.
+    limits = {};
+    limits.overallTimeoutMs = 300;
+    ImageryRig rig(
+        [](const TileAsked& tile) {
+            LoopbackHttpServer::Reply reply = colouredTile(tile);
+            reply.body += QByteArray(1500, '\0');
+            reply.trickleMs = 20;
+            return reply;
+        },
+        limits);
+    rig.scheduleWorld();
+    ASSERT_TRUE(waitUntil([&] { return rig.server.requestCount() == 4; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(waitUntil([&] { return rig.tiles->runningJobs() == 0 && rig.tiles->pendingKeys() == 0; },
+                          std::chrono::seconds(5)));
+    EXPECT_EQ(rig.tiles->decodedTiles(), 0u);
+    EXPECT_EQ(rig.frames.load(), 0);
+    // The workers let go of the connections, and a later frame asks for the tiles again.
+    EXPECT_TRUE(waitUntil([&] { return rig.server.unansweredRequests() == 0; }, std::chrono::seconds(5)));
+    rig.tiles->scheduleTiles(worldView());
+    EXPECT_TRUE(waitUntil([&] { return rig.server.requestCount() == 8; }, std::chrono::seconds(5)));
+}
+
 TEST(NativeMapImageryTiles, SwitchingOffDropsArrivingTilesAndEmptiesTheCache)
 {
     std::atomic<int> delay{0};

@@ -5,7 +5,9 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <random>
@@ -159,6 +161,63 @@ TEST(NativeMapRendererPixels, SelectedPolygonIsFilledStrokedThenStrokedInGoldAtT
             expectNear(at(image, 242, 760), QColor(255, 0, 0), 3, "fill inside the edge");
             expectNear(at(image, 237, 760), kWhiteColor, 3, "outside the stroke");
         }
+    }
+}
+
+// A three by three grid of adjacent 100-unit squares in one layer, numbered row by row from
+// 0; the middle one, 4, spans units 330..430 by 230..330: texture x 700..900, y 500..700.
+Lcn1Bytes squareGrid()
+{
+    Lcn1Bytes bytes = oneLayer(3, 2, 8, 9);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const double x = 230 + 100 * column;
+            const double y = 130 + 100 * row;
+            bytes.feature(row * 3 + column, 3, 1)
+                .part({{x, y}, {x + 100, y}, {x + 100, y + 100}, {x, y + 100}, {x, y}});
+        }
+    }
+    return bytes;
+}
+
+TEST(NativeMapRendererPixels, TheSelectionIsDrawnOverEveryFeatureAndLayerDrawnAfterIt)
+{
+    struct Probe {
+        int x;
+        int y;
+        const char* where;
+    };
+    {
+        // The neighbours drawn after the middle square share its right and bottom edges.
+        ClockedRenderer r;
+        r.load(squareGrid());
+        r.renderer->setViewport(1, 0, 0, 800, 600);
+        r.renderer->setSelection(0, 4);
+        const QImage image = r.frame(1600, 1200);
+        // The gold stroke is 5 pixels wide around each edge, the neighbours' own 2.
+        for (const Probe& p : {Probe{699, 600, "left"}, Probe{700, 600, "left"}, Probe{899, 600, "right"},
+                               Probe{900, 600, "right"}, Probe{800, 499, "top"}, Probe{800, 500, "top"},
+                               Probe{800, 699, "bottom"}, Probe{800, 700, "bottom"}})
+            expectNear(at(image, p.x, p.y), kGoldColor, 3, p.where);
+        expectNear(at(image, 800, 600), QColor(255, 0, 0), 2, "the middle's fill");
+        expectNear(at(image, 1000, 600), QColor(255, 0, 0), 2, "a neighbour's fill");
+    }
+    {
+        // A dot of the first layer under a square of the second keeps its ring on top.
+        ClockedRenderer r;
+        Lcn1Bytes bytes;
+        bytes.header(0, 0, kExtentW, kExtentH, 2).layer(1, 1, 1, kBlue, kRed, 2, 8);
+        bytes.feature(7, 1, 1).part({{380, 280}});
+        bytes.layer(1, 3, 1, kBlack, kBlue, 1, 8);
+        bytes.feature(1, 3, 1).part({{300, 200}, {460, 200}, {460, 360}, {300, 360}, {300, 200}});
+        r.load(bytes);
+        r.renderer->setViewport(1, 0, 0, 800, 600);
+        r.renderer->setSelection(0, 7);
+        const QImage image = r.frame(1600, 1200);
+        // Ring radius 7.2 and width 3.6 around texture pixel (800, 600).
+        for (const Probe& p : {Probe{807, 600, "ring right"}, Probe{792, 600, "ring left"}})
+            expectNear(at(image, p.x, p.y), kGoldColor, 3, p.where);
+        expectNear(at(image, 802, 600), QColor(0, 0, 255), 3, "the square covers the dot itself");
     }
 }
 
@@ -341,6 +400,61 @@ TEST(NativeMapRendererBands, BandedFrameEqualsOnePass)
         }
         EXPECT_TRUE(images[0] == images[1]) << "zoom " << view.zoom;
     }
+}
+
+// The texture pixels that the points of one feature land on, in the view of the pixel probes.
+QRect pointBounds(const Lcn1Bytes& bytes, std::size_t layer, std::uint32_t id)
+{
+    const NativeMapReadResult read = NativeMapStreamReader::read(bytes.span());
+    EXPECT_TRUE(read.ok());
+    double minX = 1e9;
+    double minY = 1e9;
+    double maxX = -1e9;
+    double maxY = -1e9;
+    const NativeMapLayer& found = read.data.layers.at(layer);
+    for (const NativeMapFeature& feature : found.features()) {
+        if (feature.id != id)
+            continue;
+        for (const NativeMapPoint& point : found.pointsOf(feature)) {
+            const double x = 2 * (20 + point.x);
+            const double y = 2 * (20 + kExtentH - point.y);
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+    }
+    return QRectF(QPointF(minX, minY), QPointF(maxX, maxY)).toAlignedRect();
+}
+
+TEST(NativeMapRendererPixels, TheSelectionChangesNothingBeyondTheReachOfItsGoldStroke)
+{
+    const Lcn1Bytes bytes = randomLayers();
+    const auto frameWith = [&bytes](std::int32_t layer, std::int32_t feature) {
+        ClockedRenderer r;
+        r.load(bytes);
+        r.renderer->setViewport(1, 0, 0, 800, 600);
+        r.renderer->setSelection(layer, feature);
+        return r.frame(1600, 1200);
+    };
+    const QImage none = frameWith(-1, -1);
+    EXPECT_TRUE(frameWith(2, 100000) == none) << "a selection that matches no feature";
+    EXPECT_TRUE(frameWith(7, 3) == none) << "a selection in no layer";
+
+    // Feature 17 of layer 2, a line 3 pixels wide: its gold is 7.5 wide, mitred up to five
+    // widths from a vertex, so it paints within 40 texture pixels of its points.
+    const QImage selected = frameWith(2, 17);
+    const QRect reach = pointBounds(bytes, 2, 17).adjusted(-40, -40, 40, 40);
+    int changed = 0;
+    for (int y = 0; y < none.height(); ++y) {
+        for (int x = 0; x < none.width(); ++x) {
+            if (none.pixel(x, y) == selected.pixel(x, y))
+                continue;
+            ++changed;
+            ASSERT_TRUE(reach.contains(x, y)) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(changed, 0);
 }
 
 TEST(NativeMapRendererLoads, DataPreparedOnAnotherThreadDrawsAsTheStreamItself)
