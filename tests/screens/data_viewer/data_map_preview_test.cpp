@@ -14,6 +14,7 @@
 #include "support/real_shapefile_sets.h"
 #include "support/recording_native_map_renderer.h"
 #include "support/viewer_layers.h"
+#include "support/window_input.h"
 #include "widgets/native_map_texture.h"
 #include "widgets/snack_bar.h"
 
@@ -425,12 +426,12 @@ TEST(DataMapPreview, TheBasemapMenuSwitchesBetweenTextureAndTiles)
     ASSERT_NE(button, nullptr);
     ASSERT_NE(menu, nullptr);
 
-    QTest::mouseClick(button, Qt::LeftButton);
+    test::clickOn(button);
     ASSERT_TRUE(menu->isOpen());
     EXPECT_EQ(menu->current(), ViewerBasemap::none);
-    EXPECT_GE(menu->geometry().top(), button->geometry().bottom());
+    EXPECT_GT(menu->y() + menu->rowRect(ViewerBasemap::none).top(), button->geometry().bottom());
     rig.grab("basemap_menu.png");
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rowRect(ViewerBasemap::openStreetMap).center());
+    test::clickOn(menu, menu->rowRect(ViewerBasemap::openStreetMap).center());
     EXPECT_FALSE(menu->isOpen());
     rig.waitBasemap(ViewerBasemap::openStreetMap);
 
@@ -459,9 +460,9 @@ TEST(DataMapPreview, TheBasemapMenuSwitchesBetweenTextureAndTiles)
     rig.view->selectBasemap(ViewerBasemap::esriHybrid);
     rig.waitBasemap(ViewerBasemap::esriHybrid);
     EXPECT_TRUE(credit().contains(QStringLiteral("labels")));
-    QTest::mouseClick(button, Qt::LeftButton);
+    test::clickOn(button);
     EXPECT_EQ(menu->current(), ViewerBasemap::esriHybrid);
-    QTest::keyClick(rig.view.get(), Qt::Key_Escape);
+    test::keyClick(rig.view.get(), Qt::Key_Escape);
     EXPECT_FALSE(menu->isOpen());
 
     rig.view->selectBasemap(ViewerBasemap::none);
