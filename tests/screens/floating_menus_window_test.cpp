@@ -15,7 +15,9 @@
 #include "widgets/desktop_services.h"
 #include "widgets/menu_button.h"
 
+#include <QCursor>
 #include <QLayout>
+#include <QPointer>
 
 using namespace formloom;
 
@@ -49,6 +51,9 @@ TEST(FloatingMenusWindow, TheDesignersMenusChooseOnAClickCloseOnEscapeAndKeepThe
     screen.setTimerFactory(timers.factory());
     root.layout()->addWidget(&screen);
     test::showAsWindow(&root, QSize(1280, 800));
+    // A menu that hides makes Qt tell the widget under the system's pointer that the pointer
+    // came onto it; that pointer rests on the window's title, away from the menus.
+    QCursor::setPos(root.mapToGlobal(QPoint(10, 10)));
     TopMenuBar* bar = screen.menuBar();
 
     // The Tools menu opens when the pointer comes onto its button (from the bar beside it).
@@ -106,4 +111,21 @@ TEST(FloatingMenusWindow, TheRecentTemplateRowMenuChoosesOnAClickClosesOnEscapeA
                              QStringLiteral("Remove from recent"),
                              [&] { return !shell->isLoadingRecent() && shell->recentEntries().size() == 1; }},
                             &root);
+}
+
+TEST(FloatingMenusWindow, TheSettingsDialogsThemeChoiceTakesAClickAndEscapeClosesTheDialog)
+{
+    auto store = std::make_shared<platform::InMemorySettingsStore>();
+    store->setString(QStringLiteral("app_theme_preference"), QStringLiteral("light"));
+    LumecartaOneFormloomApp root(false, std::nullopt, store, nullptr, nullptr,
+                                 std::make_shared<ScriptedDesktopServices>());
+    test::showAsWindow(&root, QSize(1440, 900));
+    ASSERT_TRUE(test::clickText(&root, QStringLiteral("Settings")));
+    QPointer<QAbstractButton> dark = root.findChild<QAbstractButton*>(QStringLiteral("theme_dark"));
+    ASSERT_NE(dark, nullptr);
+    ASSERT_TRUE(test::waitFor([&] { return dark->isVisible(); }, 2000));
+    test::clickOn(dark);
+    EXPECT_EQ(root.themePreference(), AppThemePreference::dark);
+    test::keyClick(&root, Qt::Key_Escape);
+    EXPECT_TRUE(test::waitFor([&] { return !dark || !dark->isVisible(); }, 2000));
 }
