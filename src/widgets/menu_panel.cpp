@@ -46,6 +46,12 @@ void MenuEntry::setChecked(bool checked)
     update();
 }
 
+void MenuEntry::setPrimaryCheckMark(bool primary)
+{
+    primaryCheckMark_ = primary;
+    update();
+}
+
 QSize MenuEntry::sizeHint() const
 {
     const int leading = icon_ || checkable_ ? kLeadingWidth + kSideGap : 0;
@@ -69,7 +75,7 @@ void MenuEntry::paintEvent(QPaintEvent*)
         x += kLeadingWidth + kSideGap;
     } else if (checkable_) {
         if (checked_)
-            paintIcon(painter, Icon::checkMark, leadingBox, s.onSurface);
+            paintIcon(painter, Icon::checkMark, leadingBox, primaryCheckMark_ ? s.primary : s.onSurface);
         x += kLeadingWidth + kSideGap;
     }
     painter.setPen(s.onSurface);
@@ -148,6 +154,7 @@ MenuEntry* MenuPanel::addEntry(const QString& text, std::optional<Icon> icon)
     layout()->addWidget(entry);
     entries_.append(entry);
     connect(entry, &MenuEntry::entered, this, [this, entry] {
+        highlight(entry);
         if (entry->submenu_ != nullptr)
             openSubmenuOf(entry);
         else
@@ -188,11 +195,16 @@ MenuEntry* MenuPanel::entry(const QString& text) const
     return nullptr;
 }
 
-void MenuPanel::openBelow(QWidget* anchor)
+void MenuPanel::openBelow(QWidget* anchor, Qt::AlignmentFlag edge)
 {
     if (!screen_ || anchor == nullptr)
         return;
     const QPoint corner = anchor->mapTo(screen_, QPoint(0, anchor->height()));
+    if (edge == Qt::AlignRight) {
+        adjustSize();
+        openAt(corner + QPoint(anchor->width() - width() + kShadow, -kShadow));
+        return;
+    }
     openAt(corner - QPoint(kShadow, kShadow));
 }
 
@@ -229,6 +241,7 @@ void MenuPanel::close()
     for (MenuEntry* entry : std::as_const(entries_)) {
         entry->hovered_ = false;
         entry->pressed_ = false;
+        entry->update();
     }
     Q_EMIT closed();
 }
@@ -269,6 +282,76 @@ void MenuPanel::closeSubmenu()
     entry->update();
 }
 
+void MenuPanel::highlight(MenuEntry* entry)
+{
+    for (MenuEntry* other : std::as_const(entries_)) {
+        const bool on = other == entry;
+        if (other->hovered_ != on) {
+            other->hovered_ = on;
+            other->update();
+        }
+    }
+}
+
+void MenuPanel::moveHighlight(int step)
+{
+    const int count = static_cast<int>(entries_.size());
+    if (count == 0)
+        return;
+    int index = -1;
+    for (int i = 0; i < count; ++i)
+        if (entries_[i]->hovered_)
+            index = i;
+    // With nothing highlighted, Down starts at the first entry and Up at the last.
+    if (index < 0)
+        index = step > 0 ? -1 : count;
+    for (int tried = 0; tried < count; ++tried) {
+        index = ((index + step) % count + count) % count;
+        if (entries_[index]->isEnabled()) {
+            highlight(entries_[index]);
+            return;
+        }
+    }
+}
+
+void MenuPanel::chooseHighlighted()
+{
+    MenuEntry* target = nullptr;
+    for (MenuEntry* entry : std::as_const(entries_))
+        if (entry->hovered_ && entry->isEnabled())
+            target = entry;
+    if (target == nullptr)
+        return;
+    if (target->submenu_ != nullptr) {
+        openSubmenuOf(target);
+        target->submenu_->moveHighlight(1);
+        return;
+    }
+    Q_EMIT target->chosen();
+}
+
+bool MenuPanel::handleKey(int key)
+{
+    MenuPanel* menu = topmost();
+    switch (key) {
+    case Qt::Key_Escape:
+        menu->close();
+        return true;
+    case Qt::Key_Down:
+        menu->moveHighlight(1);
+        return true;
+    case Qt::Key_Up:
+        menu->moveHighlight(-1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        menu->chooseHighlighted();
+        return true;
+    default:
+        return false;
+    }
+}
+
 MenuPanel* MenuPanel::topmost()
 {
     MenuPanel* menu = this;
@@ -301,12 +384,22 @@ bool MenuPanel::eventFilter(QObject* watched, QEvent* event)
         const bool onAnchor = anchor_ && (widget == anchor_ || anchor_->isAncestorOf(widget));
         if (!containsWidget(widget) && !onAnchor)
             close();
-    } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-               screen_ && widget->window() == screen_->window()) {
-        topmost()->close();
-        return true;
+    } else if (event->type() == QEvent::KeyPress && screen_ && widget->window() == screen_->window()) {
+        // The keys of an open menu are its own, not the focused widget's under it.
+        if (handleKey(static_cast<QKeyEvent*>(event)->key()))
+            return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void MenuPanel::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void MenuPanel::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
 }
 
 void MenuPanel::paintEvent(QPaintEvent*)

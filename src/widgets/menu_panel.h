@@ -3,8 +3,9 @@
 // a check mark or nothing in front, and an arrow when they open a submenu) and dividers.
 // Being part of the window rather than a pop-up window that takes the pointer, it lets the
 // widgets under the pointer see it come and go, which menus opened by hovering rely on.
-// A press outside the open menus closes them (the press still reaches its target); Escape
-// closes the topmost one.
+// A press outside the open menus closes them (the press still reaches its target); a press
+// on a menu stays with it. Escape closes the topmost one; Up and Down move its highlight and
+// Enter or Return choose the highlighted entry, as a click does.
 #include "widgets/icons.h"
 
 #include <QList>
@@ -32,6 +33,10 @@ public:
     bool isCheckable() const { return checkable_; }
     void setChecked(bool checked);
     bool isChecked() const { return checked_; }
+    // Draws the check mark in the theme's primary colour instead of the text colour.
+    void setPrimaryCheckMark(bool primary);
+    // Whether the entry is highlighted: under the pointer or reached with the arrow keys.
+    bool isHighlighted() const { return hovered_; }
     // The submenu this entry opens when hovered or clicked; null for none.
     MenuPanel* submenu() const { return submenu_; }
 
@@ -57,6 +62,7 @@ private:
     std::optional<Icon> icon_;
     bool checkable_ = false;
     bool checked_ = false;
+    bool primaryCheckMark_ = false;
     bool hovered_ = false;
     bool pressed_ = false;
     QPointer<MenuPanel> submenu_;
@@ -88,8 +94,9 @@ public:
     // A widget whose presses do not count as outside the menu (the button that opens it).
     void setAnchor(QWidget* anchor) { anchor_ = anchor; }
 
-    // Opens the menu under `anchor`, left edges aligned, kept inside the screen.
-    void openBelow(QWidget* anchor);
+    // Opens the menu under `anchor`, its card's left edge (or with Qt::AlignRight its right
+    // edge) on the anchor's, kept inside the screen.
+    void openBelow(QWidget* anchor, Qt::AlignmentFlag edge = Qt::AlignLeft);
     // Opens the menu with its top left corner at `position` in the screen's coordinates.
     void openAt(const QPoint& position);
     // Closes the menu and its open submenu.
@@ -105,12 +112,24 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Presses on the card between and around the entries stay with the menu.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     MenuPanel(QWidget* screen, MenuPanel* parentMenu);
     void place(QPoint topLeft);
     void openSubmenuOf(MenuEntry* entry);
     void closeSubmenu();
+    // Highlights `entry` alone among this menu's entries (null: none).
+    void highlight(MenuEntry* entry);
+    // Moves the highlight `step` entries on, round the ends, skipping disabled entries.
+    void moveHighlight(int step);
+    // Chooses the highlighted entry as a click would; a submenu opens with its first entry
+    // highlighted.
+    void chooseHighlighted();
+    // Handles a key pressed while the menu is open; true when it was the menu's.
+    bool handleKey(int key);
     // The menu at the top of this chain of open submenus.
     MenuPanel* topmost();
     MenuPanel* root();

@@ -427,12 +427,12 @@ TEST(DataMapPreview, TheBasemapMenuSwitchesBetweenTextureAndTiles)
     ASSERT_NE(button, nullptr);
     ASSERT_NE(menu, nullptr);
 
-    QTest::mouseClick(button, Qt::LeftButton);
+    test::clickOn(button);
     ASSERT_TRUE(menu->isOpen());
     EXPECT_EQ(menu->current(), ViewerBasemap::none);
-    EXPECT_GE(menu->geometry().top(), button->geometry().bottom());
+    EXPECT_GT(menu->y() + menu->rowRect(ViewerBasemap::none).top(), button->geometry().bottom());
     rig.grab("basemap_menu.png");
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rowRect(ViewerBasemap::openStreetMap).center());
+    test::clickOn(menu, menu->rowRect(ViewerBasemap::openStreetMap).center());
     EXPECT_FALSE(menu->isOpen());
     rig.waitBasemap(ViewerBasemap::openStreetMap);
 
@@ -461,9 +461,9 @@ TEST(DataMapPreview, TheBasemapMenuSwitchesBetweenTextureAndTiles)
     rig.view->selectBasemap(ViewerBasemap::esriHybrid);
     rig.waitBasemap(ViewerBasemap::esriHybrid);
     EXPECT_TRUE(credit().contains(QStringLiteral("labels")));
-    QTest::mouseClick(button, Qt::LeftButton);
+    test::clickOn(button);
     EXPECT_EQ(menu->current(), ViewerBasemap::esriHybrid);
-    QTest::keyClick(rig.view.get(), Qt::Key_Escape);
+    test::keyClick(rig.view.get(), Qt::Key_Escape);
     EXPECT_FALSE(menu->isOpen());
 
     rig.view->selectBasemap(ViewerBasemap::none);

@@ -68,7 +68,7 @@ protected:
     // Shows a Data Viewer window of `size`.
     DataViewerScreen& showViewer(QSize size = QSize(1280, 820))
     {
-        viewer = std::make_unique<DataViewerScreen>(QString(), desktop);
+        viewer = std::make_unique<DataViewerScreen>(QString(), desktop, nullptr, mapServices);
         showAsWindow(viewer.get(), size);
         return *viewer;
     }
@@ -116,6 +116,9 @@ protected:
     QTemporaryDir dir;
     std::shared_ptr<ScriptedDesktopServices> desktop = std::make_shared<ScriptedDesktopServices>();
     std::unique_ptr<DataViewerScreen> viewer;
+    // The map view's services for the next showViewer (tile servers, say); empty: the screen's
+    // own.
+    DataViewerScreen::MapServicesSource mapServices;
 };
 
 } // namespace formloom::test
