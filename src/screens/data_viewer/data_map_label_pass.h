@@ -42,6 +42,8 @@ public:
 
     // The labels placed so far in this pass.
     int labelCount() const { return placer_.labelCount(); }
+    // The rectangles the labels placed so far reserve, in the order they were placed.
+    const std::vector<MapRect>& reservedRects() const { return placer_.placed().rects(); }
     // The texts laid out for drawing, or with the full text layout, so far in this pass.
     std::size_t textsLaidOut() const { return texts_->size(); }
 
