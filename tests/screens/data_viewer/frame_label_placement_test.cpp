@@ -1,9 +1,11 @@
-// The labels a settled frame places: which ones, their texts, looks, centres, turns and the
+// The labels of a settled frame: drawn over every feature of every layer, as over the
+// native texture; and which labels it places, their texts, looks, centres, turns and the
 // rectangles they reserve, over small layers of every label kind, 13,000 random lines under
 // polygons and points, and real shapefile sets. Each frame's placements are kept as a count
 // and a digest of every number, so that a change to how the frame draws its labels shows
 // at once if it moved, added or dropped a single one.
 #include "screens/data_viewer/data_map_label_pass.h"
+#include "screens/data_viewer/painter_map_canvas.h"
 
 #include "map_view/layer_projection.h"
 #include "screens/data_viewer/crowded_label_layer.h"
@@ -11,11 +13,13 @@
 #include "support/real_shapefile_sets.h"
 #include "support/viewer_layers.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -88,6 +92,19 @@ Placements placementsOf(MapPainterRig& rig, DataMapPainter::Inputs in)
         digest.add(call.haloColor);
         ++out.labels;
     }
+    // The pass's list of placed labels is what it draws.
+    const std::vector<PlacedMapLabel>& placed = pass.placedLabels();
+    const std::vector<CanvasCall> drawn = canvas.of(CanvasCall::DrawLabel);
+    EXPECT_EQ(placed.size(), drawn.size());
+    for (std::size_t i = 0; i < std::min(placed.size(), drawn.size()); ++i) {
+        EXPECT_EQ(placed[i].text, drawn[i].text) << i;
+        EXPECT_EQ(placed[i].centre.x(), drawn[i].centre.x()) << i;
+        EXPECT_EQ(placed[i].centre.y(), drawn[i].centre.y()) << i;
+        EXPECT_EQ(placed[i].angleRadians, drawn[i].angle) << i;
+        if (i < pass.reservedRects().size()) {
+            EXPECT_EQ(placed[i].reserved, pass.reservedRects()[i]) << i;
+        }
+    }
     for (const MapRect& r : pass.reservedRects()) {
         digest.add(r.left);
         digest.add(r.top);
@@ -157,7 +174,82 @@ DataMapPainter::Inputs viewOf(const MapPainterRig& rig, double zoom, QPointF pan
     return in;
 }
 
+// The map of `in` painted as the map view paints it over a white view.
+QImage paintedMap(MapPainterRig& rig, const DataMapPainter::Inputs& in, QImage picture = QImage())
+{
+    if (picture.isNull()) {
+        picture = QImage(rig.size.toSize(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::white);
+    }
+    QPainter painter(&picture);
+    PainterMapCanvas canvas(painter);
+    rig.painter(in).paint(canvas, rig.size);
+    painter.end();
+    return picture;
+}
+
+// The pixels where the two pictures differ by more than `tolerance` in some channel.
+int differingPixels(const QImage& a, const QImage& b, int tolerance)
+{
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > tolerance || std::abs(qGreen(p) - qGreen(q)) > tolerance ||
+                std::abs(qBlue(p) - qBlue(q)) > tolerance || std::abs(qAlpha(p) - qAlpha(q)) > tolerance)
+                ++count;
+        }
+    }
+    return count;
+}
+
 } // namespace
+
+TEST(FrameLabelDrawing, NoLaterFeatureCrossesALabel)
+{
+    // A county labelled in its middle, then in the same layer a county whose fill and
+    // outline run across that label, a dashed road over it and red dots on it in later layers.
+    MapPainterRig rig;
+    rig.labels = makeMapLabelPassFactory();
+    rig.size = QSizeF(480, 320);
+    rig.layers.push_back(namedLayer(
+        QStringLiteral("polygon"),
+        {{R"({"type":"Polygon","coordinates":[[[0,0],[100,0],[100,50],[0,50],[0,0]]]})", QStringLiteral("")},
+         {R"({"type":"Polygon","coordinates":[[[20,10],[80,10],[80,40],[20,40],[20,10]]]})",
+          QStringLiteral("Syracuse city")},
+         {R"({"type":"Polygon","coordinates":[[[51,15],[90,15],[90,35],[51,35],[51,15]]]})", QStringLiteral("")}}));
+    MapLayerSource& counties = rig.layers.back();
+    counties.labels.fontSize = 18;
+    counties.style.strokeWidth = 3;
+    counties.style.fillColor = QStringLiteral("#2563EB");
+    rig.layers.push_back(namedLayer(QStringLiteral("line"),
+                                    {{R"({"type":"LineString","coordinates":[[30,23],[70,27]]})", QStringLiteral("")}}));
+    rig.layers.back().style.lineStyle = QStringLiteral("dashed");
+    rig.layers.back().style.strokeWidth = 4;
+    rig.layers.push_back(namedLayer(QStringLiteral("point"), {{R"({"type":"Point","coordinates":[42,25]})", QString()},
+                                                              {R"({"type":"Point","coordinates":[58,25]})", QString()}}));
+    rig.layers.back().style.fillColor = QStringLiteral("#DC2626");
+    rig.layers.back().style.pointSize = 10;
+    const DataMapPainter::Inputs in = viewOf(rig, 1, QPointF());
+    const QImage full = paintedMap(rig, in);
+
+    // What the native texture shows: the features without labels, then the labels over them.
+    counties.labels.enabled = false;
+    QImage overTexture = paintedMap(rig, in);
+    counties.labels.enabled = true;
+    DataMapPainter::Inputs labelsOnly = in;
+    labelsOnly.labelsOnly = true;
+    overTexture = paintedMap(rig, labelsOnly, overTexture);
+
+    const QString output = QStringLiteral(FORMLOOM_TEST_OUTPUT "/labels");
+    QDir().mkpath(output);
+    full.save(output + "/label-over-later-features-full.png");
+    overTexture.save(output + "/label-over-later-features-over-texture.png");
+    counties.labels.enabled = false;
+    EXPECT_GT(differingPixels(full, paintedMap(rig, in), 8), 200) << "the label shows";
+    EXPECT_EQ(differingPixels(full, overTexture, 2), 0) << "the label is whole, above every feature";
+}
 
 TEST(FrameLabelPlacement, SmallLayersOfEveryLabelKindPlaceTheirLabelsAsBefore)
 {

@@ -20,16 +20,16 @@ namespace {
 class InOrderPass final : public MapLabelPass {
 public:
     void beginPass(QSizeF size) override { inner.beginPass(size); }
-    void drawFeatureLabel(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
-                          const DataMapTransform& transform) override
+    void placeFeatureLabel(const LayerDrawSource& layer, std::size_t feature,
+                           const DataMapTransform& transform) override
     {
-        inner.drawFeatureLabel(canvas, layer, feature, transform);
+        inner.placeFeatureLabel(layer, feature, transform);
     }
-    void drawPointFeatureLabelAt(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
-                                 QPointF point) override
+    void placePointFeatureLabelAt(const LayerDrawSource& layer, std::size_t feature, QPointF point) override
     {
-        inner.drawPointFeatureLabelAt(canvas, layer, feature, point);
+        inner.placePointFeatureLabelAt(layer, feature, point);
     }
+    void drawPlacedLabels(MapCanvas& canvas) override { inner.drawPlacedLabels(canvas); }
     void paintLabelsOnly(MapCanvas& canvas, const MapFrameContent& content) override
     {
         inner.paintLabelsOnly(canvas, content);
@@ -110,9 +110,11 @@ TEST(LineLabelLookahead, FeaturesAskedForOutOfTheExpectedOrderAreWorkedOutInTurn
     for (const std::uint32_t i : expected) {
         if (!asked(i))
             continue;
-        ahead.drawFeatureLabel(aheadCanvas, layer, i, transform);
-        inOrder.drawFeatureLabel(inOrderCanvas, layer, i, transform);
+        ahead.placeFeatureLabel(layer, i, transform);
+        inOrder.placeFeatureLabel(layer, i, transform);
     }
+    ahead.drawPlacedLabels(aheadCanvas);
+    inOrder.drawPlacedLabels(inOrderCanvas);
     EXPECT_EQ(labelsOf(aheadCanvas), labelsOf(inOrderCanvas));
     EXPECT_GT(labelsOf(inOrderCanvas).size(), 60u);
 }
