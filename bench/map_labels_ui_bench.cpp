@@ -156,7 +156,8 @@ void BM_PointSymbolLabels100k(benchmark::State& state)
         const std::unique_ptr<MapLabelPass> pass = view.passes();
         pass->beginPass(kView);
         for (std::size_t i = 0; i < kFeatures; ++i)
-            pass->drawPointFeatureLabelAt(canvas, view.source, i, screen[i]);
+            pass->placePointFeatureLabelAt(view.source, i, screen[i]);
+        pass->drawPlacedLabels(canvas);
         painter.end();
         report(state, static_cast<DataMapLabelPass&>(*pass));
     }
@@ -185,7 +186,8 @@ void featureLabels(benchmark::State& state, LabelView& view, bool firstPass = fa
         pass->beginPass(kView);
         pass->expectFeatureLabels(view.source, features, view.transform);
         for (std::size_t i = 0; i < kFeatures; ++i)
-            pass->drawFeatureLabel(canvas, view.source, i, view.transform);
+            pass->placeFeatureLabel(view.source, i, view.transform);
+        pass->drawPlacedLabels(canvas);
         painter.end();
         report(state, static_cast<DataMapLabelPass&>(*pass));
     }
@@ -220,7 +222,8 @@ void BM_LineLabels100kLongLinesPlacingOnly(benchmark::State& state)
         pass->beginPass(kView);
         pass->expectFeatureLabels(view.source, features, view.transform);
         for (std::size_t i = 0; i < kFeatures; ++i)
-            pass->drawFeatureLabel(canvas, view.source, i, view.transform);
+            pass->placeFeatureLabel(view.source, i, view.transform);
+        pass->drawPlacedLabels(canvas);
         report(state, static_cast<DataMapLabelPass&>(*pass));
     }
 }

@@ -41,6 +41,8 @@ public:
     void add(const MapRect& rect);
     // The number of rectangles added and kept.
     std::size_t size() const { return rects_.size(); }
+    // The rectangles added and kept, in the order they were added.
+    const std::vector<MapRect>& rects() const { return rects_; }
 
     // Whether every box whose half-width and half-height are both at least `halfSide` and
     // whose centre lies within `reach` of `p` (in either direction) collides for certain. A

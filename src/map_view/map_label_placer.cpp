@@ -52,7 +52,8 @@ void MapLabelPlacer::beginPass(QSizeF view)
 
 void MapLabelPlacer::reserve(const MapRect& tested, double growth)
 {
-    placed_.add(MapRect{tested.left - growth, tested.top - growth, tested.right + growth, tested.bottom + growth});
+    lastReserved_ = MapRect{tested.left - growth, tested.top - growth, tested.right + growth, tested.bottom + growth};
+    placed_.add(lastReserved_);
     ++labelCount_;
 }
 
@@ -153,6 +154,7 @@ std::optional<LineLabelPlace> MapLabelPlacer::findAlongLine(std::span<const QPoi
 
 void MapLabelPlacer::reserveAlongLine(const LineLabelPlace& place)
 {
+    lastReserved_ = place.reserved;
     placed_.add(place.reserved);
     ++labelCount_;
 }

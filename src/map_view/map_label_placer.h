@@ -35,6 +35,8 @@ public:
     bool budgetSpent() const { return labelCount_ >= labelBudget_; }
     // The rectangles reserved so far.
     const LabelCollisionGrid& placed() const { return placed_; }
+    // The rectangle the label placed last reserved.
+    const MapRect& lastReserved() const { return lastReserved_; }
 
     // A label beside a point symbol of `radius` at `p`: the text 6 pixels right of the
     // symbol's edge, centred on it vertically. Gives the text's top-left corner, or nothing
@@ -79,6 +81,7 @@ private:
 
     LabelCollisionGrid placed_;
     LineLabelSearch lineSearch_;
+    MapRect lastReserved_;
     int labelCount_ = 0;
     int labelBudget_ = 0;
 };

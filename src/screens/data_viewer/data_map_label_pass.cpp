@@ -54,6 +54,8 @@ DataMapLabelPass::~DataMapLabelPass()
 void DataMapLabelPass::beginPass(QSizeF size)
 {
     placer_.beginPass(size);
+    placed_.clear();
+    placedTexts_.clear();
     lookahead_.clear();
 }
 
@@ -89,10 +91,26 @@ const MapLabelText& DataMapLabelPass::layOut(const MapLayerLabels& labels, const
     return texts_->text(text, labels.fontSize, haloStroke(labels));
 }
 
-void DataMapLabelPass::draw(MapCanvas& canvas, const MapLayerLabels& labels, const MapLabelText& text, QPointF centre,
-                            double angle)
+void DataMapLabelPass::keep(const MapLayerLabels& labels, const MapLabelText& text, QPointF centre, double angle)
 {
-    canvas.drawLabel(text, centre, angle, parseColor(labels.textColor), parseColor(labels.haloColor));
+    placed_.push_back(PlacedMapLabel{text.text(), &labels, centre, angle, placer_.lastReserved()});
+    placedTexts_.push_back(&text);
+}
+
+void DataMapLabelPass::drawPlacedLabels(MapCanvas& canvas)
+{
+    // Labels of one layer come one after another: their colours are read once for each run.
+    const MapLayerLabels* colorsOf = nullptr;
+    QColor textColor, haloColor;
+    for (std::size_t i = 0; i < placed_.size(); ++i) {
+        const PlacedMapLabel& label = placed_[i];
+        if (label.labels != colorsOf) {
+            colorsOf = label.labels;
+            textColor = parseColor(colorsOf->textColor);
+            haloColor = parseColor(colorsOf->haloColor);
+        }
+        canvas.drawLabel(*placedTexts_[i], label.centre, label.angleRadians, textColor, haloColor);
+    }
 }
 
 std::optional<QString> DataMapLabelPass::labelTextFor(const LayerDrawSource& layer, std::size_t feature)
@@ -113,8 +131,7 @@ QSizeF DataMapLabelPass::leastTextSize(const MapLayerLabels& labels)
     return QSizeF(0.0, leastHeight_);
 }
 
-void DataMapLabelPass::drawPointFeatureLabelAt(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
-                                               QPointF point)
+void DataMapLabelPass::placePointFeatureLabelAt(const LayerDrawSource& layer, std::size_t feature, QPointF point)
 {
     const MapLayerLabels& labels = layer.layer.labels;
     const double halo = haloMargin(labels);
@@ -129,23 +146,23 @@ void DataMapLabelPass::drawPointFeatureLabelAt(MapCanvas& canvas, const LayerDra
     if (const std::optional<QPointF> origin =
             placer_.placeBesideSymbol(point, radius, measure(labels, trimmed), halo)) {
         const MapLabelText& laidOut = layOut(labels, trimmed);
-        draw(canvas, labels, laidOut, centreOf(*origin, laidOut), 0.0);
+        keep(labels, laidOut, centreOf(*origin, laidOut), 0.0);
     }
 }
 
-void DataMapLabelPass::drawFeatureLabel(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
-                                        const DataMapTransform& transform)
+void DataMapLabelPass::placeFeatureLabel(const LayerDrawSource& layer, std::size_t feature,
+                                         const DataMapTransform& transform)
 {
     const LineLabelLookahead::Outcome* ahead = lookahead_.next(layer, feature, placer_, *texts_);
     if (ahead && ahead->kind == LineLabelLookahead::Outcome::Kind::None)
         return;
     if (ahead && ahead->kind == LineLabelLookahead::Outcome::Kind::FirstFree) {
-        drawLineLabelAhead(canvas, layer, feature, transform, *ahead);
+        placeLineLabelAhead(layer, feature, transform, *ahead);
         return;
     }
     const Type type = layer.layer.features[feature]->geometry().type();
     if (type == Type::LineString || type == Type::MultiLineString) {
-        drawLineLabel(canvas, layer, feature, transform);
+        placeLineLabel(layer, feature, transform);
         return;
     }
     // Every label other than a line's stops at the budget; the test needs neither the text
@@ -167,7 +184,7 @@ void DataMapLabelPass::drawFeatureLabel(MapCanvas& canvas, const LayerDrawSource
             return;
         if ((origin = placer_.placeBesidePoint(p, placement->offsetPixels, measure(labels, *text), halo))) {
             const MapLabelText& laidOut = layOut(labels, *text);
-            draw(canvas, labels, laidOut, centreOf(*origin, laidOut), 0.0);
+            keep(labels, laidOut, centreOf(*origin, laidOut), 0.0);
         }
         return;
     }
@@ -175,12 +192,12 @@ void DataMapLabelPass::drawFeatureLabel(MapCanvas& canvas, const LayerDrawSource
         return;
     if ((origin = placer_.placeCentred(p, measure(labels, *text), halo))) {
         const MapLabelText& laidOut = layOut(labels, *text);
-        draw(canvas, labels, laidOut, centreOf(*origin, laidOut), 0.0);
+        keep(labels, laidOut, centreOf(*origin, laidOut), 0.0);
     }
 }
 
-void DataMapLabelPass::drawLineLabel(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
-                                     const DataMapTransform& transform)
+void DataMapLabelPass::placeLineLabel(const LayerDrawSource& layer, std::size_t feature,
+                                      const DataMapTransform& transform)
 {
     const MapLayerLabels& labels = layer.layer.labels;
     const double halo = haloMargin(labels);
@@ -197,11 +214,11 @@ void DataMapLabelPass::drawLineLabel(MapCanvas& canvas, const LayerDrawSource& l
     if (!place || !layer.layer.features[feature]->labelPlacement(labels))
         return;
     placer_.reserveAlongLine(*place);
-    draw(canvas, labels, layOut(labels, *text), place->centre, place->angleRadians);
+    keep(labels, layOut(labels, *text), place->centre, place->angleRadians);
 }
 
-void DataMapLabelPass::drawLineLabelAhead(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
-                                          const DataMapTransform& transform, const LineLabelLookahead::Outcome& ahead)
+void DataMapLabelPass::placeLineLabelAhead(const LayerDrawSource& layer, std::size_t feature,
+                                           const DataMapTransform& transform, const LineLabelLookahead::Outcome& ahead)
 {
     // The best stretch free when it was found is where the label goes, unless a label
     // placed since has taken it: then the next best.
@@ -215,12 +232,12 @@ void DataMapLabelPass::drawLineLabelAhead(MapCanvas& canvas, const LayerDrawSour
     if (!place || !layer.layer.features[feature]->labelPlacement(labels))
         return;
     placer_.reserveAlongLine(*place);
-    draw(canvas, labels, layOut(labels, ahead.text), place->centre, place->angleRadians);
+    keep(labels, layOut(labels, ahead.text), place->centre, place->angleRadians);
 }
 
 void DataMapLabelPass::paintLabelsOnly(MapCanvas& canvas, const MapFrameContent& content)
 {
-    placer_.beginPass(content.size);
+    beginPass(content.size);
     if (content.extent.size() < 4)
         return;
     canvas.save();
@@ -243,7 +260,7 @@ void DataMapLabelPass::paintLabelsOnly(MapCanvas& canvas, const MapFrameContent&
         for (const std::uint32_t index : candidates_) {
             const MapGeometry& geometry = layer.layer.features[index]->geometry();
             if (geometry.type() != Type::Point && geometry.type() != Type::MultiPoint) {
-                drawFeatureLabel(canvas, layer, index, transform);
+                placeFeatureLabel(layer, index, transform);
                 continue;
             }
             // Each position the zoom's band keeps, so at low zoom only those of a thinned
@@ -254,11 +271,12 @@ void DataMapLabelPass::paintLabelsOnly(MapCanvas& canvas, const MapFrameContent&
             const std::span<const double> display = layer.display(index);
             const DecimatedPart part = atZoom.part(0);
             for (std::size_t j = 0; j < part.size(); ++j)
-                drawPointFeatureLabelAt(canvas, layer, index,
-                                        transform.projectedPoint(display[2 * part[j]], display[2 * part[j] + 1]));
+                placePointFeatureLabelAt(layer, index,
+                                         transform.projectedPoint(display[2 * part[j]], display[2 * part[j] + 1]));
         }
     }
     lookahead_.clear();
+    drawPlacedLabels(canvas);
     canvas.restore();
 }
 

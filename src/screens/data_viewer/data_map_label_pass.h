@@ -1,12 +1,13 @@
 #pragma once
 // The labels of the Data Viewer's map: next to each feature of a layer whose labels show,
 // the text of its label field, in the layer's label font, colour and halo, placed so that
-// no two labels of a pass overlap. Point symbols get their label to the right; other points
+// no two labels of a pass overlap, and drawn together once the pass has placed them all. Point symbols get their label to the right; other points
 // beside their anchor (right, left, above or below); polygons centred on their anchor;
 // lines along the best straight stretch near their middle. The labels beside points and on
 // polygons stop at the pass's budget; those of point symbols and lines do not, but count.
 #include "map_view/label_field_lookup.h"
 #include "map_view/map_label_placer.h"
+#include "map_view/placed_map_label.h"
 #include "screens/data_viewer/line_label_lookahead.h"
 #include "screens/data_viewer/map_label_pass.h"
 #include "screens/data_viewer/map_label_text_cache.h"
@@ -34,33 +35,39 @@ public:
     void beginPass(QSizeF size) override;
     void expectFeatureLabels(const LayerDrawSource& layer, std::span<const std::uint32_t> features,
                              const DataMapTransform& transform) override;
-    void drawFeatureLabel(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
-                          const DataMapTransform& transform) override;
-    void drawPointFeatureLabelAt(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
-                                 QPointF point) override;
+    void placeFeatureLabel(const LayerDrawSource& layer, std::size_t feature,
+                           const DataMapTransform& transform) override;
+    void placePointFeatureLabelAt(const LayerDrawSource& layer, std::size_t feature, QPointF point) override;
+    void drawPlacedLabels(MapCanvas& canvas) override;
     void paintLabelsOnly(MapCanvas& canvas, const MapFrameContent& content) override;
 
+    // The labels placed so far in this pass, in the order they were placed.
+    const std::vector<PlacedMapLabel>& placedLabels() const { return placed_; }
     // The labels placed so far in this pass.
     int labelCount() const { return placer_.labelCount(); }
+    // The rectangles the labels placed so far reserve, in the order they were placed.
+    const std::vector<MapRect>& reservedRects() const { return placer_.placed().rects(); }
     // The texts laid out for drawing, or with the full text layout, so far in this pass.
     std::size_t textsLaidOut() const { return texts_->size(); }
 
 private:
-    void drawLineLabel(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
-                       const DataMapTransform& transform);
+    void placeLineLabel(const LayerDrawSource& layer, std::size_t feature, const DataMapTransform& transform);
     // The size no text of the layer's labels is smaller than.
     QSizeF leastTextSize(const MapLayerLabels& labels);
     std::optional<QString> labelTextFor(const LayerDrawSource& layer, std::size_t feature);
     // The line label of a feature whose free stretches were found ahead.
-    void drawLineLabelAhead(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
-                            const DataMapTransform& transform, const LineLabelLookahead::Outcome& ahead);
+    void placeLineLabelAhead(const LayerDrawSource& layer, std::size_t feature, const DataMapTransform& transform,
+                             const LineLabelLookahead::Outcome& ahead);
     // A label text's size, and the text laid out for drawing.
     QSizeF measure(const MapLayerLabels& labels, const QString& text);
     const MapLabelText& layOut(const MapLayerLabels& labels, const QString& text);
-    void draw(MapCanvas& canvas, const MapLayerLabels& labels, const MapLabelText& text, QPointF centre,
-              double angle);
+    // Keeps the label just placed, its text laid out as `text`, for drawPlacedLabels.
+    void keep(const MapLayerLabels& labels, const MapLabelText& text, QPointF centre, double angle);
 
     MapLabelPlacer placer_;
+    std::vector<PlacedMapLabel> placed_;
+    // The laid-out text of each placed label (held by `texts_`).
+    std::vector<const MapLabelText*> placedTexts_;
     std::shared_ptr<MapLabelTextKeeper> keeper_;
     std::unique_ptr<MapLabelTextCache> texts_;
     LabelFieldLookup fieldLookup_;

@@ -1,8 +1,10 @@
 #pragma once
-// Where the map's labels are drawn from: the painter calls a label pass for each feature
-// it has drawn, after the symbols of a point layer, and for the labels-only frame over the
-// native texture. A pass keeps its own state (the labels placed so far, how many) from
-// beginPass to the next.
+// Where the map's labels come from: while the painter draws the features of a frame it has
+// a label pass place the label of each feature it has drawn (after all the symbols of a
+// point layer), and once every feature of every layer is drawn, the pass draws the labels
+// it placed, in the order it placed them, so no feature is ever drawn across a label. The
+// labels-only frame over the native texture is placed and drawn by the pass alone. A pass
+// keeps its own state (the labels placed so far, how many) from beginPass to the next.
 #include "map_view/data_map_transform.h"
 #include "map_view/layer_draw_source.h"
 #include "screens/data_viewer/map_canvas.h"
@@ -32,12 +34,14 @@ public:
     virtual void expectFeatureLabels(const LayerDrawSource& /*layer*/, std::span<const std::uint32_t> /*features*/,
                                      const DataMapTransform& /*transform*/)
     {}
-    // The label of feature `feature` of a layer that is not a point layer, right after its geometry.
-    virtual void drawFeatureLabel(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
-                                  const DataMapTransform& transform) = 0;
-    // The label beside the symbol of feature `feature` of a point layer, drawn at `point`.
-    virtual void drawPointFeatureLabelAt(MapCanvas& canvas, const LayerDrawSource& layer, std::size_t feature,
-                                         QPointF point) = 0;
+    // Places the label of feature `feature` of a layer that is not a point layer, once its
+    // geometry is drawn. The layer must outlive the pass's drawing of its labels.
+    virtual void placeFeatureLabel(const LayerDrawSource& layer, std::size_t feature,
+                                   const DataMapTransform& transform) = 0;
+    // Places the label beside the symbol of feature `feature` of a point layer, drawn at `point`.
+    virtual void placePointFeatureLabelAt(const LayerDrawSource& layer, std::size_t feature, QPointF point) = 0;
+    // Draws every label placed in this pass, in the order they were placed.
+    virtual void drawPlacedLabels(MapCanvas& canvas) = 0;
     // The labels of every visible layer and nothing else, over the native renderer's texture.
     virtual void paintLabelsOnly(MapCanvas& canvas, const MapFrameContent& content) = 0;
 };

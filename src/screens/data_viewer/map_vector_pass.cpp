@@ -66,6 +66,9 @@ public:
         canvas_.clipRect(view_);
         for (const LayerDrawSource& layer : content_.layers)
             drawLayer(layer);
+        // The labels go over every feature of every layer, as they go over the native texture.
+        if (options_.labels && options_.labelPass)
+            options_.labelPass->drawPlacedLabels(canvas_);
         canvas_.restore();
     }
 
@@ -119,7 +122,7 @@ private:
                 drawPrepared(scratch_, ScreenPlacement{}, type, style, stroke, fill, pattern);
             }
             if (labels)
-                options_.labelPass->drawFeatureLabel(canvas_, layer, index, transform);
+                options_.labelPass->placeFeatureLabel(layer, index, transform);
         }
     }
 
@@ -169,7 +172,7 @@ private:
             }
         }
         for (const auto& [index, p] : pointLabels_)
-            options_.labelPass->drawPointFeatureLabelAt(canvas_, layer, index, p);
+            options_.labelPass->placePointFeatureLabelAt(layer, index, p);
     }
 
     void drawPrepared(const PreparedGeometry& prepared, const ScreenPlacement& placement, Type type,

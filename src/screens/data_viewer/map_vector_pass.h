@@ -1,7 +1,7 @@
 #pragma once
 // The vector drawing of a map frame: every layer of the frame in order, each feature that
 // the layer's spatial index finds near the view in the layer's feature order, with the
-// layer's stroke and fill, line style and point symbols.
+// layer's stroke and fill, line style and point symbols; then the labels of all of them.
 #include "map_view/prepared_geometry_cache.h"
 #include "screens/data_viewer/map_canvas.h"
 #include "screens/data_viewer/map_frame_content.h"
@@ -16,7 +16,8 @@ namespace formloom {
 struct VectorPassOptions {
     // Geometry of at most the second zoom band, as while the user interacts.
     bool fast = false;
-    // Draw labels through `labelPass` (when there is one) for the layers whose label range holds.
+    // Labels through `labelPass` (when there is one) for the layers whose label range holds:
+    // placed feature by feature, drawn over all the layers.
     bool labels = false;
     MapLabelPass* labelPass = nullptr;
     // Screen geometry reused from nearby views; without it, geometry is prepared afresh.

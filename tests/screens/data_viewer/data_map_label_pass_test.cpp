@@ -94,7 +94,7 @@ TEST(DataMapLabelPass, PointSymbolLabelsFollowAllPointsTrimmed)
     EXPECT_EQ(pass->labelCount(), 2);
 }
 
-TEST(DataMapLabelPass, FeatureLabelsFollowTheirOwnFeatureUntrimmed)
+TEST(DataMapLabelPass, FeatureLabelsGoOverEveryFeatureUntrimmed)
 {
     MapPainterRig rig;
     addNamedLayer(rig, QStringLiteral("polygon"),
@@ -112,12 +112,12 @@ TEST(DataMapLabelPass, FeatureLabelsFollowTheirOwnFeatureUntrimmed)
     EXPECT_NEAR(labels[0].centre.y(), rigPoint(20, 20).y(), 1e-9);
     EXPECT_NEAR(labels[1].centre.x(), rigPoint(80, 20).x(), 1e-9);
     EXPECT_NEAR(labels[1].centre.y(), rigPoint(80, 20).y(), 1e-9);
-    // Fill, outline, label; then the second feature's fill, outline, label.
+    // Both features' fills and outlines, then both labels.
     const std::size_t firstLabel = nextCall(canvas, CanvasCall::DrawLabel);
-    const std::size_t secondFill = nextCall(canvas, CanvasCall::FillPath, nextCall(canvas, CanvasCall::FillPath) + 1);
-    EXPECT_LT(nextCall(canvas, CanvasCall::StrokePath), firstLabel);
-    EXPECT_LT(firstLabel, secondFill);
-    EXPECT_GT(nextCall(canvas, CanvasCall::DrawLabel, firstLabel + 1), secondFill);
+    EXPECT_EQ(canvas.of(CanvasCall::FillPath).size(), 2u);
+    EXPECT_EQ(canvas.of(CanvasCall::StrokePath).size(), 2u);
+    for (std::size_t i = firstLabel; i < canvas.calls.size(); ++i)
+        EXPECT_TRUE(canvas.calls[i].kind == CanvasCall::DrawLabel || canvas.calls[i].kind == CanvasCall::Restore) << i;
 }
 
 TEST(DataMapLabelPass, LinesAndPointsOfOtherLayers)
@@ -177,14 +177,16 @@ TEST(DataMapLabelPass, BudgetRefusesPolygonsButNotLinesOrPointSymbols)
     RecordingMapCanvas canvas;
     pass->beginPass(rig.size);
     for (int i = 0; i < 60; ++i)
-        pass->drawPointFeatureLabelAt(canvas, sources[0], i, QPointF(10 + 70 * (i % 6), 10 + 30 * (i / 6)));
+        pass->placePointFeatureLabelAt(sources[0], i, QPointF(10 + 70 * (i % 6), 10 + 30 * (i / 6)));
     ASSERT_EQ(pass->labelCount(), 60);
-    pass->drawFeatureLabel(canvas, sources[1], 0, transform);
+    pass->placeFeatureLabel(sources[1], 0, transform);
     EXPECT_EQ(pass->labelCount(), 60) << "the polygon's label is refused";
-    pass->drawFeatureLabel(canvas, sources[2], 0, transform);
+    pass->placeFeatureLabel(sources[2], 0, transform);
     EXPECT_EQ(pass->labelCount(), 61) << "the line's label is placed";
-    pass->drawPointFeatureLabelAt(canvas, sources[0], 60, QPointF(500, 380));
+    pass->placePointFeatureLabelAt(sources[0], 60, QPointF(500, 380));
     EXPECT_EQ(pass->labelCount(), 62) << "a point symbol's label is placed";
+    EXPECT_TRUE(canvas.calls.empty()) << "nothing is drawn before the placed labels are";
+    pass->drawPlacedLabels(canvas);
     EXPECT_EQ(labelsOf(canvas).size(), 62u);
     // A refused label costs no text layout: 62 texts laid out for 63 labels asked for.
     EXPECT_EQ(pass->textsLaidOut(), 62u);

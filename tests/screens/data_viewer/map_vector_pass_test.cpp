@@ -30,15 +30,15 @@ public:
     std::vector<std::string> asked;
 
     void beginPass(QSizeF) override { asked.push_back("begin"); }
-    void drawFeatureLabel(MapCanvas&, const LayerDrawSource& layer, std::size_t feature,
-                          const DataMapTransform&) override
+    void placeFeatureLabel(const LayerDrawSource& layer, std::size_t feature, const DataMapTransform&) override
     {
         asked.push_back("feature " + std::to_string(layer.layer.features[feature]->id()) + after());
     }
-    void drawPointFeatureLabelAt(MapCanvas&, const LayerDrawSource& layer, std::size_t feature, QPointF) override
+    void placePointFeatureLabelAt(const LayerDrawSource& layer, std::size_t feature, QPointF) override
     {
         asked.push_back("point " + std::to_string(layer.layer.features[feature]->id()) + after());
     }
+    void drawPlacedLabels(MapCanvas&) override { asked.push_back("draw" + after()); }
     void paintLabelsOnly(MapCanvas&, const MapFrameContent& content) override
     {
         asked.push_back("labels only over " + std::to_string(content.layers.size()) + " layers");
@@ -231,7 +231,7 @@ TEST(VectorPass, PointSymbols)
     EXPECT_EQ(mixed.settledPass().of(CanvasCall::FillCircle).size(), 2u);
 }
 
-TEST(VectorPass, DrawsInFeatureOrderAndAsksForLabelsAfterEachFeature)
+TEST(VectorPass, DrawsInFeatureOrderPlacesLabelsAfterEachFeatureAndDrawsThemOverAll)
 {
     MapPainterRig rig;
     // Feature 1 spans the whole extent (an oversize grid entry), so the index yields it last.
@@ -251,22 +251,23 @@ TEST(VectorPass, DrawsInFeatureOrderAndAsksForLabelsAfterEachFeature)
     options.labels = true;
     options.labelPass = &labels;
     paintVectorContent(canvas, rig.painter(rig.inputs()).frameContent(rig.size), options);
-    // Clip and save come first; each line's label right after its stroke; the points' labels
-    // after all the points.
-    EXPECT_EQ(labels.asked, (std::vector<std::string>{"begin", "feature 1 after 3", "feature 2 after 4",
-                                                      "feature 3 after 5", "point 1 after 7", "point 2 after 7"}));
+    // Clip and save come first; each line's label is placed right after its stroke, the
+    // points' labels after all the points; all are drawn after the last feature.
+    EXPECT_EQ(labels.asked,
+              (std::vector<std::string>{"begin", "feature 1 after 3", "feature 2 after 4", "feature 3 after 5",
+                                        "point 1 after 7", "point 2 after 7", "draw after 7"}));
     const std::vector<CanvasCall> strokes = canvas.of(CanvasCall::StrokePath);
     ASSERT_EQ(strokes.size(), 3u);
     EXPECT_EQ(strokes[0].contours[0].front(), rigPoint(0, 0));
 
-    // Labels out of their zoom range, or a fast pass, ask for none.
+    // Labels out of their zoom range, or a fast pass, place none.
     lines.labels.minimumZoom = 2;
     points.labels.enabled = false;
     RecordingLabelPass none;
     options.labelPass = &none;
     RecordingMapCanvas again;
     paintVectorContent(again, rig.painter(rig.inputs()).frameContent(rig.size), options);
-    EXPECT_EQ(none.asked, (std::vector<std::string>{"begin"}));
+    EXPECT_EQ(none.asked, (std::vector<std::string>{"begin", "draw"}));
 }
 
 TEST(DataMapPainter, LabelsOnlyModeDrawsNoGeometry)
@@ -280,8 +281,9 @@ TEST(DataMapPainter, LabelsOnlyModeDrawsNoGeometry)
         struct Pass final : MapLabelPass {
             std::shared_ptr<std::vector<std::string>> log;
             void beginPass(QSizeF) override { log->push_back("begin"); }
-            void drawFeatureLabel(MapCanvas&, const LayerDrawSource&, std::size_t, const DataMapTransform&) override {}
-            void drawPointFeatureLabelAt(MapCanvas&, const LayerDrawSource&, std::size_t, QPointF) override {}
+            void placeFeatureLabel(const LayerDrawSource&, std::size_t, const DataMapTransform&) override {}
+            void placePointFeatureLabelAt(const LayerDrawSource&, std::size_t, QPointF) override {}
+            void drawPlacedLabels(MapCanvas&) override {}
             void paintLabelsOnly(MapCanvas&, const MapFrameContent& content) override
             {
                 log->push_back("labels only over " + std::to_string(content.layers.size()));

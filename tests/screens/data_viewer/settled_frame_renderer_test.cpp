@@ -234,8 +234,9 @@ public:
     }
     ~WatchedLabelPass() override { --watch_.drawing; }
     void beginPass(QSizeF) override {}
-    void drawFeatureLabel(MapCanvas&, const LayerDrawSource&, std::size_t, const DataMapTransform&) override {}
-    void drawPointFeatureLabelAt(MapCanvas&, const LayerDrawSource&, std::size_t, QPointF) override {}
+    void placeFeatureLabel(const LayerDrawSource&, std::size_t, const DataMapTransform&) override {}
+    void placePointFeatureLabelAt(const LayerDrawSource&, std::size_t, QPointF) override {}
+    void drawPlacedLabels(MapCanvas&) override {}
     void paintLabelsOnly(MapCanvas&, const MapFrameContent&) override {}
 
 private:
