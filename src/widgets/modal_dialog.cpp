@@ -2,6 +2,7 @@
 
 #include "app/app_theme.h"
 #include "widgets/app_button.h"
+#include "widgets/snack_bar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -111,6 +112,14 @@ void ModalDialog::open()
     place();
     show();
     raise();
+    // A notice shown just before (a finished operation's, say) stays readable above the
+    // backdrop; one shown while the dialog is open comes above it by itself.
+    if (screen_ != nullptr) {
+        for (SnackBarHost* notice : screen_->findChildren<SnackBarHost*>(Qt::FindDirectChildrenOnly)) {
+            if (notice->isVisible())
+                notice->raise();
+        }
+    }
     setFocus(Qt::PopupFocusReason);
 }
 

@@ -180,3 +180,31 @@ TEST(ModalDialog, TitleMessageTextLabelsAndSnackBarsShowTheirTextsAsWritten)
     EXPECT_EQ(dialog->message(), message);
     EXPECT_EQ(snackBar.currentMessage(), notice);
 }
+
+TEST(ModalDialog, ANoticeShownWithTheDialogStaysAboveItsBackdrop)
+{
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        auto root = test::themedRoot(brightness);
+        auto* screen = new QWidget();
+        test::showIn(*root, screen, QSize(900, 640));
+        auto* notices = new SnackBarHost(screen);
+        notices->showMessage(QStringLiteral("Conversion complete."));
+        QApplication::processEvents();
+        const QPoint at = notices->mapTo(root.get(), notices->rect().center());
+        const QImage before = root->grab().toImage();
+        // The dialog that follows the notice, as a finished conversion opens it.
+        ModalDialog::showMessage(screen, QStringLiteral("KVX Created Successfully"), QStringLiteral("Saved."));
+        QApplication::processEvents();
+        const QImage after = root->grab().toImage();
+        const QString theme = brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        test::savePicture(*root, QStringLiteral("notice_over_dialog_") + theme);
+        // Not dimmed: the notice's pixels (inside its rounded corners) are as they were
+        // before the backdrop came.
+        const QRect box = QRect(notices->mapTo(root.get(), QPoint(0, 0)), notices->size()).adjusted(8, 8, -8, -8);
+        int changed = 0;
+        for (int y = box.top(); y <= box.bottom(); y += 2)
+            for (int x = box.left(); x <= box.right(); x += 2)
+                changed += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(changed, 0) << theme.toStdString() << " at " << at.x() << "," << at.y();
+    }
+}
