@@ -17,11 +17,10 @@ void confirmReplacingFile(QWidget* screen, const QString& chosenPath, const QStr
         return;
     }
     auto* dialog = new ModalDialog(screen, QString(), true);
-    // The file name is the person's own text, shown as it is.
+    // The file name is the person's own text: the dialog's labels show it as it is.
     QLabel* question = ModalDialog::textLabel(
         QStringLiteral("\u201c%1\u201d already exists. Do you want to replace it?").arg(QFileInfo(finalPath).fileName()),
         nullptr);
-    question->setTextFormat(Qt::PlainText);
     question->setObjectName(QStringLiteral("replaceFileQuestion"));
     dialog->setContent(question);
     auto replace = std::make_shared<bool>(false);

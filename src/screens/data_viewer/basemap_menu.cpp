@@ -39,11 +39,19 @@ BasemapMenu::BasemapMenu(QWidget* view, std::function<void(ViewerBasemap)> onCho
 
 void BasemapMenu::openBelow(QWidget* anchor, ViewerBasemap current)
 {
-    current_ = current;
     for (const ViewerBasemap basemap : kViewerBasemaps)
         entries()[static_cast<int>(basemap)]->setChecked(basemap == current);
     setAnchor(anchor);
     MenuPanel::openBelow(anchor, Qt::AlignRight);
+}
+
+ViewerBasemap BasemapMenu::current() const
+{
+    for (const ViewerBasemap basemap : kViewerBasemaps) {
+        if (entries()[static_cast<int>(basemap)]->isChecked())
+            return basemap;
+    }
+    return ViewerBasemap::none;
 }
 
 QRect BasemapMenu::rowRect(ViewerBasemap basemap) const

@@ -34,12 +34,10 @@ public:
 
     // Opens under `anchor` (a widget of the view), right edges aligned, marking `current`.
     void openBelow(QWidget* anchor, ViewerBasemap current);
-    ViewerBasemap current() const { return current_; }
+    // The basemap whose row is checked.
+    ViewerBasemap current() const;
     // The row of `basemap` in the menu's own coordinates.
     QRect rowRect(ViewerBasemap basemap) const;
-
-private:
-    ViewerBasemap current_ = ViewerBasemap::none;
 };
 
 } // namespace formloom

@@ -19,30 +19,33 @@ const QRect* blocking(const QRect& box, std::span<const QRect> buttons)
     return nullptr;
 }
 
+// Moves `box` by `pastButton` past each button it comes near, as long as it does; each step
+// clears one more button, so as many steps as buttons settle it.
+template <typename PastButton>
+QRect clearedBy(QRect box, std::span<const QRect> buttons, PastButton pastButton)
+{
+    for (std::size_t step = 0; step <= buttons.size(); ++step) {
+        const QRect* button = blocking(box, buttons);
+        if (!button)
+            break;
+        pastButton(box, *button);
+    }
+    return box;
+}
+
 } // namespace
 
 QPoint creditPosition(QSize view, QSize credit, std::span<const QRect> buttons)
 {
-    const QPoint corner(view.width() - kRight - credit.width(), view.height() - kBottom - credit.height());
-    // Each step moves past one more button, so as many steps as buttons settle it.
-    QRect box(corner, credit);
-    for (std::size_t step = 0; step <= buttons.size(); ++step) {
-        const QRect* button = blocking(box, buttons);
-        if (!button)
-            break;
-        box.moveRight(button->left() - kGap - 1);
-    }
-    if (box.left() >= 0 && !blocking(box, buttons))
-        return box.topLeft();
+    const QRect corner(QPoint(view.width() - kRight - credit.width(), view.height() - kBottom - credit.height()),
+                       credit);
+    const QRect beside = clearedBy(corner, buttons,
+                                   [](QRect& box, const QRect& button) { box.moveRight(button.left() - kGap - 1); });
+    if (beside.left() >= 0 && !blocking(beside, buttons))
+        return beside.topLeft();
     // Too narrow beside the buttons: above them, at the right edge.
-    box.moveTopLeft(corner);
-    for (std::size_t step = 0; step <= buttons.size(); ++step) {
-        const QRect* button = blocking(box, buttons);
-        if (!button)
-            break;
-        box.moveBottom(button->top() - kGap - 1);
-    }
-    return box.topLeft();
+    return clearedBy(corner, buttons, [](QRect& box, const QRect& button) { box.moveBottom(button.top() - kGap - 1); })
+        .topLeft();
 }
 
 } // namespace formloom
