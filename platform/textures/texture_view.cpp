@@ -59,14 +59,18 @@ void TextureView::paintEvent(QPaintEvent*)
 {
     const std::shared_ptr<const TextureFrame> frame = registrar_.latestFrame(textureId_);
     QPainter painter(this);
-    // The renderer's background, under a frame's translucent pixels and before the first frame.
-    painter.fillRect(rect(), Qt::white);
-    if (!frame)
+    if (!frame) {
+        // The renderer's background, until its first frame.
+        painter.fillRect(rect(), Qt::white);
         return;
+    }
     // The image only borrows the pixels, which `frame` keeps alive until it is drawn. Until
     // the frame at a new size is finished, the last one is stretched over the view.
     const QImage image(frame->pixels.data(), static_cast<int>(frame->width), static_cast<int>(frame->height),
                        static_cast<qsizetype>(frame->width * 4), QImage::Format_ARGB32_Premultiplied);
+    // A frame covers the whole view: its pixels replace what was there, nothing is blended
+    // under them (the renderer's frames are opaque).
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(rect(), image);
 }
 
