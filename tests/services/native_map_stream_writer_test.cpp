@@ -325,3 +325,24 @@ TEST(NativeMapStreamWriter, StyleNumbersBecomeSinglePrecisionWithoutOverflowing)
     EXPECT_TRUE(std::isnan(nanWidth));
     EXPECT_EQ(size, std::numeric_limits<float>::max());
 }
+
+TEST(NativeMapStreamWriter, RefusesALayerWithMoreFeaturesThanTheRendererDraws)
+{
+    // One feature shared by every place of the list: a layer of 10,000,001 at little cost.
+    const MapFeaturePointer one = test::featureFromJson(1, R"({"type":"Point","coordinates":[1,1]})");
+    MapLayerSource layer =
+        test::layerOf(QStringLiteral("point"), {one}, {1, 1, 1, 1});
+    layer.name = QStringLiteral("Trees");
+    layer.features = MapFeatureList(std::vector<MapFeaturePointer>(NativeMapStreamWriter::kMaxFeatureCount + 1, one));
+    try {
+        NativeMapStreamWriter::packLayers(std::span(&layer, 1), false);
+        ADD_FAILURE() << "packed";
+    } catch (const NativeMapTooLargeError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The map cannot be drawn: the layer \u201CTrees\u201D holds "
+                                                  "10,000,001 features, and the map shows at most 10,000,000 in "
+                                                  "one layer."));
+    }
+    // Fewer features are no refusal.
+    layer.features = MapFeatureList(std::vector<MapFeaturePointer>(3, one));
+    EXPECT_NO_THROW(NativeMapStreamWriter::checkDrawable(std::span(&layer, 1)));
+}
