@@ -47,10 +47,14 @@ MapAttributes MapFeatureArena::attributes(const MapAttributeNames& names, std::s
     const bool fits = chunk != nullptr && chunk->room() >= values.size();
     int nameList = fits ? chunk->nameListOf(names) : -1;
     // More values than a chunk holds, or names that change too often to fill chunks (the
-    // newest has its lists taken while three quarters of it are empty): a map of its own.
-    const bool namesChurn = nameList < 0 && fits && 4 * chunk->room() > 3 * chunk->capacity();
-    if (values.size() > CompactAttributeChunk::largestCapacity() || namesChurn)
+    // newest has no list left for them while three quarters of it are empty, and they have
+    // not come often since it started): a map of its own.
+    const bool namesChurn =
+        nameList < 0 && fits && 4 * chunk->room() > 3 * chunk->capacity() && !repeatsEnough(names);
+    if (values.size() > CompactAttributeChunk::largestCapacity() || namesChurn) {
+        ++separateMaps_;
         return MapAttributes(names, std::vector<MapAttributeValue>(values.begin(), values.end()));
+    }
     if (nameList < 0) {
         chunk = startChunk(values.size());
         nameList = chunk->nameListOf(names);
@@ -59,8 +63,26 @@ MapAttributes MapFeatureArena::attributes(const MapAttributeNames& names, std::s
     return MapAttributes::borrowing(chunk->add(values, latin1_), nameList);
 }
 
+bool MapFeatureArena::repeatsEnough(const MapAttributeNames& names)
+{
+    // A list that comes back a few times is a run or one of a few in turn, which fills a
+    // chunk; one seen once or twice (a new list for each feature) is not.
+    constexpr std::size_t kTimesForChunk = 4;
+    TurnedAway* rarest = &turnedAway_[0];
+    for (TurnedAway& entry : turnedAway_) {
+        if (entry.times > 0 && entry.names.sharesWith(names))
+            return ++entry.times >= kTimesForChunk;
+        if (entry.times < rarest->times)
+            rarest = &entry;
+    }
+    *rarest = TurnedAway{names, 1};
+    return false;
+}
+
 CompactAttributeChunk* MapFeatureArena::startChunk(std::size_t values)
 {
+    for (TurnedAway& entry : turnedAway_)
+        entry = TurnedAway{};
     constexpr std::size_t kChunkBytes = CompactAttributeChunk::kBytes;
     constexpr std::size_t kLargest = CompactAttributeChunk::largestCapacity();
     constexpr std::size_t kChunksPerSlab = 16;

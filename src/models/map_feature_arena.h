@@ -47,6 +47,10 @@ public:
     // The feature made at `slot`, as a pointer that keeps the arena alive.
     MapFeaturePointer feature(std::size_t slot);
 
+    // How many of the maps made had to keep their values on their own (an allocation each)
+    // instead of in the arena's chunks.
+    std::size_t separateMaps() const { return separateMaps_; }
+
 private:
     explicit MapFeatureArena(std::size_t capacity);
 
@@ -56,6 +60,9 @@ private:
     std::vector<bool> made_;
     // Starts a chunk for `values` values with room for those of the features to come.
     CompactAttributeChunk* startChunk(std::size_t values);
+    // Whether `names`, which the newest chunk has no list for, has come often enough since
+    // that chunk started to be worth a chunk of its own.
+    bool repeatsEnough(const MapAttributeNames& names);
 
     // Attribute values in chunks that never move once made, the newest last. Chunks are cut
     // from slabs of a few, so that their alignment costs little.
@@ -65,6 +72,13 @@ private:
     std::size_t spareCount_ = 0;
     std::size_t spareCapacity_ = 0; // values each of them holds
     std::size_t attributed_ = 0; // maps made with values
+    std::size_t separateMaps_ = 0;
+    // The name lists turned away by the newest chunk, with how often each came.
+    struct TurnedAway {
+        MapAttributeNames names;
+        std::size_t times = 0;
+    };
+    TurnedAway turnedAway_[CompactAttributeChunk::kNameLists + 1];
     SharedTextBlocks texts_;
     // The long Latin-1 texts of the values, which read them there (and not when they end).
     Latin1TextBlocks latin1_;

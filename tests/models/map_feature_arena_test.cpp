@@ -174,3 +174,44 @@ TEST(MapFeatureArena, TextsReadAsJsonStringReadsThemAndKeepThroughTheFeatures)
         EXPECT_EQ(read.isNull(), expected.isNull());
     }
 }
+
+TEST(MapFeatureArena, ALongRunOfNamesAfterManyShortOnesKeepsItsValuesInChunks)
+{
+    // Seven short runs of keys fill the first chunk's name lists; the long run after them must
+    // not leave every later feature with a map of its own. A new list for each feature still
+    // gets maps of their own, rather than a chunk started for each.
+    const auto namesOf = [](std::size_t list) {
+        return MapAttributeNames({QStringLiteral("a%1").arg(list), QStringLiteral("b%1").arg(list)});
+    };
+    struct Case {
+        const char* what;
+        std::function<std::size_t(std::size_t)> listOf;
+        std::size_t mostSeparate;
+        std::size_t leastSeparate;
+    };
+    constexpr std::size_t kFeatures = 5000;
+    const Case cases[] = {
+        {"seven short runs, then one long", [](std::size_t i) { return i < 14 ? i / 2 : 7; }, 8, 0},
+        {"two lists in turn after the short runs", [](std::size_t i) { return i < 14 ? i / 2 : 7 + i % 2; }, 16, 0},
+        {"a new list each", [](std::size_t i) { return i; }, kFeatures, kFeatures - 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<MapAttributeNames> lists;
+        for (std::size_t l = 0; l < kFeatures; ++l)
+            lists.push_back(namesOf(l));
+        const std::shared_ptr<MapFeatureArena> arena = MapFeatureArena::create(kFeatures);
+        for (std::size_t i = 0; i < kFeatures; ++i) {
+            const std::vector<MapAttributeValue> values = {std::int64_t(i), double(i)};
+            arena->emplace(i, std::int64_t(i), MapGeometry::point(0, 0),
+                           arena->attributes(lists[c.listOf(i)], values));
+        }
+        EXPECT_LE(arena->separateMaps(), c.mostSeparate);
+        EXPECT_GE(arena->separateMaps(), c.leastSeparate);
+        for (std::size_t i = 0; i < kFeatures; ++i) {
+            const MapFeaturePointer feature = arena->feature(i);
+            ASSERT_TRUE(feature->attributes().names().sharesWith(lists[c.listOf(i)])) << i;
+            ASSERT_EQ(feature->attributes().value(1), MapAttributeValue(double(i))) << i;
+        }
+    }
+}
