@@ -52,7 +52,7 @@ public:
             const std::lock_guard lock(shared_->mutex);
             if (shared_->stopped)
                 throw std::logic_error("work queued after the queue stopped");
-            shared_->slots.push_back(Slot{std::move(work)});
+            shared_->items.push_back(Slot{std::move(work)});
         }
         startHelpers();
     }
@@ -61,7 +61,7 @@ public:
     std::size_t pending() const
     {
         const std::lock_guard lock(shared_->mutex);
-        return shared_->slots.size();
+        return shared_->items.size();
     }
 
     // The result of the oldest item not taken: done here when no thread has begun it, waited
@@ -71,21 +71,21 @@ public:
     {
         Shared& shared = *shared_;
         std::unique_lock lock(shared.mutex);
-        if (shared.slots.empty())
+        if (shared.items.empty())
             throw std::logic_error("no work queued to take");
         if (shared.stopped)
             throw std::logic_error("work taken after the queue stopped");
-        if (shared.slots.front().state == Slot::Queued) {
+        if (shared.items.front().state == Slot::Queued) {
             ++shared.nextClaim;
-            shared.slots.front().state = Slot::Running;
+            shared.items.front().state = Slot::Running;
             ++shared.running;
             lock.unlock();
-            shared.run(shared.slots.front());
+            shared.run(shared.items.front());
             lock.lock();
         }
-        shared.changed.wait(lock, [&] { return shared.slots.front().state >= Slot::Done; });
-        Slot slot = std::move(shared.slots.front());
-        shared.slots.pop_front();
+        shared.changed.wait(lock, [&] { return shared.items.front().state >= Slot::Done; });
+        Slot slot = std::move(shared.items.front());
+        shared.items.pop_front();
         ++shared.first;
         lock.unlock();
         // The window moved on: threads may take on one more.
@@ -103,7 +103,7 @@ public:
         std::unique_lock lock(shared.mutex);
         shared.stopped = true;
         shared.changed.wait(lock, [&] { return shared.running == 0; });
-        shared.slots.clear();
+        shared.items.clear();
     }
 
 private:
@@ -121,9 +121,9 @@ private:
         // The next item to begin, when a helper may begin it (the lock held).
         Slot* claim()
         {
-            if (stopped || nextClaim >= first + slots.size() || nextClaim >= first + window)
+            if (stopped || nextClaim >= first + items.size() || nextClaim >= first + window)
                 return nullptr;
-            Slot& slot = slots[nextClaim++ - first];
+            Slot& slot = items[nextClaim++ - first];
             slot.state = Slot::Running;
             ++running;
             return &slot;
@@ -167,7 +167,7 @@ private:
         std::condition_variable changed;
         // The items not taken, the oldest first; `first` is the index of the oldest among all
         // items queued.
-        std::deque<Slot> slots;
+        std::deque<Slot> items;
         std::size_t first = 0;
         std::size_t nextClaim = 0;
         std::size_t running = 0;
@@ -183,7 +183,7 @@ private:
             {
                 const std::lock_guard lock(shared_->mutex);
                 Shared& shared = *shared_;
-                const std::size_t end = std::min(shared.first + shared.slots.size(), shared.first + shared.window);
+                const std::size_t end = std::min(shared.first + shared.items.size(), shared.first + shared.window);
                 const std::size_t beginnable = end > shared.nextClaim ? end - shared.nextClaim : 0;
                 if (shared.stopped || shared.helpers >= shared.maxHelpers || beginnable <= shared.helpers)
                     return;
