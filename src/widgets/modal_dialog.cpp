@@ -2,6 +2,7 @@
 
 #include "app/app_theme.h"
 #include "widgets/app_button.h"
+#include "widgets/icon_view.h"
 #include "widgets/snack_bar.h"
 
 #include <QEvent>
@@ -26,6 +27,7 @@ ModalDialog::ModalDialog(QWidget* screen, const QString& title, bool dismissible
     cardLayout_->setContentsMargins(24, 22, 24, 16);
     cardLayout_->setSpacing(14);
     auto* titleRow = new QHBoxLayout();
+    titleRow_ = titleRow;
     titleRow->setSpacing(10);
     titleIcon_ = new QLabel(card_);
     titleIcon_->hide();
@@ -69,6 +71,16 @@ void ModalDialog::setTitleIcon(const QPixmap& icon)
 {
     titleIcon_->setPixmap(icon);
     titleIcon_->setVisible(!icon.isNull());
+}
+
+void ModalDialog::setTitleIcon(Icon icon, IconStyle style)
+{
+    titleIcon_->hide();
+    auto* view = new IconView(icon, 24, card_);
+    view->setObjectName(QStringLiteral("dialogTitleIcon"));
+    view->setIconStyle(style);
+    view->setForegroundRole(text_role::primary);
+    titleRow_->insertWidget(0, view, 0, Qt::AlignVCenter);
 }
 
 void ModalDialog::setMessage(const QString& message)

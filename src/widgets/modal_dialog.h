@@ -2,6 +2,8 @@
 // An in-window modal dialog: a scrim over the whole screen with a card holding a title, a
 // message or other content and a row of buttons. A dismissible dialog closes on Escape and
 // on a click outside the card; a non-dismissible one only through its own buttons.
+#include "widgets/icons.h"
+
 #include <QFont>
 #include <QPixmap>
 #include <QPointer>
@@ -27,6 +29,9 @@ public:
 
     // Shows `icon` in front of the title, 10 away from it.
     void setTitleIcon(const QPixmap& icon);
+    // Shows `icon` in `style` in front of the title, in the theme's primary colour, which
+    // it follows when the theme changes while the dialog is open.
+    void setTitleIcon(Icon icon, IconStyle style);
     // Sets the message text under the title.
     void setMessage(const QString& message);
     // Puts `content` under the title (in place of a message); the dialog takes it over.
@@ -73,6 +78,7 @@ private:
     QWidget* screen_;
     QWidget* card_;
     QVBoxLayout* cardLayout_;
+    QHBoxLayout* titleRow_;
     QLabel* titleIcon_;
     QLabel* title_;
     QLabel* message_;

@@ -4,7 +4,6 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -19,12 +18,12 @@ constexpr int kVerticalOffset = 24;
 
 } // namespace
 
-ToolTipBubble::ToolTipBubble() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint)
+ToolTipBubble::ToolTipBubble(QWidget* area) : QWidget(area)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_ShowWithoutActivating);
+    setObjectName(QStringLiteral("toolTipBubble"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    hide();
 }
 
 void ToolTipBubble::showFor(const QWidget* target, const QString& text, const AppTheme::Tooltip& style)
@@ -34,9 +33,9 @@ void ToolTipBubble::showFor(const QWidget* target, const QString& text, const Ap
     setFont(logicalFont(target, style.textSize));
     resize(sizeHint());
     move(placeFor(target));
+    raise();
     update();
     show();
-    raise();
 }
 
 QSize ToolTipBubble::sizeHint() const
@@ -47,13 +46,11 @@ QSize ToolTipBubble::sizeHint() const
 
 QPoint ToolTipBubble::placeFor(const QWidget* target) const
 {
-    const QPoint centre = target->mapToGlobal(target->rect().center());
+    const QWidget* area = parentWidget();
+    const QPoint centre = target->mapTo(area, target->rect().center());
     QPoint at(centre.x() - width() / 2, centre.y() + kVerticalOffset);
-    const QScreen* screen = target->screen();
-    if (screen == nullptr)
-        return at;
-    const QRect room = screen->availableGeometry();
-    if (at.y() + height() > room.bottom())
+    const QRect room = area->rect();
+    if (at.y() + height() > room.bottom() && centre.y() - kVerticalOffset - height() >= room.top())
         at.setY(centre.y() - kVerticalOffset - height());
     at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - width())));
     return at;

@@ -3,9 +3,13 @@
 #include "app/app_theme.h"
 #include "widgets/tool_tip_bubble.h"
 
+#include "widgets/modal_dialog.h"
+
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace formloom {
 
@@ -15,11 +19,18 @@ ToolTipPresenter::ToolTipPresenter(QWidget* root, OneShotTimer::Factory timers) 
     // Events go to the widget under the pointer, not to its ancestors: only the application
     // sees them all.
     qApp->installEventFilter(this);
+    // The keyboard focus going to another window, or leaving the program, ends a tooltip.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        const QWidget* top = root_->window();
+        if (focused == nullptr || focused != top->windowHandle())
+            dropTip();
+    });
 }
 
 ToolTipPresenter::~ToolTipPresenter()
 {
     qApp->removeEventFilter(this);
+    delete bubble_;
 }
 
 void ToolTipPresenter::setTimerFactory(OneShotTimer::Factory timers)
@@ -32,7 +43,7 @@ void ToolTipPresenter::setTimerFactory(OneShotTimer::Factory timers)
 
 const ToolTipBubble* ToolTipPresenter::shownBubble() const
 {
-    return bubble_ && bubble_->isVisible() ? bubble_.get() : nullptr;
+    return bubble_ && bubble_->isVisible() ? bubble_.data() : nullptr;
 }
 
 QWidget* ToolTipPresenter::tipOwner(QWidget* widget) const
@@ -49,6 +60,16 @@ QWidget* ToolTipPresenter::tipOwner(QWidget* widget) const
 bool ToolTipPresenter::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::ApplicationStateChange) {
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+            dropTip();
+        return false;
+    }
+    if (type == QEvent::Show) {
+        if (opensDialog(qobject_cast<QWidget*>(watched)))
+            dropTip();
+        return false;
+    }
     if (type != QEvent::Enter && type != QEvent::Leave && type != QEvent::ToolTip && type != QEvent::ToolTipChange &&
         type != QEvent::MouseButtonPress && type != QEvent::Wheel && type != QEvent::KeyPress && type != QEvent::Hide &&
         type != QEvent::WindowDeactivate)
@@ -72,19 +93,44 @@ bool ToolTipPresenter::eventFilter(QObject* watched, QEvent* event)
             showTip();
         break;
     case QEvent::Hide:
-        if (target_ && (widget == target_ || widget->isAncestorOf(target_))) {
-            target_ = nullptr;
-            wait_->cancel();
-            hideTip();
-        }
+        if (target_ && (widget == target_ || widget->isAncestorOf(target_)))
+            dropTip();
         break;
     default: // a press, a wheel turn, a key or the window going to the back
-        target_ = nullptr;
-        wait_->cancel();
-        hideTip();
+        dropTip();
         break;
     }
     return false;
+}
+
+bool ToolTipPresenter::opensDialog(const QWidget* widget) const
+{
+    if (widget == nullptr || widget == bubble_)
+        return false;
+    if (widget->isWindow())
+        return widget != root_->window() && (qobject_cast<const QDialog*>(widget) != nullptr || widget->isModal());
+    return qobject_cast<const ModalDialog*>(widget) != nullptr && root_->isAncestorOf(widget);
+}
+
+bool ToolTipPresenter::coveredByDialog(const QWidget* target) const
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal != target->window())
+        return true;
+    const auto dialogs = root_->findChildren<ModalDialog*>();
+    for (const ModalDialog* dialog : dialogs) {
+        if (dialog->isVisible() && dialog != target && !dialog->isAncestorOf(target))
+            return true;
+    }
+    return false;
+}
+
+void ToolTipPresenter::dropTip()
+{
+    target_ = nullptr;
+    if (wait_)
+        wait_->cancel();
+    hideTip();
 }
 
 void ToolTipPresenter::hoverOnto(QWidget* owner)
@@ -105,12 +151,12 @@ void ToolTipPresenter::hoverOnto(QWidget* owner)
 
 void ToolTipPresenter::showTip()
 {
-    if (!target_ || target_->toolTip().isEmpty()) {
+    if (!target_ || target_->toolTip().isEmpty() || coveredByDialog(target_)) {
         hideTip();
         return;
     }
     if (!bubble_)
-        bubble_ = std::make_unique<ToolTipBubble>();
+        bubble_ = new ToolTipBubble(root_);
     const AppTheme::Tooltip& style = AppTheme::shown(target_).tooltip;
     bubble_->showFor(target_, target_->toolTip(), style);
     keep_->start(style.showMs, [this] { hideTip(); });

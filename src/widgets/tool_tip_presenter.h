@@ -3,6 +3,9 @@
 // pointer has rested on a widget with a tooltip for the theme's wait, for the theme's show
 // time. A press, a wheel turn or a key hides it; moving on to another widget with a tooltip
 // while one shows switches to it at once. The toolkit's own tooltips stay out of this root.
+// A tooltip goes away, and none comes up, while the window is not the one in use: when the
+// program or the window loses the focus, and when a dialog opens over it (one of our in-window
+// dialogs, or a dialog window such as a file dialog or a message box).
 #include "core/one_shot_timer.h"
 
 #include <QObject>
@@ -37,11 +40,17 @@ private:
     void hoverOnto(QWidget* owner);
     void showTip();
     void hideTip();
+    // Forgets the widget under the pointer and hides what shows or waits to show.
+    void dropTip();
+    // Whether a dialog now stands between the user and `target`.
+    bool coveredByDialog(const QWidget* target) const;
+    // Whether showing `widget` opens a dialog over the root.
+    bool opensDialog(const QWidget* widget) const;
 
     QWidget* root_;
     std::unique_ptr<OneShotTimer> wait_;
     std::unique_ptr<OneShotTimer> keep_;
-    std::unique_ptr<ToolTipBubble> bubble_;
+    QPointer<ToolTipBubble> bubble_;
     QPointer<QWidget> target_;
 };
 

@@ -478,6 +478,7 @@ void PreviewSection::paintEvent(QPaintEvent*)
 MobileFormPreview::MobileFormPreview(FormloomController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller)
 {
+    setObjectName(QStringLiteral("mobileFormPreview"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kShadow + 1, kShadow + kStatusStripHeight, kShadow + 1, kShadow + 1);
@@ -594,10 +595,12 @@ void MobileFormPreview::paintEvent(QPaintEvent*)
     painter.setClipPath(outline);
     const QRectF strip(card.left(), card.top(), card.width(), kStatusStripHeight);
     painter.fillRect(strip, s.primary);
-    const QColor white(Qt::white);
-    paintIcon(painter, Icon::signal, QRectF(strip.left() + 18, strip.center().y() - 8, 16, 16), white);
-    paintIcon(painter, Icon::battery, QRectF(strip.right() - 34, strip.center().y() - 8, 16, 16), white);
-    paintIcon(painter, Icon::locationFix, QRectF(strip.right() - 58, strip.center().y() - 8, 16, 16), white);
+    // White on the light theme's deep primary; on the dark theme's pale primary the icons
+    // take its dark counterpart, so that they stand out alike.
+    const QColor ink = s.onPrimary;
+    paintIcon(painter, Icon::signal, QRectF(strip.left() + 18, strip.center().y() - 8, 16, 16), ink);
+    paintIcon(painter, Icon::battery, QRectF(strip.right() - 34, strip.center().y() - 8, 16, 16), ink);
+    paintIcon(painter, Icon::locationFix, QRectF(strip.right() - 58, strip.center().y() - 8, 16, 16), ink);
     if (isHeaderTinted())
         painter.fillRect(QRectF(header_->geometry()), withOpacity(s.primaryContainer, 0.45));
     painter.restore();

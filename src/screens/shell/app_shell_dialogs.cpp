@@ -5,6 +5,7 @@
 #include "screens/geometry_type_choice.h"
 #include "widgets/app_button.h"
 #include "widgets/divider.h"
+#include "widgets/icon_view.h"
 #include "widgets/icons.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/outlined_field.h"
@@ -136,9 +137,8 @@ ModalDialog* showSettingsDialog(QWidget* screen, AppThemePreference current,
     constexpr int kCardWidth = 430;
     auto* dialog = new ModalDialog(screen, QStringLiteral("Settings"), true);
     dialog->setCardWidth(kCardWidth);
-    const AppTheme& theme = AppTheme::of(screen);
-    const qreal ratio = screen->devicePixelRatioF();
-    dialog->setTitleIcon(iconPixmap(Icon::settings, 24, theme.scheme.primary, ratio, IconStyle::light));
+    // The dialog changes the theme while it is open: its icons follow the palette.
+    dialog->setTitleIcon(Icon::settings, IconStyle::light);
 
     auto* content = new QWidget();
     auto* layout = new QVBoxLayout(content);
@@ -169,8 +169,9 @@ ModalDialog* showSettingsDialog(QWidget* screen, AppThemePreference current,
     layout->addWidget(ModalDialog::textLabel(QStringLiteral("Application"), content, 14, QFont::Bold));
     auto* row = new QHBoxLayout();
     row->setSpacing(16);
-    auto* icon = new QLabel(content);
-    icon->setPixmap(iconPixmap(Icon::desktop, 24, theme.scheme.onSurfaceVariant, ratio));
+    auto* icon = new IconView(Icon::desktop, 24, content);
+    icon->setObjectName(QStringLiteral("editionIcon"));
+    icon->setForegroundRole(text_role::muted);
     row->addWidget(icon, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);

@@ -21,6 +21,7 @@
 #include <QRadialGradient>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -302,11 +303,12 @@ protected:
         p.scale(scale, scale);
         const double w = body_.width();
         const double h = body_.height();
-        constexpr double pad = 18;
+        const QFont fullDescriptionFont = logicalFont(this, 12);
+        const double pad = textPadding(logicalFont(this, 17.5, QFont::DemiBold), fullDescriptionFont, w);
         paintIcon(p, icon_, QRectF(pad, pad, 40, 40), colors.primary, IconStyle::light);
 
         const QStringList lines = description_.split(QLatin1Char('\n'));
-        const QFont descriptionFont = fittedFont(logicalFont(this, 12), fitDescriptions_, w - 2 * pad);
+        const QFont descriptionFont = fittedFont(fullDescriptionFont, fitDescriptions_, w - 2 * pad);
         const double lineStep = 12 * 1.38;
         const double descriptionTop = h - 16 - lines.size() * lineStep;
         const QFont titleFont = fittedFont(logicalFont(this, 17.5, hover_.isHovered() ? QFont::Bold : QFont::DemiBold),
@@ -328,6 +330,19 @@ protected:
 
 private:
     QRectF bodyInWidget() const { return shownBody().translated(-QPointF(pos())); }
+
+    // The card's inner margin at its `width`: 18, narrowed down to 4 on a narrow card so that
+    // the widest title and description line of all cards keep their sizes and show whole.
+    double textPadding(const QFont& titleFont, const QFont& descriptionFont, double width) const
+    {
+        constexpr double kFullPadding = 18;
+        constexpr double kLeastPadding = 4;
+        double widest = 0;
+        for (const auto& [lines, font] : {std::pair{&fitTitles_, titleFont}, std::pair{&fitDescriptions_, descriptionFont}})
+            for (const QString& line : *lines)
+                widest = std::max(widest, QFontMetricsF(font).horizontalAdvance(line));
+        return std::clamp(std::floor((width - widest - 2) / 2), kLeastPadding, kFullPadding);
+    }
 
     void setHovered(bool hovered)
     {

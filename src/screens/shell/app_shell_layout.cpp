@@ -72,10 +72,19 @@ HomeGeometry homeGeometry(const QSizeF& size)
     return g;
 }
 
-std::array<double, 3> recentColumnWidths(double width, double menuWidth, double spacing)
+std::array<double, 3> recentColumnWidths(double width, double menuWidth, double spacing, double openedWidth)
 {
-    const double share = std::max(width - menuWidth - 3 * spacing, 0.0) / 11.0;
-    return {4 * share, 2 * share, 5 * share};
+    const double room = std::max(width - menuWidth - 3 * spacing, 0.0);
+    const double share = room / 11.0;
+    std::array<double, 3> w = {4 * share, 2 * share, 5 * share};
+    double missing = std::min(openedWidth, room) - w[1];
+    if (missing <= 0)
+        return w;
+    w[1] += missing;
+    const double fromPath = std::min(missing, w[2]);
+    w[2] -= fromPath;
+    w[0] -= missing - fromPath;
+    return w;
 }
 
 } // namespace formloom

@@ -47,7 +47,9 @@ HomeMetrics homeMetrics(const QSizeF& size);
 HomeGeometry homeGeometry(const QSizeF& size);
 
 // The widths of the recent list's three columns (4 : 2 : 5) in `width`, after the menu
-// button's `menuWidth` and the `spacing` between them is taken off.
-std::array<double, 3> recentColumnWidths(double width, double menuWidth, double spacing);
+// button's `menuWidth` and the `spacing` between them is taken off. The middle column gets
+// at least `openedWidth` (the room its texts need), taken from the last column first, then
+// from the first.
+std::array<double, 3> recentColumnWidths(double width, double menuWidth, double spacing, double openedWidth = 0);
 
 } // namespace formloom

@@ -46,10 +46,31 @@ struct Columns {
     double nameLeft, nameWidth, openedLeft, openedWidth, pathLeft, pathWidth, menuLeft;
 };
 
-Columns columnsFor(double width)
+constexpr double kHeadingSize = 11.5;
+constexpr double kOpenedSize = 11.2;
+
+// The room the "Last Opened" column needs in `widget`'s fonts: its heading, or the widest
+// time label there can be (the widest month, digits and half of the day).
+double openedColumnNeed(const QWidget* widget)
 {
-    const std::array<double, 3> w =
-        recentColumnWidths(width - kRowPadding - kRowRightPadding, kMenuWidth, kColumnSpacing);
+    const QFontMetricsF heading(logicalFont(widget, kHeadingSize, QFont::Medium));
+    const QFontMetricsF label(logicalFont(widget, kOpenedSize));
+    double month = 0;
+    for (const char* name : {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"})
+        month = std::max(month, label.horizontalAdvance(QLatin1String(name)));
+    double digit = 0;
+    for (char d = '0'; d <= '9'; ++d)
+        digit = std::max(digit, label.horizontalAdvance(QLatin1Char(d)));
+    const double half = std::max(label.horizontalAdvance(QStringLiteral("AM")), label.horizontalAdvance(QStringLiteral("PM")));
+    // "Mmm dd, yyyy  hh:mm PM": ten digits and the separators between them.
+    const double widestLabel = month + 10 * digit + label.horizontalAdvance(QStringLiteral(" ,   : ")) + half;
+    return std::ceil(std::max(heading.horizontalAdvance(QStringLiteral("Last Opened")), widestLabel)) + 2;
+}
+
+Columns columnsFor(double width, const QWidget* widget)
+{
+    const std::array<double, 3> w = recentColumnWidths(width - kRowPadding - kRowRightPadding, kMenuWidth,
+                                                       kColumnSpacing, openedColumnNeed(widget));
     Columns c{};
     c.nameLeft = kRowPadding;
     c.nameWidth = w[0];
@@ -129,7 +150,7 @@ public:
              {QStringLiteral("Name"), QStringLiteral("Last Opened"), QStringLiteral("Location")}) {
             auto* heading = new ElidedLabel(text, this);
             heading->setObjectName(QStringLiteral("columnHeading"));
-            heading->setFont(logicalFont(heading, 11.5, QFont::Medium));
+            heading->setFont(logicalFont(heading, kHeadingSize, QFont::Medium));
             heading->setForegroundRole(text_role::muted);
             headings_.push_back(heading);
         }
@@ -138,7 +159,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override
     {
-        const Columns c = columnsFor(width());
+        const Columns c = columnsFor(width(), this);
         const std::pair<double, double> spans[] = {
             {c.nameLeft, c.nameWidth}, {c.openedLeft, c.openedWidth}, {c.pathLeft, c.pathWidth}};
         for (size_t i = 0; i < headings_.size(); ++i)
@@ -212,13 +233,13 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override
     {
-        const Columns c = columnsFor(width());
+        const Columns c = columnsFor(width(), this);
         menuButton_->move(static_cast<int>(c.menuLeft), (height() - menuButton_->height()) / 2);
     }
     void paintEvent(QPaintEvent*) override
     {
         const ColorScheme& colors = AppTheme::shown(this).scheme;
-        const Columns c = columnsFor(width());
+        const Columns c = columnsFor(width(), this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (hover().value() > 0) {
@@ -244,7 +265,7 @@ protected:
                    QFontMetricsF(nameFont).elidedText(name_, Qt::ElideRight, nameWidth / scale));
         p.restore();
 
-        const QFont small = logicalFont(this, 11.2);
+        const QFont small = logicalFont(this, kOpenedSize);
         const QFontMetricsF metrics(small);
         p.setFont(small);
         p.setPen(colors.onSurfaceVariant);

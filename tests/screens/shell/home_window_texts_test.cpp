@@ -1,0 +1,94 @@
+// The home view's texts show whole at the main window's smallest size and at its starting
+// size: the action cards' descriptions, the recent list's column headings and the time a
+// template was last opened.
+#include "app/lumecarta_one_formloom_app.h"
+#include "platform/settings/settings_store.h"
+#include "screens/app_shell_screen.h"
+#include "services/template_library_service.h"
+#include "support/ink_extent.h"
+#include "support/window_input.h"
+#include "widgets/desktop_services.h"
+#include "widgets/elided_label.h"
+#include "widgets/fonts.h"
+
+#include <QDir>
+#include <QFontMetricsF>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+using namespace formloom;
+
+namespace {
+
+// How wide the drawing in `area` of `widget` is.
+int inkWidthIn(QWidget* widget, const QRect& area)
+{
+    return test::inkWidth(widget->grab(area).toImage());
+}
+
+} // namespace
+
+TEST(HomeWindowTexts, ShowWholeFromTheSmallestWindowUp)
+{
+    const QString opened = QStringLiteral("Dec 17, 2025  10:07 AM");
+    for (const QSize size : {QSize(960, 600), QSize(1440, 900)}) {
+        SCOPED_TRACE(size.width());
+        auto store = std::make_shared<platform::InMemorySettingsStore>();
+        store->setString(QStringLiteral("app_theme_preference"), QStringLiteral("light"));
+        store->setStringList(TemplateLibraryService::settingsKey(),
+                             {RecentTemplateEntry{QStringLiteral("C:\\Users\\ana\\Documents\\Surveys 2025\\Road "
+                                                                 "Inventory of the Northern District.kvf"),
+                                                  QStringLiteral("Road Inventory"),
+                                                  *DateTime::parse(QStringLiteral("2025-12-17T10:07:00.000"))}
+                                  .toJsonText()});
+        LumecartaOneFormloomApp app(false, std::nullopt, store, nullptr, nullptr,
+                                    std::make_shared<ScriptedDesktopServices>());
+        test::showAsWindow(&app, size);
+        auto* shell = dynamic_cast<AppShellScreen*>(app.home());
+        ASSERT_TRUE(test::waitFor([shell] { return !shell->isLoadingRecent(); }, 2000));
+        test::settleEvents();
+        QDir().mkpath(QStringLiteral(FORMLOOM_TEST_OUTPUT));
+        app.grab().save(QStringLiteral(FORMLOOM_TEST_OUTPUT "/home_texts_%1.png").arg(size.width()));
+
+        // Each card's first description line, drawn at its own size in its band above the
+        // card's bottom: as wide as the whole line, so nothing of it was cut.
+        const QFontMetricsF description(logicalFont(&app, 12));
+        for (const auto& [card, line] : {std::pair{"card:New Template", "Create a new template"},
+                                         std::pair{"card:Open Template", "Open an existing"},
+                                         std::pair{"card:Map Viewer", "Open the Map Viewer"}}) {
+            SCOPED_TRACE(card);
+            QWidget* widget = app.findChild<QWidget*>(QString::fromLatin1(card));
+            ASSERT_NE(widget, nullptr);
+            // The card's body lies in the middle of its widget, which leaves room round it to
+            // grow into; the band stays clear of the body's border.
+            const int growth = static_cast<int>(std::ceil(0.0175 * std::max(widget->width(), widget->height()))) + 1;
+            const double lineStep = 12 * 1.38;
+            const double bodyBottom = widget->height() - growth;
+            const QRect band(growth + 3, static_cast<int>(std::ceil(bodyBottom - 16 - 2 * lineStep)),
+                             widget->width() - 2 * growth - 6, static_cast<int>(lineStep) - 1);
+            EXPECT_GE(inkWidthIn(widget, band), description.horizontalAdvance(QString::fromLatin1(line)) - 3);
+        }
+
+        // The column headings are whole.
+        const auto headings = app.findChildren<ElidedLabel*>(QStringLiteral("columnHeading"));
+        ASSERT_EQ(headings.size(), 3);
+        for (const ElidedLabel* heading : headings)
+            EXPECT_EQ(heading->shownText(), heading->text());
+
+        // The time under "Last Opened" is drawn whole; the long path gives way.
+        const ElidedLabel* openedHeading = nullptr;
+        for (const ElidedLabel* heading : headings)
+            if (heading->text() == QLatin1String("Last Opened"))
+                openedHeading = heading;
+        ASSERT_NE(openedHeading, nullptr);
+        QWidget* row = app.findChild<QWidget*>(QStringLiteral("recentRow"));
+        ASSERT_NE(row, nullptr);
+        const int left = openedHeading->mapTo(&app, QPoint(0, 0)).x() - row->mapTo(&app, QPoint(0, 0)).x();
+        const QRect column(left, 0, openedHeading->width() + 4, row->height());
+        EXPECT_GE(inkWidthIn(row, column), QFontMetricsF(logicalFont(row, 11.2)).horizontalAdvance(opened) - 3);
+    }
+}
