@@ -951,6 +951,19 @@ struct KvxFeatureStream::State {
         return false;
     }
 
+    // Drops the text after the last entry gathered while the scan stands between entries: it
+    // holds white space and a comma at most, which nothing reads again.
+    void dropGap()
+    {
+        if (phase != Phase::BeforeEntry && phase != Phase::AfterComma && phase != Phase::AfterEntry)
+            return;
+        const std::size_t keep = run.entries.empty() ? 0 : run.entries.back().end;
+        if (run.text.size() >= keep + ZipReader::kPieceSize) {
+            run.text.resize(keep);
+            scanned = keep;
+        }
+    }
+
     // Whether the text held now fits in the budget: once, and once more for the parser's
     // copy of the texts of the entry not yet complete, which may be one long text.
     bool heldTextFits()
@@ -1354,7 +1367,10 @@ bool KvxFeatureStream::add(std::string_view piece)
         s.run.text.append(piece);
         break;
     }
-    if (!s.scanEntries() || !s.heldTextFits())
+    if (!s.scanEntries())
+        return false;
+    s.dropGap();
+    if (!s.heldTextFits())
         return false;
     while (s.run.text.size() >= s.runText && !s.run.entries.empty())
         s.dispatch(state_);
