@@ -9,7 +9,10 @@
 #include "models/map_layer_id.h"
 #include "services/display_simplification.h"
 #include "services/kvx/kvx_feature_reader.h"
+#include "services/kvx/kvx_memory_budget.h"
 #include "services/kvx/zip_archive.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <atomic>
@@ -96,11 +99,11 @@ QByteArray readMemberAgain(ZipReader& zip, std::uint64_t index)
 // the system as it is read) on all cores.
 KvxFeatureReader readDataFile(QByteArray bytes, ZipReader& zip, std::uint64_t member, const QString& name,
                               std::optional<double> tolerance, const ProgressRange& progress,
-                              platform::Executor& executor)
+                              platform::Executor& executor, KvxMemoryBudget& budget)
 {
     const auto reload = [&zip, member] { return readMemberAgain(zip, member); };
     try {
-        return KvxFeatureReader(std::move(bytes), reload, tolerance, progress, executor);
+        return KvxFeatureReader(std::move(bytes), reload, tolerance, progress, executor, &budget);
     } catch (const JsonParseError& error) {
         failRead(QStringLiteral("%1 is unreadable. %2").arg(name, error.message()));
     }
@@ -220,6 +223,44 @@ QStringList fieldNames(const rapidjson::Value& entry)
     return fields;
 }
 
+// The memory a package's budget gives out, in the words of the refusal.
+QString memoryText(std::uint64_t bytes)
+{
+    constexpr double kMegabyte = 1024.0 * 1024.0;
+    if (bytes >= (std::uint64_t(1) << 30))
+        return QStringLiteral("%1 GB").arg(double(bytes) / (kMegabyte * 1024.0), 0, 'f', 1);
+    return QStringLiteral("%1 MB").arg(std::max<std::uint64_t>(1, (bytes + (1 << 20) - 1) >> 20));
+}
+
+// The failure of a read that its budget stopped, naming the package's file.
+KvxFormatError tooLargeToOpen(const QString& sourcePath, const KvxBudgetExceeded& refusal)
+{
+    const QString part = refusal.part() == KvxBudgetExceeded::Part::File       ? QStringLiteral("its file")
+                         : refusal.part() == KvxBudgetExceeded::Part::Manifest ? QStringLiteral("its manifest")
+                                                                                : QStringLiteral("its layer data");
+    return KvxFormatError(QStringLiteral("The package \u201C%1\u201D is too large to open: %2 needs %3%4 of memory.")
+                              .arg(QFileInfo(sourcePath).fileName(), part,
+                                   refusal.atLeast() ? QStringLiteral("more than ") : QString(),
+                                   memoryText(refusal.needed())));
+}
+
+// Throws KvxBudgetExceeded unless the package file at `path` fits in `budget` as it is read whole.
+void checkFileFits(const QString& path, const KvxMemoryBudget& budget)
+{
+    budget.check(static_cast<std::uint64_t>(std::max<qint64>(0, QFileInfo(path).size())),
+                 KvxBudgetExceeded::Part::File);
+}
+
+// Reads a member whole, held against `budget` from its stated size for as long as `hold` lives.
+QByteArray readMemberWithin(ZipReader& zip, std::uint64_t index, KvxMemoryBudget& budget,
+                            std::optional<KvxBudgetHold>& hold, const ProgressRange& progress = {},
+                            bool again = false)
+{
+    budget.check(zip.statedSize(index), KvxBudgetExceeded::Part::LayerData);
+    hold.emplace(&budget, zip.statedSize(index));
+    return again ? readMemberAgain(zip, index) : readMember(zip, index, progress);
+}
+
 // Whether a data file's text is a JSON object, judged by its first character; for layers
 // whose features are not wanted (a text that is not JSON fails the full read anyway).
 bool looksLikeObject(const QByteArray& text)
@@ -235,11 +276,14 @@ bool looksLikeObject(const QByteArray& text)
 // accepted layers) and checks no more of the others than whether they are accepted.
 // With `reload`, which reads the package's bytes again from its file, the reader gives back
 // the deflated bytes of a layer as it inflates them.
-std::vector<MapLayerSource> decode(QByteArray bytes, const QString& sourcePath, KvxGeometry geometry,
-                                   std::optional<std::size_t> onlyLayer, const ProgressRange& progress,
-                                   platform::Executor& executor, std::function<QByteArray()> reload = {})
+std::vector<MapLayerSource> decodeWithin(QByteArray bytes, const QString& sourcePath, KvxGeometry geometry,
+                                         std::optional<std::size_t> onlyLayer, const ProgressRange& progress,
+                                         platform::Executor& executor, std::function<QByteArray()> reload,
+                                         KvxMemoryBudget& budget)
 {
     progress.throwIfCanceled();
+    // The package's bytes are held while it is read.
+    budget.take(static_cast<std::uint64_t>(bytes.size()), KvxBudgetExceeded::Part::File);
     std::optional<ZipReader> zip;
     try {
         const std::uint64_t limit = inflateLimitFor(static_cast<std::size_t>(bytes.size()));
@@ -250,6 +294,11 @@ std::vector<MapLayerSource> decode(QByteArray bytes, const QString& sourcePath, 
     const std::optional<std::uint64_t> manifestIndex = zip->find(kManifestName);
     if (!manifestIndex)
         throw KvxFormatError(QStringLiteral("Invalid .kvx package: manifest.json is missing."));
+    // The manifest is read as a document, which is held to the end: refused from its stated
+    // size before it is inflated when that does not fit.
+    const std::uint64_t manifestCost = KvxMemoryBudget::kDocumentBytesPerByte * zip->statedSize(*manifestIndex);
+    budget.check(manifestCost, KvxBudgetExceeded::Part::Manifest);
+    budget.take(manifestCost, KvxBudgetExceeded::Part::Manifest);
     const rapidjson::Document manifest = parseMember(readMember(*zip, *manifestIndex), QStringLiteral("manifest.json"));
     const rapidjson::Value* signature = jsonMember(manifest, "signature");
     if (!manifest.IsObject() || signature == nullptr || !signature->IsString() ||
@@ -277,8 +326,9 @@ std::vector<MapLayerSource> decode(QByteArray bytes, const QString& sourcePath, 
         if (!member)
             continue;
         const bool wanted = !onlyLayer || *onlyLayer == accepted;
+        std::optional<KvxBudgetHold> heldText;
         if (!wanted) {
-            if (looksLikeObject(readMember(*zip, *member, share.part(0.0, 0.2))) &&
+            if (looksLikeObject(readMemberWithin(*zip, *member, budget, heldText, share.part(0.0, 0.2))) &&
                 extentNumbers(jsonMember(entry, "extent")).size() == 4)
                 ++accepted;
             continue;
@@ -293,18 +343,21 @@ std::vector<MapLayerSource> decode(QByteArray bytes, const QString& sourcePath, 
         // that way is read whole, which gives its features or its failure.
         std::optional<KvxFeatureReader> streamed;
         bool inflated = false;
+        // What the member inflates to is held at once in the worst case (white space, a text).
+        budget.check(zip->statedSize(*member), KvxBudgetExceeded::Part::LayerData);
         {
-            KvxFeatureStream stream(tolerance, zip->statedSize(*member), executor);
+            KvxFeatureStream stream(tolerance, zip->statedSize(*member), executor, &budget);
             inflated = zip->readInPieces(
                 *member, [&stream](std::string_view piece) { return stream.add(piece); }, share.part(0.0, 0.9));
+            stream.throwIfRefused();
             if (inflated)
                 streamed = stream.finish();
         }
-        KvxFeatureReader data = streamed
-                                    ? std::move(*streamed)
-                                    : readDataFile(inflated ? readMemberAgain(*zip, *member)
-                                                            : readMember(*zip, *member, share.part(0.0, 0.2)),
-                                                   *zip, *member, *dataPath, tolerance, share.part(0.2, 1.0), executor);
+        KvxFeatureReader data =
+            streamed ? std::move(*streamed)
+                     : readDataFile(readMemberWithin(*zip, *member, budget, heldText, share.part(0.0, 0.2), inflated),
+                                    *zip, *member, *dataPath, tolerance, share.part(0.2, 1.0), executor, budget);
+        heldText.reset();
         if (!data.isObject())
             continue;
         if (data.hasBadId())
@@ -336,6 +389,36 @@ std::vector<MapLayerSource> decode(QByteArray bytes, const QString& sourcePath, 
     }
     progress.report(1.0);
     return layers;
+}
+
+// Decodes the package within a budget of `memoryBudget` bytes; a read that would pass it
+// fails as too large to open.
+std::vector<MapLayerSource> decode(QByteArray bytes, const QString& sourcePath, KvxGeometry geometry,
+                                   std::optional<std::size_t> onlyLayer, const ProgressRange& progress,
+                                   platform::Executor& executor, std::uint64_t memoryBudget,
+                                   std::function<QByteArray()> reload = {})
+{
+    KvxMemoryBudget budget(memoryBudget);
+    try {
+        return decodeWithin(std::move(bytes), sourcePath, geometry, onlyLayer, progress, executor, std::move(reload),
+                            budget);
+    } catch (const KvxBudgetExceeded& refusal) {
+        throw tooLargeToOpen(sourcePath, refusal);
+    }
+}
+
+// Reads the package file at `path` whole and decodes it within the budget.
+std::vector<MapLayerSource> decodeFile(const QString& path, KvxGeometry geometry, std::optional<std::size_t> onlyLayer,
+                                       const ProgressRange& progress, platform::Executor& executor,
+                                       std::uint64_t memoryBudget)
+{
+    try {
+        checkFileFits(path, KvxMemoryBudget(memoryBudget));
+    } catch (const KvxBudgetExceeded& refusal) {
+        throw tooLargeToOpen(path, refusal);
+    }
+    return decode(readWholeFileSideBySide(path, executor), path, geometry, onlyLayer, progress, executor, memoryBudget,
+                  [path, &executor] { return readWholeFileSideBySide(path, executor); });
 }
 
 } // namespace
@@ -510,24 +593,23 @@ QFuture<QString> KvxPackageService::exportPackage(std::vector<MapLayerSource> la
 
 std::vector<MapLayerSource> KvxPackageService::decodePackage(QByteArray bytes, const QString& sourcePath,
                                                              KvxGeometry geometry, ProgressRange progress,
-                                                             platform::Executor& executor)
+                                                             platform::Executor& executor, std::uint64_t memoryBudget)
 {
-    return decode(std::move(bytes), sourcePath, geometry, std::nullopt, progress, executor);
+    return decode(std::move(bytes), sourcePath, geometry, std::nullopt, progress, executor, memoryBudget);
 }
 
 std::vector<MapLayerSource> KvxPackageService::readPackage(const QString& path, KvxGeometry geometry,
-                                                           ProgressRange progress, platform::Executor& executor) const
+                                                           ProgressRange progress, platform::Executor& executor,
+                                                           std::uint64_t memoryBudget) const
 {
-    return decode(readWholeFileSideBySide(path, executor), path, geometry, std::nullopt, progress, executor,
-                  [path, &executor] { return readWholeFileSideBySide(path, executor); });
+    return decodeFile(path, geometry, std::nullopt, progress, executor, memoryBudget);
 }
 
 MapLayerSource KvxPackageService::readLayer(const QString& path, std::size_t layerIndex, ProgressRange progress,
-                                            platform::Executor& executor) const
+                                            platform::Executor& executor, std::uint64_t memoryBudget) const
 {
     std::vector<MapLayerSource> layers =
-        decode(readWholeFileSideBySide(path, executor), path, KvxGeometry::Full, layerIndex, progress, executor,
-               [path, &executor] { return readWholeFileSideBySide(path, executor); });
+        decodeFile(path, KvxGeometry::Full, layerIndex, progress, executor, memoryBudget);
     if (layers.empty())
         throw KvxFormatError(QStringLiteral("The .kvx package no longer holds layer %1.").arg(layerIndex + 1));
     return std::move(layers.front());

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -79,21 +80,28 @@ public:
                                             std::shared_ptr<Feedback> feedback = {},
                                             platform::Executor& executor = platform::ThreadPool::processPool()) const;
 
-    // Reads the package at `path` on the calling thread. Throws FileReadError and
-    // KvxFormatError.
+    // What a read may take of memory: the package held, its texts while they are read, the
+    // layers made. A package that needs more is refused before it takes it.
+    static constexpr std::uint64_t kMemoryBudget = std::uint64_t(2) << 30;
+
+    // Reads the package at `path` on the calling thread, within `memoryBudget` bytes. Throws
+    // FileReadError and KvxFormatError (also for a package too large to open in the budget).
     std::vector<MapLayerSource> readPackage(const QString& path, KvxGeometry geometry = KvxGeometry::DisplaySimplified,
                                             ProgressRange progress = {},
-                                            platform::Executor& executor = platform::ThreadPool::processPool()) const;
+                                            platform::Executor& executor = platform::ThreadPool::processPool(),
+                                            std::uint64_t memoryBudget = kMemoryBudget) const;
 
     // Reads one layer, as readPackage would give it at `layerIndex`, in full, without
     // decoding the features of the others. Throws KvxFormatError when there is no such layer.
     MapLayerSource readLayer(const QString& path, std::size_t layerIndex, ProgressRange progress = {},
-                             platform::Executor& executor = platform::ThreadPool::processPool()) const;
+                             platform::Executor& executor = platform::ThreadPool::processPool(),
+                             std::uint64_t memoryBudget = kMemoryBudget) const;
 
     // Reads package bytes; `sourcePath` becomes every layer's source path.
     static std::vector<MapLayerSource>
     decodePackage(QByteArray bytes, const QString& sourcePath, KvxGeometry geometry, ProgressRange progress = {},
-                  platform::Executor& executor = platform::ThreadPool::processPool());
+                  platform::Executor& executor = platform::ThreadPool::processPool(),
+                  std::uint64_t memoryBudget = kMemoryBudget);
 
     // The destination path with ".kvx" appended unless it already ends so (in any case).
     static QString packagePath(const QString& path);

@@ -576,3 +576,106 @@ TEST(KvxPackageReader, KeepsTextsAndNegativeZeroAsStored)
             << half;
     }
 }
+
+namespace {
+
+// One point feature with a text attribute.
+std::string pointFeature(std::size_t id, const std::string& text = "a")
+{
+    return R"({"id":)" + std::to_string(id) + R"(,"geometry":{"type":"Point","coordinates":[)" +
+           std::to_string(id % 977) + ",2.5]}," + R"("attributes":{"t":")" + text + R"("}})";
+}
+
+// A data file of `count` point features, `space` bytes of white space standing before the
+// object's first key, between the first two features or after the list.
+enum class SpaceAt { Nowhere, BeforeKey, BetweenFeatures, AfterList };
+std::string pointsData(std::size_t count, SpaceAt at = SpaceAt::Nowhere, std::size_t space = 0)
+{
+    const std::string blank(space, ' ');
+    std::string data = "{" + (at == SpaceAt::BeforeKey ? blank : "") + R"("features":[)";
+    for (std::size_t i = 1; i <= count; ++i) {
+        if (i > 1)
+            data += i == 2 && at == SpaceAt::BetweenFeatures ? "," + blank : ",";
+        data += pointFeature(i);
+    }
+    return data + "]" + (at == SpaceAt::AfterList ? blank : "") + "}";
+}
+
+QByteArray pointsPackage(const std::string& data, const std::string& name = "P")
+{
+    return archive({{"a.json", data},
+                    {"manifest.json", manifestWith(R"([{"name":")" + name + R"(","dataPath":"a.json",)"
+                                                   R"("extent":[0,0,1,1]}])")}});
+}
+
+std::vector<std::string> featureTexts(const std::vector<MapLayerSource>& layers)
+{
+    std::vector<std::string> texts;
+    for (const MapLayerSource& layer : layers) {
+        texts.push_back(layer.name.toStdString());
+        for (const MapFeaturePointer& feature : layer.features) {
+            JsonWriter out;
+            feature->toJson(out);
+            texts.emplace_back(out.text());
+        }
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST(KvxPackageReader, RefusesAPackageThatNeedsMoreMemoryThanItsBudget)
+{
+    constexpr std::uint64_t kBudget = std::uint64_t(8) << 20;
+    const std::size_t kLong = std::size_t(20) << 20;
+    const auto decodeWithin = [&](const QByteArray& package) {
+        return KvxPackageService::decodePackage(package, QStringLiteral("/maps/p.kvx"), KvxGeometry::Full, {},
+                                                platform::ThreadPool::processPool(), kBudget);
+    };
+    const std::string tooLarge = "The package \u201Cp.kvx\u201D is too large to open: ";
+    const struct {
+        const char* shape;
+        QByteArray package;
+        std::string message; // the start of the refusal
+    } refused[] = {
+        {"a longer text than the data", pointsPackage("{\"features\":[" + pointFeature(1, std::string(kLong, 'x')) + "]}"),
+         tooLarge + "its layer data needs 21 MB of memory."},
+        {"one long text", pointsPackage("{\"features\":[" + pointFeature(1, std::string(6 << 20, 'x')) + "]}"),
+         tooLarge + "its layer data needs more than "},
+        {"many features", pointsPackage(pointsData(60'000)), tooLarge + "its layer data needs more than "},
+        {"a long manifest text", pointsPackage(pointsData(1), std::string(kLong, 'n')),
+         tooLarge + "its manifest needs 241 MB of memory."},
+        {"white space between features", pointsPackage(pointsData(2, SpaceAt::BetweenFeatures, kLong)),
+         tooLarge + "its layer data needs 21 MB of memory."},
+        {"white space after the list", pointsPackage(pointsData(2, SpaceAt::AfterList, kLong)),
+         tooLarge + "its layer data needs 21 MB of memory."},
+    };
+    for (const auto& c : refused) {
+        std::string message = "no failure";
+        try {
+            decodeWithin(c.package);
+        } catch (const KvxFormatError& error) {
+            message = error.message().toStdString();
+        }
+        EXPECT_EQ(message.substr(0, c.message.size()), c.message) << c.shape;
+    }
+
+    // Under the budget a package opens as it does without one; white space costs no more
+    // than its bytes wherever it stands.
+    const std::size_t kSpace = std::size_t(6) << 20;
+    const struct {
+        const char* shape;
+        QByteArray package;
+    } opened[] = {
+        {"a long text", pointsPackage("{\"features\":[" + pointFeature(1, std::string(1 << 20, 'x')) + "]}")},
+        {"some features", pointsPackage(pointsData(10'000))},
+        {"white space before the key", pointsPackage(pointsData(3, SpaceAt::BeforeKey, kSpace))},
+        {"white space between features", pointsPackage(pointsData(3, SpaceAt::BetweenFeatures, kSpace))},
+        {"white space after the list", pointsPackage(pointsData(3, SpaceAt::AfterList, kSpace))},
+    };
+    for (const auto& c : opened) {
+        std::vector<MapLayerSource> layers;
+        EXPECT_NO_THROW(layers = decodeWithin(c.package)) << c.shape;
+        EXPECT_EQ(featureTexts(layers), featureTexts(decode(c.package))) << c.shape;
+    }
+}

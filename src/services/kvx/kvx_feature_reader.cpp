@@ -8,6 +8,7 @@
 #include "platform/threads/thread_name.h"
 #include "services/display_simplification.h"
 #include "services/kvx/feature_list_scan.h"
+#include "services/kvx/kvx_memory_budget.h"
 #include "services/kvx/zip_archive.h"
 
 #include <algorithm>
@@ -39,6 +40,8 @@ struct ParsedFeature {
     std::optional<std::int64_t> id;
     std::optional<MapGeometry> geometry;
     MapAttributes attributes;
+    // The bytes of the texts made for it alone (shared ones not counted).
+    std::uint64_t textBytes = 0;
 };
 
 // A JSON number as an integer, a fraction truncated, out-of-range values clamped.
@@ -477,6 +480,11 @@ private:
     // one copy of it (equal texts, so nothing else can tell).
     QString sharedText(std::string_view text)
     {
+        // A long text is hardly repeated: it is made once, with no copy kept for the lookup.
+        if (text.size() > kLongestSharedText) {
+            out_->textBytes += KvxMemoryBudget::kTextBytesPerByte * text.size();
+            return arena_ != nullptr ? arena_->text(text) : jsonString(text);
+        }
         const std::size_t column = keys_.size() - 1;
         if (column >= textsByColumn_.size())
             textsByColumn_.resize(column + 1);
@@ -485,6 +493,7 @@ private:
         if (const auto found = texts.find(lookup_); found != texts.end())
             return found->second;
         QString value = arena_ != nullptr ? arena_->text(text) : jsonString(text);
+        out_->textBytes += KvxMemoryBudget::kTextBytesPerByte * text.size();
         if (texts.size() < kSharedTextsPerColumn)
             texts.emplace(lookup_, value);
         return value;
@@ -541,6 +550,7 @@ private:
     std::vector<std::string> lastKeys_;
     // Texts met in each column by its place among the keys, a few per column at most.
     static constexpr std::size_t kSharedTextsPerColumn = 64;
+    static constexpr std::size_t kLongestSharedText = 256;
     std::vector<std::unordered_map<std::string, QString>> textsByColumn_;
     std::string lookup_;
     MapAttributeNames lastNames_;
@@ -549,13 +559,17 @@ private:
 // Reads the entries of one range; false when the text of one is malformed.
 class RangeReader {
 public:
-    RangeReader(std::optional<double> tolerance, MapFeatureArena* arena) : tolerance_(tolerance)
+    RangeReader(std::optional<double> tolerance, MapFeatureArena* arena, KvxMemoryBudget* budget = nullptr)
+        : tolerance_(tolerance), budget_(budget)
     {
         handler_.setArena(arena);
     }
 
     bool read(std::string_view text, ParsedFeature& out)
     {
+        // A long entry is held, with the parser's copy of its texts, while it is read.
+        const KvxBudgetHold held(text.size() >= kLongEntry ? budget_ : nullptr,
+                                 KvxMemoryBudget::kReadBytesPerByte * text.size());
         handler_.begin(&out);
         // Before an entry of a list a byte order mark is no JSON.
         const rapidjson::ParseResult result = readJsonText(reader_, text, handler_, ByteOrderMark::Refused);
@@ -575,6 +589,10 @@ public:
 private:
     bool readFromDocument(std::string_view text, ParsedFeature& out)
     {
+        const KvxBudgetHold held(text.size() >= kLongEntry ? budget_ : nullptr,
+                                 KvxMemoryBudget::kDocumentBytesPerByte * text.size());
+        // Its texts take at most as many characters as the entry has bytes.
+        out.textBytes = KvxMemoryBudget::kTextBytesPerByte * text.size();
         try {
             const rapidjson::Document feature =
                 parseJson(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
@@ -592,7 +610,12 @@ private:
             out.geometry = simplifyGeometryForViewer(std::move(*out.geometry), *tolerance_);
     }
 
+    // Entries of this many bytes are held against the budget while they are read; shorter
+    // ones are bounded by the runs of text read at once.
+    static constexpr std::size_t kLongEntry = std::size_t(1) << 20;
+
     std::optional<double> tolerance_;
+    KvxMemoryBudget* budget_;
     FeatureHandler handler_;
     rapidjson::Reader reader_;
     AttributeNamePool names_;
@@ -624,6 +647,20 @@ struct RangeResult {
     std::size_t accepted = 0;
     bool badId = false;
     std::vector<std::size_t> unnumbered;
+    // The budget the features are taken from, and what they cost that is not taken yet.
+    KvxMemoryBudget* budget = nullptr;
+    std::uint64_t untaken = 0;
+
+    // Takes what the features filed cost from the budget, at the least every kTakeBytes.
+    void take(std::uint64_t bytes, std::uint64_t atLeast = kTakeBytes)
+    {
+        untaken += bytes;
+        if (budget != nullptr && untaken >= atLeast) {
+            budget->take(untaken);
+            untaken = 0;
+        }
+    }
+    static constexpr std::uint64_t kTakeBytes = std::uint64_t(1) << 20;
 
     // Files one entry's feature.
     void settle(ParsedFeature& parsed)
@@ -634,6 +671,9 @@ struct RangeResult {
             badId = true;
             return;
         }
+        const std::size_t positions = parsed.geometry->positionCount();
+        take(KvxMemoryBudget::kFeatureBytes + parsed.textBytes +
+             (positions > 1 ? KvxMemoryBudget::kPositionBytes * positions : 0));
         const std::size_t slot = accepted++;
         if (!parsed.id)
             unnumbered.push_back(slot);
@@ -687,23 +727,51 @@ bool collectFeatures(std::vector<RangeResult>& results, std::vector<MapFeaturePo
 } // namespace
 
 KvxFeatureReader::KvxFeatureReader(QByteArrayView text, std::optional<double> simplifyTolerance,
-                                   const ProgressRange& progress, platform::Executor& executor)
+                                   const ProgressRange& progress, platform::Executor& executor,
+                                   KvxMemoryBudget* budget)
 {
-    read(text, nullptr, {}, simplifyTolerance, progress, executor);
+    read(text, nullptr, {}, simplifyTolerance, progress, executor, budget);
 }
 
 KvxFeatureReader::KvxFeatureReader(QByteArray text, const std::function<QByteArray()>& reload,
                                    std::optional<double> simplifyTolerance, const ProgressRange& progress,
-                                   platform::Executor& executor)
+                                   platform::Executor& executor, KvxMemoryBudget* budget)
 {
     // Only a buffer of this reader's own may have its pages given back.
     char* own = text.isDetached() ? text.data() : nullptr;
-    read(text, own, reload, simplifyTolerance, progress, executor);
+    read(text, own, reload, simplifyTolerance, progress, executor, budget);
 }
+
+namespace {
+
+// Appends `text` without the white space between its tokens (a JSON text reads the same).
+void appendWithoutSpace(std::string& out, std::string_view text)
+{
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString)
+            stepInJsonString(c, inString, escaped);
+        else if (isJsonSpace(c))
+            continue;
+        else if (c == '"')
+            inString = true;
+        out.push_back(c);
+    }
+}
+
+// Throws KvxBudgetExceeded unless a document of `text` fits in `budget` (when there is one).
+void checkDocumentFits(const KvxMemoryBudget* budget, std::size_t text)
+{
+    if (budget != nullptr)
+        budget->check(KvxMemoryBudget::kDocumentBytesPerByte * text, KvxBudgetExceeded::Part::LayerData);
+}
+
+} // namespace
 
 void KvxFeatureReader::read(QByteArrayView text, char* releasable, const std::function<QByteArray()>& reload,
                             std::optional<double> simplifyTolerance, const ProgressRange& progress,
-                            platform::Executor& executor)
+                            platform::Executor& executor, KvxMemoryBudget* budget)
 {
     progress.throwIfCanceled();
     const std::string_view whole(text.data(), static_cast<std::size_t>(text.size()));
@@ -712,10 +780,18 @@ void KvxFeatureReader::read(QByteArrayView text, char* releasable, const std::fu
     bool read = false;
     bool released = false;
     if (locateJsonListInParallel(whole, "features", layout, executor) || locateJsonList(whole, "features", layout)) {
-        // The object without its list is small: it is read as a document.
+        // Each entry makes a feature at the most, and its place is held while they are made.
+        if (budget != nullptr) {
+            budget->check(layout.entries.size() * (KvxMemoryBudget::kFeatureBytes + sizeof(JsonListLayout::Entry)),
+                          KvxBudgetExceeded::Part::LayerData);
+        }
+        // The object without its list is small once its white space is dropped: it is read
+        // as a document.
         std::string rest;
-        rest.reserve(whole.size() - (layout.close - layout.open) + 2);
-        rest.append(whole.substr(0, layout.open)).append("[]").append(whole.substr(layout.close + 1));
+        appendWithoutSpace(rest, whole.substr(0, layout.open));
+        rest.append("[]");
+        appendWithoutSpace(rest, whole.substr(layout.close + 1));
+        checkDocumentFits(budget, rest.size());
         std::optional<rapidjson::Document> object;
         try {
             object.emplace(parseJson(QByteArrayView(rest.data(), static_cast<qsizetype>(rest.size()))));
@@ -734,7 +810,8 @@ void KvxFeatureReader::read(QByteArrayView text, char* releasable, const std::fu
                     progress.checkpoint(done++, ranges);
                     RangeResult& result = results[range];
                     result.arena = MapFeatureArena::create(starts[range + 1] - starts[range]);
-                    RangeReader reader(simplifyTolerance, result.arena.get());
+                    result.budget = budget;
+                    RangeReader reader(simplifyTolerance, result.arena.get(), budget);
                     for (std::size_t i = starts[range]; i < starts[range + 1] && !malformed; ++i) {
                         const JsonListLayout::Entry& entry = layout.entries[i];
                         ParsedFeature parsed;
@@ -744,6 +821,7 @@ void KvxFeatureReader::read(QByteArrayView text, char* releasable, const std::fu
                         }
                         result.settle(parsed);
                     }
+                    result.take(0, 1);
                     // The features of the range hold all they need of its text.
                     releaseText(releasable, layout.entries[starts[range]].begin,
                                 layout.entries[starts[range + 1] - 1].end);
@@ -763,6 +841,7 @@ void KvxFeatureReader::read(QByteArrayView text, char* releasable, const std::fu
         progress.throwIfCanceled();
         results.clear();
         QByteArray again;
+        checkDocumentFits(budget, static_cast<std::size_t>(text.size()));
         if (released && reload) {
             again = reload();
             text = again;
@@ -777,6 +856,7 @@ void KvxFeatureReader::read(QByteArrayView text, char* releasable, const std::fu
             AttributeNamePool names;
             RangeResult& result = results.emplace_back();
             result.arena = MapFeatureArena::create(list->Size());
+            result.budget = budget;
             for (rapidjson::SizeType i = 0; i < list->Size(); ++i) {
                 ParsedFeature parsed;
                 featureFromValue((*list)[i], names, parsed);
@@ -784,6 +864,7 @@ void KvxFeatureReader::read(QByteArrayView text, char* releasable, const std::fu
                     parsed.geometry = simplifyGeometryForViewer(std::move(*parsed.geometry), *simplifyTolerance);
                 result.settle(parsed);
             }
+            result.take(0, 1);
         }
     }
     isObject_ = true;
@@ -822,13 +903,15 @@ std::size_t runTextFor(std::size_t expectedText)
 struct KvxFeatureStream::State {
     enum class Phase { Start, BeforeEntry, AfterComma, InEntry, AfterEntry, After, Failed };
 
-    State(std::optional<double> tolerance, platform::Executor& executor, std::size_t runText)
-        : tolerance(tolerance), executor(executor), runText(runText)
+    State(std::optional<double> tolerance, platform::Executor& executor, std::size_t runText,
+          KvxMemoryBudget* budget)
+        : tolerance(tolerance), executor(executor), runText(runText), budget(budget)
     {}
 
     const std::optional<double> tolerance;
     platform::Executor& executor;
     const std::size_t runText;
+    KvxMemoryBudget* const budget;
 
     // The caller's side: where the scan of the list stands.
     Phase phase = Phase::Start;
@@ -853,6 +936,49 @@ struct KvxFeatureStream::State {
     std::vector<std::string> spareTexts;
     std::atomic<bool> malformed{false};
     std::exception_ptr failure;
+    // The budget's refusal that stopped the stream.
+    std::optional<KvxBudgetExceeded> refused;
+
+    // Stops the stream for good on a refusal of the budget.
+    bool refuse(const KvxBudgetExceeded& refusal)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (!refused)
+                refused = refusal;
+        }
+        malformed = true;
+        return false;
+    }
+
+    // Drops the text after the last entry gathered while the scan stands between entries: it
+    // holds white space and a comma at most, which nothing reads again.
+    void dropGap()
+    {
+        if (phase != Phase::BeforeEntry && phase != Phase::AfterComma && phase != Phase::AfterEntry)
+            return;
+        const std::size_t keep = run.entries.empty() ? 0 : run.entries.back().end;
+        if (run.text.size() >= keep + ZipReader::kPieceSize) {
+            run.text.resize(keep);
+            scanned = keep;
+        }
+    }
+
+    // Whether the text held now fits in the budget: once, and once more for the parser's
+    // copy of the texts of the entry not yet complete, which may be one long text.
+    bool heldTextFits()
+    {
+        if (budget == nullptr)
+            return true;
+        const std::size_t entry = phase == Phase::InEntry ? run.text.size() - entryBegin : 0;
+        try {
+            budget->check(run.text.size() + (KvxMemoryBudget::kReadBytesPerByte - 1) * entry,
+                          KvxBudgetExceeded::Part::LayerData, true);
+        } catch (const KvxBudgetExceeded& refusal) {
+            return refuse(refusal);
+        }
+        return true;
+    }
 
     bool fail()
     {
@@ -866,7 +992,8 @@ struct KvxFeatureStream::State {
         try {
             RangeResult& result = *entries.result;
             result.arena = MapFeatureArena::create(entries.entries.size());
-            RangeReader reader(tolerance, result.arena.get());
+            result.budget = budget;
+            RangeReader reader(tolerance, result.arena.get(), budget);
             const std::string_view text(entries.text);
             for (const JsonListLayout::Entry& entry : entries.entries) {
                 if (malformed)
@@ -878,6 +1005,9 @@ struct KvxFeatureStream::State {
                 }
                 result.settle(parsed);
             }
+            result.take(0, 1);
+        } catch (const KvxBudgetExceeded& refusal) {
+            refuse(refusal);
         } catch (...) {
             std::lock_guard lock(mutex);
             if (!failure)
@@ -1196,8 +1326,8 @@ struct KvxFeatureStream::State {
 };
 
 KvxFeatureStream::KvxFeatureStream(std::optional<double> simplifyTolerance, std::size_t expectedText,
-                                   platform::Executor& executor)
-    : state_(std::make_shared<State>(simplifyTolerance, executor, runTextFor(expectedText)))
+                                   platform::Executor& executor, KvxMemoryBudget* budget)
+    : state_(std::make_shared<State>(simplifyTolerance, executor, runTextFor(expectedText), budget))
 {
     state_->run.text.reserve(state_->runText + ZipReader::kPieceSize);
 }
@@ -1239,9 +1369,21 @@ bool KvxFeatureStream::add(std::string_view piece)
     }
     if (!s.scanEntries())
         return false;
+    s.dropGap();
+    if (!s.heldTextFits())
+        return false;
     while (s.run.text.size() >= s.runText && !s.run.entries.empty())
         s.dispatch(state_);
     return true;
+}
+
+void KvxFeatureStream::throwIfRefused()
+{
+    State& s = *state_;
+    s.drain();
+    std::lock_guard lock(s.mutex);
+    if (s.refused)
+        throw *s.refused;
 }
 
 std::optional<KvxFeatureReader> KvxFeatureStream::finish()

@@ -22,20 +22,25 @@
 
 namespace formloom {
 
+class KvxMemoryBudget;
+
 class KvxFeatureReader {
 public:
     // Reads `text`; with `simplifyTolerance`, each geometry is simplified for display with
     // it. Throws JsonParseError as parseJson would for the whole text, and
-    // OperationCancelledError once `progress` is cancelled.
+    // OperationCancelledError once `progress` is cancelled. With `budget`, the features and
+    // the documents read are taken from it, and KvxBudgetExceeded is thrown once it runs out.
     KvxFeatureReader(QByteArrayView text, std::optional<double> simplifyTolerance, const ProgressRange& progress = {},
-                     platform::Executor& executor = platform::ThreadPool::processPool());
+                     platform::Executor& executor = platform::ThreadPool::processPool(),
+                     KvxMemoryBudget* budget = nullptr);
     // The same for a text handed over, whose pages are given back to the system range by
     // range as soon as its features are made, so that the text and the features do not take
     // their full memory at once. Malformed text is then read again whole from the copy that
     // `reload` gives, for the failure of parseJson.
     KvxFeatureReader(QByteArray text, const std::function<QByteArray()>& reload,
                      std::optional<double> simplifyTolerance, const ProgressRange& progress = {},
-                     platform::Executor& executor = platform::ThreadPool::processPool());
+                     platform::Executor& executor = platform::ThreadPool::processPool(),
+                     KvxMemoryBudget* budget = nullptr);
 
     // Whether the text is a JSON object (otherwise there are no features).
     bool isObject() const { return isObject_; }
@@ -54,7 +59,8 @@ private:
     // Reads `text`; the whole pages of its features' ranges are given back once read when
     // `releasable` (its writable bytes) is set.
     void read(QByteArrayView text, char* releasable, const std::function<QByteArray()>& reload,
-              std::optional<double> simplifyTolerance, const ProgressRange& progress, platform::Executor& executor);
+              std::optional<double> simplifyTolerance, const ProgressRange& progress, platform::Executor& executor,
+              KvxMemoryBudget* budget);
 
     bool isObject_ = false;
     bool badId_ = false;
@@ -71,9 +77,12 @@ private:
 // does give is what KvxFeatureReader gives for the whole text.
 class KvxFeatureStream {
 public:
-    // `expectedText` is the size the whole text is said to have, which sizes the runs.
+    // `expectedText` is the size the whole text is said to have, which sizes the runs. With
+    // `budget`, the text held and the features made are taken from it; once it runs out the
+    // stream takes no more, and throwIfRefused says so.
     KvxFeatureStream(std::optional<double> simplifyTolerance, std::size_t expectedText,
-                     platform::Executor& executor = platform::ThreadPool::processPool());
+                     platform::Executor& executor = platform::ThreadPool::processPool(),
+                     KvxMemoryBudget* budget = nullptr);
     // Waits for the runs still being read.
     ~KvxFeatureStream();
     KvxFeatureStream(const KvxFeatureStream&) = delete;
@@ -83,6 +92,8 @@ public:
     bool add(std::string_view piece);
     // After the last piece: the features of the whole text, or nothing when it is to be read whole.
     std::optional<KvxFeatureReader> finish();
+    // Throws the KvxBudgetExceeded that stopped the stream, if one did.
+    void throwIfRefused();
 
 private:
     struct State;
