@@ -190,7 +190,8 @@ struct ShellFixture {
         QWidget* current = stack->currentWidget();
         if (current->findChild<QWidget*>(QStringLiteral("recentSpinner")))
             return QStringLiteral("spinner");
-        if (current->objectName() == QLatin1String("emptyLibrary"))
+        if (current->objectName() == QLatin1String("emptyLibrary") ||
+            current->findChild<QWidget*>(QStringLiteral("emptyLibrary")))
             return QStringLiteral("empty");
         return QStringLiteral("rows");
     }

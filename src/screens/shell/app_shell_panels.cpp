@@ -314,6 +314,44 @@ AppButton* homeButton(const QString& text, Icon icon, AppButton::Style style, QW
     return button;
 }
 
+// Hides the empty library's folder while the panel's body is too low for all of it, so that
+// the title, the advice and the two commands stay in view; they scroll only when the body
+// is lower still.
+constexpr int kEmptyLibrarySpacing = 10;
+
+class EmptyLibraryFit : public QObject {
+public:
+    EmptyLibraryFit(QScrollArea* scroll, QWidget* folder, int folderStep)
+        : QObject(scroll), scroll_(scroll), folder_(folder), folderStep_(folderStep)
+    {
+        scroll->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        QWidget* page = scroll_->widget();
+        const QSize room = scroll_->viewport()->size();
+        if (page == nullptr || page->layout() == nullptr)
+            return;
+        const int shown = page->layout()->totalHeightForWidth(room.width());
+        const int withFolder = folder_->isVisibleTo(page) ? shown : shown + folderStep_;
+        folder_->setVisible(withFolder <= room.height());
+    }
+
+    QScrollArea* scroll_;
+    QWidget* folder_;
+    const int folderStep_;
+};
+
 // What the panel shows with no entries: a folder, a word of advice and two commands.
 QWidget* buildEmptyLibrary(HomeCommands& commands, QWidget* parent)
 {
@@ -326,8 +364,9 @@ QWidget* buildEmptyLibrary(HomeCommands& commands, QWidget* parent)
     column->setMaximumWidth(430);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    layout->setSpacing(kEmptyLibrarySpacing);
     auto* folder = new IconView(Icon::folder, 64, column);
+    folder->setObjectName(QStringLiteral("emptyFolder"));
     folder->setIconStyle(IconStyle::light);
     folder->setForegroundRole(text_role::primary);
     layout->addWidget(folder, 0, Qt::AlignHCenter);
@@ -349,7 +388,13 @@ QWidget* buildEmptyLibrary(HomeCommands& commands, QWidget* parent)
     buttons->addWidget(open);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    outer->addWidget(column, 0, Qt::AlignHCenter);
+    // Centred between stretches rather than by alignment, so that the height the column is
+    // given is the one its wrapped text needs at the column's own width.
+    auto* centred = new QHBoxLayout();
+    centred->addStretch(1);
+    centred->addWidget(column, 100);
+    centred->addStretch(1);
+    outer->addLayout(centred);
     outer->addStretch(1);
     return page;
 }
@@ -490,8 +535,14 @@ RecentPanel::RecentPanel(HomeCommands& commands, QWidget* parent) : PanelFrame(F
     list_->setAutoFillBackground(false);
     body_->addWidget(scroll);
 
-    empty_ = buildEmptyLibrary(commands_, body_);
-    body_->addWidget(empty_);
+    // The empty library scrolls when the panel is lower than it, as the rows do.
+    auto* emptyScroll = transparentScrollArea(body_);
+    empty_ = buildEmptyLibrary(commands_, emptyScroll);
+    emptyScroll->setWidget(empty_);
+    empty_->setAutoFillBackground(false);
+    auto* folder = empty_->findChild<QWidget*>(QStringLiteral("emptyFolder"));
+    new EmptyLibraryFit(emptyScroll, folder, folder->height() + kEmptyLibrarySpacing);
+    body_->addWidget(emptyScroll);
     layout->addWidget(body_, 1);
     body_->setCurrentIndex(0);
 }

@@ -92,3 +92,53 @@ TEST(HomeWindowTexts, ShowWholeFromTheSmallestWindowUp)
         EXPECT_GE(inkWidthIn(row, column), QFontMetricsF(logicalFont(row, 11.2)).horizontalAdvance(opened) - 3);
     }
 }
+
+TEST(HomeWindowTexts, TheEmptyLibraryFitsItsPanelFromTheSmallestWindowUp)
+{
+    for (const QSize size : {QSize(960, 600), QSize(1440, 900)}) {
+        for (const char* theme : {"light", "dark"}) {
+            SCOPED_TRACE(std::to_string(size.width()) + " " + theme);
+            auto store = std::make_shared<platform::InMemorySettingsStore>();
+            store->setString(QStringLiteral("app_theme_preference"), QString::fromLatin1(theme));
+            LumecartaOneFormloomApp app(false, std::nullopt, store, nullptr, nullptr,
+                                        std::make_shared<ScriptedDesktopServices>());
+            test::showAsWindow(&app, size);
+            auto* shell = dynamic_cast<AppShellScreen*>(app.home());
+            ASSERT_TRUE(test::waitFor([shell] { return !shell->isLoadingRecent(); }, 2000));
+            test::settleEvents();
+            QDir().mkpath(QStringLiteral(FORMLOOM_TEST_OUTPUT));
+            app.grab().save(QStringLiteral(FORMLOOM_TEST_OUTPUT "/home_empty_%1_%2.png").arg(size.width()).arg(theme));
+
+            // The folder, the title, the advice and the buttons lie one under another, none
+            // over the next, and the title and advice are as tall as their text needs; when
+            // the panel is lower than they are, they scroll.
+            QWidget* empty = app.findChild<QWidget*>(QStringLiteral("emptyLibrary"));
+            ASSERT_NE(empty, nullptr);
+            ASSERT_TRUE(empty->isVisible());
+            QList<QWidget*> parts;
+            for (QWidget* part : empty->findChildren<QWidget*>())
+                if (part->isVisible() && part->parentWidget() != empty && part->parentWidget()->parentWidget() == empty)
+                    parts.append(part);
+            ASSERT_GE(parts.size(), 4);
+            // Title, advice and both commands are in view; the folder only where there is room.
+            const QRect inView(empty->mapFrom(empty->parentWidget(), QPoint(0, 0)), empty->parentWidget()->size());
+            for (const char* text : {"No templates found", "New Template", "Open"}) {
+                QWidget* widget = test::findIn(empty, QString::fromLatin1(text));
+                ASSERT_NE(widget, nullptr) << text;
+                EXPECT_TRUE(inView.contains(QRect(widget->mapTo(empty, QPoint(0, 0)), widget->size()))) << text;
+            }
+            QWidget* folder = empty->findChild<QWidget*>(QStringLiteral("emptyFolder"));
+            ASSERT_NE(folder, nullptr);
+            EXPECT_EQ(folder->isVisible(), size.height() > 600);
+            for (QWidget* a : parts) {
+                EXPECT_GE(a->height(), a->minimumSizeHint().height()) << a->metaObject()->className();
+                for (QWidget* b : parts)
+                    if (a != b)
+                        EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                            << a->metaObject()->className() << " over " << b->metaObject()->className() << " "
+                            << a->geometry().y() << "+" << a->height() << " " << b->geometry().y() << "+"
+                            << b->height();
+            }
+        }
+    }
+}
