@@ -30,6 +30,23 @@ int inkWidthIn(QWidget* widget, const QRect& area)
     return test::inkWidth(widget->grab(area).toImage());
 }
 
+// The main window on its home view at `size`, with the settings of `store`, once its recent
+// list has loaded, grabbed to `grabName` in the test output.
+std::unique_ptr<LumecartaOneFormloomApp> homeWindow(std::shared_ptr<platform::InMemorySettingsStore> store,
+                                                    QSize size, const QString& grabName)
+{
+    auto app = std::make_unique<LumecartaOneFormloomApp>(false, std::nullopt, std::move(store), nullptr, nullptr,
+                                                         std::make_shared<ScriptedDesktopServices>());
+    test::showAsWindow(app.get(), size);
+    auto* shell = dynamic_cast<AppShellScreen*>(app->home());
+    if (shell == nullptr || !test::waitFor([shell] { return !shell->isLoadingRecent(); }, 2000))
+        return nullptr;
+    test::settleEvents();
+    QDir().mkpath(QStringLiteral(FORMLOOM_TEST_OUTPUT));
+    app->grab().save(QStringLiteral(FORMLOOM_TEST_OUTPUT "/") + grabName);
+    return app;
+}
+
 } // namespace
 
 TEST(HomeWindowTexts, ShowWholeFromTheSmallestWindowUp)
@@ -45,14 +62,9 @@ TEST(HomeWindowTexts, ShowWholeFromTheSmallestWindowUp)
                                                   QStringLiteral("Road Inventory"),
                                                   *DateTime::parse(QStringLiteral("2025-12-17T10:07:00.000"))}
                                   .toJsonText()});
-        LumecartaOneFormloomApp app(false, std::nullopt, store, nullptr, nullptr,
-                                    std::make_shared<ScriptedDesktopServices>());
-        test::showAsWindow(&app, size);
-        auto* shell = dynamic_cast<AppShellScreen*>(app.home());
-        ASSERT_TRUE(test::waitFor([shell] { return !shell->isLoadingRecent(); }, 2000));
-        test::settleEvents();
-        QDir().mkpath(QStringLiteral(FORMLOOM_TEST_OUTPUT));
-        app.grab().save(QStringLiteral(FORMLOOM_TEST_OUTPUT "/home_texts_%1.png").arg(size.width()));
+        const auto window = homeWindow(store, size, QStringLiteral("home_texts_%1.png").arg(size.width()));
+        ASSERT_NE(window, nullptr);
+        LumecartaOneFormloomApp& app = *window;
 
         // Each card's first description line, drawn at its own size in its band above the
         // card's bottom: as wide as the whole line, so nothing of it was cut.
@@ -100,14 +112,10 @@ TEST(HomeWindowTexts, TheEmptyLibraryFitsItsPanelFromTheSmallestWindowUp)
             SCOPED_TRACE(std::to_string(size.width()) + " " + theme);
             auto store = std::make_shared<platform::InMemorySettingsStore>();
             store->setString(QStringLiteral("app_theme_preference"), QString::fromLatin1(theme));
-            LumecartaOneFormloomApp app(false, std::nullopt, store, nullptr, nullptr,
-                                        std::make_shared<ScriptedDesktopServices>());
-            test::showAsWindow(&app, size);
-            auto* shell = dynamic_cast<AppShellScreen*>(app.home());
-            ASSERT_TRUE(test::waitFor([shell] { return !shell->isLoadingRecent(); }, 2000));
-            test::settleEvents();
-            QDir().mkpath(QStringLiteral(FORMLOOM_TEST_OUTPUT));
-            app.grab().save(QStringLiteral(FORMLOOM_TEST_OUTPUT "/home_empty_%1_%2.png").arg(size.width()).arg(theme));
+            const auto window =
+                homeWindow(store, size, QStringLiteral("home_empty_%1_%2.png").arg(size.width()).arg(theme));
+            ASSERT_NE(window, nullptr);
+            LumecartaOneFormloomApp& app = *window;
 
             // The folder, the title, the advice and the buttons lie one under another, none
             // over the next, and the title and advice are as tall as their text needs; when
