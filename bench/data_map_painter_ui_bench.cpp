@@ -5,9 +5,9 @@
 // line 1,000 pixels long at zoom 1 drawn at the highest zoom; and the settled frame drawn
 // in strips on every core and in one pass. Runs offscreen with an application of its own.
 #include "core/parallel_for.h"
-#include "screens/data_viewer/data_map_painter.h"
-#include "screens/data_viewer/map_vector_pass.h"
-#include "screens/data_viewer/painter_map_canvas.h"
+#include "screens/data_viewer/map/data_map_painter.h"
+#include "screens/data_viewer/map/map_vector_pass.h"
+#include "screens/data_viewer/map/painter_map_canvas.h"
 
 #include "million_vertex_layer.h"
 

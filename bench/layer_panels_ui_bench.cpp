@@ -5,8 +5,8 @@
 // native texture then computes. Runs offscreen with a QApplication of its own.
 #include "controllers/attribute_table_model.h"
 #include "controllers/native_map_texture_state.h"
-#include "screens/data_viewer/attribute_table.h"
-#include "screens/data_viewer/layer_properties_dialog.h"
+#include "screens/data_viewer/panels/attribute_table.h"
+#include "screens/data_viewer/panels/layer_properties_dialog.h"
 
 #include "support/map_geometry_support.h"
 

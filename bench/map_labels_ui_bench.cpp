@@ -9,8 +9,8 @@
 // application of its own.
 #include "map_view/data_map_transform.h"
 #include "map_view/layer_view_caches.h"
-#include "screens/data_viewer/data_map_label_pass.h"
-#include "screens/data_viewer/painter_map_canvas.h"
+#include "screens/data_viewer/map/data_map_label_pass.h"
+#include "screens/data_viewer/map/painter_map_canvas.h"
 
 #include "million_vertex_layer.h"
 

@@ -4,7 +4,7 @@
 // move and the repaint it causes), with no basemap (the texture of a recording native
 // renderer under the labels) and over a basemap (tiles under the full painter). The UI
 // thread's CPU time is counted; waiting for the animation's ticks costs none.
-#include "screens/data_viewer/data_map_preview.h"
+#include "screens/data_viewer/map/data_map_preview.h"
 
 #include "native_map/native_map_plugin.h"
 #include "platform/engine/engine.h"

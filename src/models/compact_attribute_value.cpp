@@ -1,5 +1,7 @@
 #include "models/compact_attribute_value.h"
 
+#include "models/shared_string_storage.h"
+
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -102,11 +104,8 @@ CompactAttributeValue& CompactAttributeValue::operator=(CompactAttributeValue&& 
 
 void CompactAttributeValue::release() noexcept
 {
-    if (kind() == Kind::SharedText) {
-        // Through a string that adopts the share, which frees the storage when it is the last.
-        QString adopted(
-            QString::DataPointer(static_cast<QTypedArrayData<char16_t>*>(load<QArrayData*>(0)), nullptr, 0));
-    }
+    if (kind() == Kind::SharedText)
+        releaseStringStorage(load<QArrayData*>(0));
     setKind(Kind::Null);
 }
 
@@ -126,12 +125,10 @@ MapAttributeValue CompactAttributeValue::value() const
         return QString::fromLatin1(load<const char*>(0), qsizetype(load<std::uint32_t>(kLengthAt)));
     case Kind::SharedText: {
         auto* const storage = load<QArrayData*>(0);
-        storage->ref();
         const std::size_t offset = std::size_t(bytes_[kOffsetAt]) | std::size_t(bytes_[kOffsetAt + 1]) << 8 |
                                    std::size_t(bytes_[kOffsetAt + 2]) << 16;
         auto* const characters = reinterpret_cast<char16_t*>(reinterpret_cast<char*>(storage) + offset);
-        return QString(QString::DataPointer(static_cast<QTypedArrayData<char16_t>*>(storage), characters,
-                                            qsizetype(load<std::uint32_t>(kLengthAt))));
+        return stringSharingStorage(storage, characters, qsizetype(load<std::uint32_t>(kLengthAt)));
     }
     case Kind::RawText:
         return QString(QString::DataPointer(nullptr, const_cast<char16_t*>(load<const char16_t*>(0)),

@@ -89,38 +89,9 @@ MapAttributeNames::MapAttributeNames(std::vector<QString> names)
             seen.insert(name);
         }
     }
-    shared_ = new Shared;
-    shared_->names = std::move(names);
-}
-
-MapAttributeNames::MapAttributeNames(const MapAttributeNames& other) noexcept : shared_(other.shared_)
-{
-    if (shared_ != nullptr)
-        shared_->holders.fetch_add(1, std::memory_order_relaxed);
-}
-
-MapAttributeNames& MapAttributeNames::operator=(const MapAttributeNames& other) noexcept
-{
-    MapAttributeNames copy(other);
-    std::swap(shared_, copy.shared_);
-    return *this;
-}
-
-MapAttributeNames& MapAttributeNames::operator=(MapAttributeNames&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        shared_ = std::exchange(other.shared_, nullptr);
-    }
-    return *this;
-}
-
-void MapAttributeNames::release() noexcept
-{
-    // The last holder frees the list once every other holder's use of it is seen.
-    if (shared_ != nullptr && shared_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete shared_;
-    shared_ = nullptr;
+    auto* const shared = new Shared;
+    shared->names = std::move(names);
+    shared_.reset(shared);
 }
 
 std::ptrdiff_t MapAttributeNames::indexOf(QStringView name) const

@@ -5,12 +5,12 @@
 // features of a layer), so a feature holds only its values.
 #include "core/json_writer.h"
 
+#include <QExplicitlySharedDataPointer>
 #include <QString>
 #include <QStringView>
 
 #include <rapidjson/document.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -35,11 +35,6 @@ public:
     MapAttributeNames() = default;
     // Throws std::invalid_argument when a name repeats.
     explicit MapAttributeNames(std::vector<QString> names);
-    MapAttributeNames(const MapAttributeNames& other) noexcept;
-    MapAttributeNames& operator=(const MapAttributeNames& other) noexcept;
-    MapAttributeNames(MapAttributeNames&& other) noexcept : shared_(std::exchange(other.shared_, nullptr)) {}
-    MapAttributeNames& operator=(MapAttributeNames&& other) noexcept;
-    ~MapAttributeNames() { release(); }
 
     std::size_t size() const { return shared_ ? shared_->names.size() : 0; }
     const QString& operator[](std::size_t index) const { return shared_->names[index]; }
@@ -50,14 +45,12 @@ public:
 
 private:
     // The list with its count of holders: one pointer per holder, as every feature holds one.
-    struct Shared {
-        std::atomic<std::size_t> holders{1};
+    // Never changed once made, so copies share it and none ever detaches.
+    struct Shared : QSharedData {
         std::vector<QString> names;
     };
 
-    void release() noexcept;
-
-    Shared* shared_ = nullptr;
+    QExplicitlySharedDataPointer<const Shared> shared_;
 };
 
 // Hands consecutive JSON objects with the same keys one shared name list. One per reader;

@@ -1,6 +1,7 @@
 #include "models/shared_text_blocks.h"
 
 #include "core/json_reader.h"
+#include "models/shared_string_storage.h"
 
 #include <QStringDecoder>
 
@@ -48,9 +49,7 @@ QString SharedTextBlocks::fromUtf8(std::string_view text)
     next_ += used;
     free_ -= used;
     stored_ += used;
-    QString::DataPointer& block = blocks_.back().data_ptr();
-    block.d_ptr()->ref();
-    return QString(QString::DataPointer(block.d_ptr(), begin, qsizetype(end - begin)));
+    return stringSharingStorage(blocks_.back().data_ptr().d_ptr(), begin, qsizetype(end - begin));
 }
 
 } // namespace formloom

@@ -2,14 +2,14 @@
 
 #include "controllers/data_viewer_layout.h"
 #include "controllers/layer_order.h"
-#include "screens/data_viewer/attribute_table.h"
 #include "screens/data_viewer/compact_map_button.h"
 #include "screens/data_viewer/data_viewer_colors.h"
 #include "screens/data_viewer/data_viewer_footer.h"
 #include "screens/data_viewer/data_viewer_rail.h"
 #include "screens/data_viewer/data_viewer_top_bar.h"
-#include "screens/data_viewer/layer_panel.h"
 #include "screens/data_viewer/panel_resize_handle.h"
+#include "screens/data_viewer/panels/attribute_table.h"
+#include "screens/data_viewer/panels/layer_panel.h"
 #include "widgets/desktop_services.h"
 #include "widgets/snack_bar.h"
 

@@ -12,7 +12,7 @@
 #include "core/one_shot_timer.h"
 #include "map_view/feature_hit.h"
 #include "models/map_compiler_models.h"
-#include "screens/data_viewer/data_map_preview.h"
+#include "screens/data_viewer/map/data_map_preview.h"
 
 #include <QPointF>
 #include <QString>

@@ -1,7 +1,7 @@
 // The Data Viewer's floating menus and drop-down lists, driven through the window: a click
 // on an entry chooses it, Escape closes only the menu or list, and presses on them stay
 // with them.
-#include "screens/data_viewer/layer_properties_dialog.h"
+#include "screens/data_viewer/panels/layer_properties_dialog.h"
 #include "screens/data_viewer/viewer_window_support.h"
 #include "support/floating_menu_checks.h"
 #include "widgets/value_drop_down.h"
