@@ -40,8 +40,8 @@ public:
           executor_(executor)
     {
     }
-    // Stops: the items not begun are dropped, and those being done are waited for.
-    ~WorkAhead() { stop(); }
+    // The items not begun are dropped, and those being done are waited for.
+    ~WorkAhead() { cancel(); }
     WorkAhead(const WorkAhead&) = delete;
     WorkAhead& operator=(const WorkAhead&) = delete;
 
@@ -50,8 +50,6 @@ public:
     {
         {
             const std::lock_guard lock(shared_->mutex);
-            if (shared_->stopped)
-                throw std::logic_error("work queued after the queue stopped");
             shared_->items.push_back(Slot{std::move(work)});
         }
         startHelpers();
@@ -73,8 +71,6 @@ public:
         std::unique_lock lock(shared.mutex);
         if (shared.items.empty())
             throw std::logic_error("no work queued to take");
-        if (shared.stopped)
-            throw std::logic_error("work taken after the queue stopped");
         if (shared.items.front().state == Slot::Queued) {
             ++shared.nextClaim;
             shared.items.front().state = Slot::Running;
@@ -95,15 +91,18 @@ public:
         return std::move(*slot.result);
     }
 
-    // Begins no more items, drops those not begun and waits for those being done. The queue
-    // takes no work after it.
-    void stop()
+    // Drops the items not begun and waits for those being done; items queued after it are
+    // done as before.
+    void cancel()
     {
         Shared& shared = *shared_;
         std::unique_lock lock(shared.mutex);
-        shared.stopped = true;
+        shared.canceling = true;
         shared.changed.wait(lock, [&] { return shared.running == 0; });
+        shared.first += shared.items.size();
+        shared.nextClaim = shared.first;
         shared.items.clear();
+        shared.canceling = false;
     }
 
 private:
@@ -121,7 +120,7 @@ private:
         // The next item to begin, when a helper may begin it (the lock held).
         Slot* claim()
         {
-            if (stopped || nextClaim >= first + items.size() || nextClaim >= first + window)
+            if (canceling || nextClaim >= first + items.size() || nextClaim >= first + window)
                 return nullptr;
             Slot& slot = items[nextClaim++ - first];
             slot.state = Slot::Running;
@@ -172,7 +171,7 @@ private:
         std::size_t nextClaim = 0;
         std::size_t running = 0;
         std::size_t helpers = 0;
-        bool stopped = false;
+        bool canceling = false;
     };
 
     // Asks for threads while there are more items that may be begun than threads at them.
@@ -185,7 +184,7 @@ private:
                 Shared& shared = *shared_;
                 const std::size_t end = std::min(shared.first + shared.items.size(), shared.first + shared.window);
                 const std::size_t beginnable = end > shared.nextClaim ? end - shared.nextClaim : 0;
-                if (shared.stopped || shared.helpers >= shared.maxHelpers || beginnable <= shared.helpers)
+                if (shared.canceling || shared.helpers >= shared.maxHelpers || beginnable <= shared.helpers)
                     return;
                 ++shared.helpers;
             }

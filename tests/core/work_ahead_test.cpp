@@ -115,11 +115,11 @@ TEST(WorkAhead, AFailureComesBackAtItsTurnAndTheItemsAfterItStillRun)
     EXPECT_EQ(ahead.pending(), 2u);
 }
 
-TEST(WorkAhead, StoppingOrLeavingEarlyDropsWhatHasNotBegunAndWaitsForTheRest)
+TEST(WorkAhead, CancelingOrLeavingEarlyDropsWhatHasNotBegunAndWaitsForTheRest)
 {
     platform::ThreadPool pool(4);
-    // Stopped with items queued: the ones begun finish before stop returns (they touch the
-    // caller's counters), none begins after, and the queue takes no more work.
+    // Canceled with items queued: the ones begun finish before cancel returns (they touch the
+    // caller's counters), none of the others begins after, and work queued later is done.
     {
         std::atomic<int> begun{0};
         std::atomic<int> finished{0};
@@ -133,13 +133,17 @@ TEST(WorkAhead, StoppingOrLeavingEarlyDropsWhatHasNotBegunAndWaitsForTheRest)
             });
         }
         pause(500);
-        ahead.stop();
+        ahead.cancel();
         const int begunAtStop = begun.load();
         EXPECT_EQ(finished.load(), begunAtStop);
         EXPECT_LE(begunAtStop, 4);
         pause(5000);
         EXPECT_EQ(begun.load(), begunAtStop);
-        EXPECT_THROW(ahead.push([] { return 1; }), std::logic_error);
+        EXPECT_EQ(ahead.pending(), 0u);
+        ahead.push([] { return 7; });
+        ahead.push([] { return 8; });
+        EXPECT_EQ(ahead.takeNext(), 7);
+        EXPECT_EQ(ahead.takeNext(), 8);
     }
     // A taker that leaves after a few results: the queue's end waits for the items being done,
     // which write into memory the caller owns.

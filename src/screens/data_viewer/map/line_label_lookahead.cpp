@@ -1,15 +1,11 @@
 #include "screens/data_viewer/map/line_label_lookahead.h"
 
-#include "core/parallel_for.h"
 #include "map_view/label_field_lookup.h"
 #include "map_view/map_label_placer.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <limits>
-#include <mutex>
 #include <optional>
 
 namespace formloom {
@@ -28,6 +24,8 @@ constexpr std::size_t kLinesPerPiece = 128;
 // Runs started ahead of the one whose labels are drawn: the later runs, where few labels
 // are placed, are drawn faster than they are worked out.
 constexpr std::size_t kRunsAhead = 3;
+// Pieces of the run whose labels are drawn and of those ahead of it.
+constexpr std::size_t kPiecesAhead = (kRunsAhead + 1) * ((kLongestRun + kLinesPerPiece - 1) / kLinesPerPiece);
 
 bool isLine(Type type)
 {
@@ -59,44 +57,8 @@ struct LineLabelLookahead::Run {
     std::vector<std::vector<Outcome>> found;
 
     std::size_t pieces = 0;
-    std::atomic<std::size_t> nextPiece{0};
-    std::atomic<std::size_t> finishedPieces{0};
-    std::mutex mutex;
-    std::condition_variable allFinished;
 
     void workOut(std::size_t piece);
-    // Takes on pieces until none is left.
-    void help()
-    {
-        for (std::size_t piece = nextPiece++; piece < pieces; piece = nextPiece++) {
-            workOut(piece);
-            if (finishedPieces.fetch_add(1) + 1 == pieces) {
-                const std::lock_guard lock(mutex);
-                allFinished.notify_all();
-            }
-        }
-    }
-};
-
-struct LineLabelLookahead::Queue {
-    std::mutex mutex;
-    // Oldest first; a run leaves once all of its pieces are taken.
-    std::deque<std::shared_ptr<Run>> runs;
-
-    // The oldest run with a piece left, if any.
-    std::shared_ptr<Run> withPiecesLeft()
-    {
-        const std::lock_guard lock(mutex);
-        while (!runs.empty() && runs.front()->nextPiece.load() >= runs.front()->pieces)
-            runs.pop_front();
-        return runs.empty() ? nullptr : runs.front();
-    }
-    // Takes pieces of run after run until none is left.
-    void help()
-    {
-        while (const std::shared_ptr<Run> run = withPiecesLeft())
-            run->help();
-    }
 };
 
 bool lineScreenParts(const LayerDrawSource& layer, std::size_t feature, const DataMapTransform& transform,
@@ -175,7 +137,7 @@ void LineLabelLookahead::Run::workOut(std::size_t piece)
     }
 }
 
-LineLabelLookahead::LineLabelLookahead() : queue_(std::make_shared<Queue>()) {}
+LineLabelLookahead::LineLabelLookahead() : work_(kPiecesAhead) {}
 
 LineLabelLookahead::~LineLabelLookahead()
 {
@@ -193,10 +155,7 @@ void LineLabelLookahead::expect(const LayerDrawSource& layer, std::span<const st
 void LineLabelLookahead::clear()
 {
     // The runs' threads read the layer: none may be left at them.
-    for (const std::shared_ptr<Run>& run : ahead_)
-        finish(*run);
-    if (current_)
-        finish(*current_);
+    work_.cancel();
     ahead_.clear();
     current_.reset();
     inputs_.reset();
@@ -229,29 +188,21 @@ std::shared_ptr<LineLabelLookahead::Run> LineLabelLookahead::start(std::size_t b
     run->kinds.resize(run->end - run->begin);
     run->pieces = (run->kinds.size() + kLinesPerPiece - 1) / kLinesPerPiece;
     run->found.resize(run->pieces);
-    {
-        const std::lock_guard lock(queue_->mutex);
-        queue_->runs.push_back(run);
-    }
-    // Threads already at the runs go on to this one; idle ones join them.
-    platform::Executor& pool = platform::ThreadPool::processPool();
-    const std::size_t helpers = std::min(run->pieces, processorCount() - 1);
-    try {
-        for (std::size_t h = 0; h < helpers; ++h) {
-            if (!pool.tryStartNow([queue = queue_] { queue->help(); }))
-                break;
-        }
-    } catch (...) {
-        // No more help to be had; the pass works out what is left.
+    // Its pieces go to the threads after those of the runs started before.
+    for (std::size_t piece = 0; piece < run->pieces; ++piece) {
+        work_.push([run, piece] {
+            run->workOut(piece);
+            return true;
+        });
     }
     return run;
 }
 
 void LineLabelLookahead::finish(Run& run)
 {
-    run.help();
-    std::unique_lock lock(run.mutex);
-    run.allFinished.wait(lock, [&] { return run.finishedPieces.load() == run.pieces; });
+    // The pieces are queued run by run: those of the oldest run not finished come first.
+    for (std::size_t piece = 0; piece < run.pieces; ++piece)
+        work_.takeNext();
 }
 
 void LineLabelLookahead::recycle(Run& run)

@@ -10,6 +10,7 @@
 // are worked out, each against a copy of the labels placed when it was started. Threads are
 // only borrowed from the pool while it has idle ones, and the pass works out what nobody
 // has taken on, so it never waits for a busy pool.
+#include "core/work_ahead.h"
 #include "map_view/data_map_transform.h"
 #include "map_view/label_collision_grid.h"
 #include "map_view/layer_draw_source.h"
@@ -75,13 +76,13 @@ public:
 private:
     struct Inputs;
     struct Run;
-    struct Queue;
 
     // A run of the features from `begin` worked out against the labels placed now, on the
     // pool's idle threads.
     std::shared_ptr<Run> start(std::size_t begin, MapLabelPlacer& placer, MapLabelTextCache& texts);
-    // Works out what of `run` no thread has taken on, and waits for the rest.
-    static void finish(Run& run);
+    // Works out what of `run` no thread has taken on, and waits for the rest; `run` is the
+    // oldest run not finished.
+    void finish(Run& run);
     // Keeps the buffers of a finished run for the next one.
     void recycle(Run& run);
 
@@ -91,8 +92,8 @@ private:
     // The run whose outcomes are handed out, and those started after it, in order.
     std::shared_ptr<Run> current_;
     std::deque<std::shared_ptr<Run>> ahead_;
-    // The runs the borrowed threads take pieces of.
-    std::shared_ptr<Queue> queue_;
+    // The pieces of the runs started, worked out ahead by idle threads.
+    WorkAhead<bool> work_;
     // Where the outcomes of the current run are read: its piece and the next of that
     // piece's outcomes with free stretches.
     std::size_t readPiece_ = 0;
