@@ -194,6 +194,9 @@ TEST(EngineWindow, BoundsAreSavedOnCloseAndRestoredOnTheNextStart)
                                              host::EncodeWindowBounds({90000, 90000, 91000, 91000})));
     const auto third = host::OpenMainWindow(bundleProject(), windows, scratch.registry, nullptr);
     ASSERT_NE(third, nullptr);
+    // Its end must not ask an event loop that is not running to stop: the request would stay
+    // pending and end the loop of every dialog opened after it at once.
+    third->SetQuitWhenDestroyed(false);
     EXPECT_EQ(third->size(), QSize(1440, 900));
     EXPECT_LT(third->x(), 90000);
 }
