@@ -1,6 +1,7 @@
 #include "models/map_geometry.h"
 
 #include "core/decoded_json.h"
+#include "core/huge_pages.h"
 #include "core/json_reader.h"
 
 #include <algorithm>
@@ -281,6 +282,14 @@ MapGeometry MapGeometry::make(Type type, bool singlePart, std::span<const double
                               std::span<const std::uint32_t> partEnds, std::span<const std::uint32_t> polygonEnds,
                               PassThrough* passThrough)
 {
+    const std::span<const double> pieces[1] = {xy};
+    return make(type, singlePart, pieces, partEnds, polygonEnds, passThrough);
+}
+
+MapGeometry MapGeometry::make(Type type, bool singlePart, std::span<const std::span<const double>> xyPieces,
+                              std::span<const std::uint32_t> partEnds, std::span<const std::uint32_t> polygonEnds,
+                              PassThrough* passThrough)
+{
     std::unique_ptr<PassThrough> kept(passThrough);
     if (type != Type::MultiPolygon)
         polygonEnds = {};
@@ -288,25 +297,41 @@ MapGeometry MapGeometry::make(Type type, bool singlePart, std::span<const double
         partEnds = {};
         polygonEnds = {};
     }
-    validate(type, singlePart, xy.size(), partEnds, polygonEnds);
+    std::size_t values = 0;
+    for (const std::span<const double> piece : xyPieces)
+        values += piece.size();
+    validate(type, singlePart, values, partEnds, polygonEnds);
     MapGeometry g;
-    if (type == Type::Point && singlePart && xy.size() == 2 && kept == nullptr && !looksLikeTag(xy[1])) {
-        g.storage_.point[0] = xy[0];
-        g.storage_.point[1] = xy[1];
-        return g;
+    if (type == Type::Point && singlePart && values == 2 && kept == nullptr) {
+        double xy[2];
+        double* to = xy;
+        for (const std::span<const double> piece : xyPieces)
+            to = std::copy(piece.begin(), piece.end(), to);
+        if (!looksLikeTag(xy[1])) {
+            g.storage_.point[0] = xy[0];
+            g.storage_.point[1] = xy[1];
+            return g;
+        }
     }
     g.box(nullptr, type, singlePart);
-    if (xy.empty() && partEnds.empty() && polygonEnds.empty() && kept == nullptr)
+    if (values == 0 && partEnds.empty() && polygonEnds.empty() && kept == nullptr)
         return g;
     const std::size_t ends = partEnds.size() + polygonEnds.size();
-    void* memory = ::operator new(sizeof(Block) + xy.size_bytes() + ends * sizeof(std::uint32_t));
+    const std::size_t bytes = sizeof(Block) + values * sizeof(double) + ends * sizeof(std::uint32_t);
+    void* memory = ::operator new(bytes);
+    // A large block is fresh memory of the system's: in huge pages it takes a few faults.
+    adviseHugePages(memory, bytes);
     Block* b = new (memory) Block;
-    b->positions = static_cast<std::uint32_t>(xy.size() / 2);
+    b->positions = static_cast<std::uint32_t>(values / 2);
     b->parts = static_cast<std::uint32_t>(partEnds.size());
     b->polygons = static_cast<std::uint32_t>(polygonEnds.size());
     b->passThrough = kept.release();
-    if (!xy.empty())
-        std::memcpy(b->xy(), xy.data(), xy.size_bytes());
+    double* to = b->xy();
+    for (const std::span<const double> piece : xyPieces) {
+        if (!piece.empty())
+            std::memcpy(to, piece.data(), piece.size_bytes());
+        to += piece.size();
+    }
     if (!partEnds.empty())
         std::memcpy(b->ends(), partEnds.data(), partEnds.size_bytes());
     if (!polygonEnds.empty())
@@ -366,6 +391,21 @@ MapGeometry MapGeometry::fromFlat(Type type, std::span<const double> xy, std::sp
         break;
     }
     throw std::invalid_argument("a geometry of no known type has no typed form");
+}
+
+MapGeometry MapGeometry::fromFlatPieces(Type type, std::span<const std::span<const double>> xyPieces,
+                                        std::span<const std::uint32_t> partEnds,
+                                        std::span<const std::uint32_t> polygonEnds)
+{
+    if (type == Type::Other)
+        throw std::invalid_argument("a geometry of no known type has no typed form");
+    std::size_t values = 0;
+    for (const std::span<const double> piece : xyPieces)
+        values += piece.size();
+    if (type == Type::Point && values != 2)
+        throw std::invalid_argument("a point holds one position");
+    const bool singlePart = type == Type::Point || type == Type::MultiPoint || type == Type::LineString;
+    return make(type, singlePart, xyPieces, partEnds, polygonEnds, nullptr);
 }
 
 MapGeometry MapGeometry::fromJson(const rapidjson::Value& value)

@@ -51,6 +51,11 @@ public:
     static MapGeometry fromFlat(Type type, std::span<const double> xy, std::span<const std::uint32_t> partEnds = {},
                                 std::span<const std::uint32_t> polygonEnds = {});
 
+    // The same for positions given in pieces that join, in order, into the positions.
+    static MapGeometry fromFlatPieces(Type type, std::span<const std::span<const double>> xyPieces,
+                                      std::span<const std::uint32_t> partEnds = {},
+                                      std::span<const std::uint32_t> polygonEnds = {});
+
     // Reads a GeoJSON-like geometry map; never fails. Odd content is kept for writing
     // back (see the file comment, repeated keys folded as a decoded map holds them) and
     // contributes only its valid positions.
@@ -144,6 +149,9 @@ private:
     MapGeometry() = default;
     // A geometry of `type` holding the arrays, checked, and the kept value (owned by it).
     static MapGeometry make(Type type, bool singlePart, std::span<const double> xy,
+                            std::span<const std::uint32_t> partEnds, std::span<const std::uint32_t> polygonEnds,
+                            PassThrough* passThrough);
+    static MapGeometry make(Type type, bool singlePart, std::span<const std::span<const double>> xyPieces,
                             std::span<const std::uint32_t> partEnds, std::span<const std::uint32_t> polygonEnds,
                             PassThrough* passThrough);
     static void validate(Type type, bool singlePart, std::size_t values, std::span<const std::uint32_t> partEnds,
