@@ -4,6 +4,7 @@
 #include "services/display_simplification.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -157,15 +158,16 @@ struct ChunkRead {
     // Where the chunk ends when the list goes on: the nesting depth, and whether a value is due.
     int depth = 0;
     bool valueDue = false;
-    std::vector<double> xy;
-    std::vector<std::uint32_t> partEnds;    // by positions of the chunk
-    std::vector<std::uint32_t> polygonEnds; // by part ends of the chunk
+    // By positions and part ends of the chunk.
+    CoordinateScratch arrays;
 };
 
-// The end of the JSON number that starts at `i`, or npos when it is not one.
-std::size_t numberEnd(std::string_view text, std::size_t i)
+// The end of the JSON number that starts at `i`, or npos when it is not one; `fraction` tells
+// whether it has a fraction or an exponent.
+std::size_t numberEnd(std::string_view text, std::size_t i, bool& fraction)
 {
     const std::size_t n = text.size();
+    fraction = false;
     if (text[i] == '-')
         ++i;
     if (i >= n)
@@ -179,12 +181,14 @@ std::size_t numberEnd(std::string_view text, std::size_t i)
         return std::string_view::npos;
     }
     if (i < n && text[i] == '.') {
+        fraction = true;
         if (++i >= n || !isDigit(text[i]))
             return std::string_view::npos;
         while (i < n && isDigit(text[i]))
             ++i;
     }
     if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        fraction = true;
         if (++i < n && (text[i] == '+' || text[i] == '-'))
             ++i;
         if (i >= n || !isDigit(text[i]))
@@ -195,9 +199,16 @@ std::size_t numberEnd(std::string_view text, std::size_t i)
     return i;
 }
 
-// The number as the reader takes an ordinate: exactly held by a double, or nothing.
-std::optional<double> ordinate(std::string_view text)
+// The number as the reader takes an ordinate: exactly held by a double, or nothing. One with
+// a fraction or an exponent is a double as convertJsonNumber reads it.
+std::optional<double> ordinate(std::string_view text, bool fraction)
 {
+    if (fraction) {
+        double value = 0.0;
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (result.ec == std::errc() && result.ptr == text.data() + text.size())
+            return value;
+    }
     const JsonNumber number = convertJsonNumber(text);
     constexpr std::int64_t kExact = std::int64_t(1) << 53;
     switch (number.kind) {
@@ -223,7 +234,13 @@ void readChunk(std::string_view text, std::size_t begin, std::size_t end, int de
     enum class Due { Value, ValueOrClose, CommaOrClose };
     Due due = Due::Value;
     int numbers = 0;
-    out.xy.reserve((end - begin) / 16);
+    std::vector<double>& xy = out.arrays.xy;
+    std::vector<std::uint32_t>& partEnds = out.arrays.partEnds;
+    std::vector<std::uint32_t>& polygonEnds = out.arrays.polygonEnds;
+    xy.clear();
+    partEnds.clear();
+    polygonEnds.clear();
+    xy.reserve((end - begin) / 16);
     for (std::size_t i = begin; i < end;) {
         const char c = text[i];
         if (isSpace(c)) {
@@ -240,9 +257,9 @@ void readChunk(std::string_view text, std::size_t begin, std::size_t end, int de
                 return;
             const int level = depth--;
             if (levels >= 3 && level == levels - 1)
-                out.partEnds.push_back(static_cast<std::uint32_t>(out.xy.size() / 2));
+                partEnds.push_back(static_cast<std::uint32_t>(xy.size() / 2));
             else if (levels == 4 && level == 2)
-                out.polygonEnds.push_back(static_cast<std::uint32_t>(out.partEnds.size()));
+                polygonEnds.push_back(static_cast<std::uint32_t>(partEnds.size()));
             due = Due::CommaOrClose;
             if (depth == 0) {
                 out.closed = true;
@@ -259,13 +276,14 @@ void readChunk(std::string_view text, std::size_t begin, std::size_t end, int de
         } else {
             if (due == Due::CommaOrClose || depth != levels || numbers == 2)
                 return;
-            const std::size_t after = numberEnd(text, i);
+            bool fraction = false;
+            const std::size_t after = numberEnd(text, i, fraction);
             if (after == std::string_view::npos)
                 return;
-            const std::optional<double> value = ordinate(text.substr(i, after - i));
+            const std::optional<double> value = ordinate(text.substr(i, after - i), fraction);
             if (!value)
                 return;
-            out.xy.push_back(*value);
+            xy.push_back(*value);
             ++numbers;
             due = Due::CommaOrClose;
             i = after;
@@ -277,6 +295,29 @@ void readChunk(std::string_view text, std::size_t begin, std::size_t end, int de
 }
 
 } // namespace
+
+std::optional<SplitCoordinates> readCoordinates(std::string_view feature, std::optional<double> tolerance,
+                                                CoordinateScratch& scratch)
+{
+    const std::optional<Located> located = locateCoordinates(feature);
+    if (!located)
+        return std::nullopt;
+    ChunkRead chunk;
+    std::swap(chunk.arrays, scratch);
+    readChunk(feature, located->open, feature.size(), 0, levelsOf(located->type), chunk);
+    std::swap(chunk.arrays, scratch);
+    if (!chunk.ok || !chunk.closed)
+        return std::nullopt;
+    SplitCoordinates result;
+    result.open = located->open;
+    result.close = chunk.close;
+    result.type = located->type;
+    result.geometry = tolerance ? simplifyFlatForViewer(located->type, scratch.xy, scratch.partEnds,
+                                                        scratch.polygonEnds, *tolerance)
+                                : MapGeometry::fromFlat(located->type, scratch.xy, scratch.partEnds,
+                                                        scratch.polygonEnds);
+    return result;
+}
 
 std::optional<SplitCoordinates> readCoordinatesInParallel(std::string_view feature, std::optional<double> tolerance,
                                                           const ParallelLoop& loop, std::size_t chunkText)
@@ -325,11 +366,11 @@ std::optional<SplitCoordinates> readCoordinatesInParallel(std::string_view featu
     for (std::size_t k = 0; k < chunks.size(); ++k) {
         const ChunkRead& chunk = chunks[k];
         const std::size_t partsBefore = partEnds.size();
-        for (const std::uint32_t end : chunk.partEnds)
+        for (const std::uint32_t end : chunk.arrays.partEnds)
             partEnds.push_back(static_cast<std::uint32_t>(positionsBefore[k] + end));
-        for (const std::uint32_t end : chunk.polygonEnds)
+        for (const std::uint32_t end : chunk.arrays.polygonEnds)
             polygonEnds.push_back(static_cast<std::uint32_t>(partsBefore + end));
-        positionsBefore[k + 1] = positionsBefore[k] + chunk.xy.size() / 2;
+        positionsBefore[k + 1] = positionsBefore[k] + chunk.arrays.xy.size() / 2;
     }
     const std::size_t positions = positionsBefore.back();
     if (positions > std::size_t(std::numeric_limits<std::uint32_t>::max()))
@@ -344,7 +385,7 @@ std::optional<SplitCoordinates> readCoordinatesInParallel(std::string_view featu
     if (!simplified) {
         std::vector<std::span<const double>> pieces;
         for (const ChunkRead& chunk : chunks)
-            pieces.emplace_back(chunk.xy);
+            pieces.emplace_back(chunk.arrays.xy);
         result.geometry = MapGeometry::fromFlatPieces(type, pieces, partEnds, polygonEnds);
         return result;
     }
@@ -357,15 +398,15 @@ std::optional<SplitCoordinates> readCoordinatesInParallel(std::string_view featu
             std::size_t(std::upper_bound(positionsBefore.begin(), positionsBefore.end(), begin) -
                         positionsBefore.begin()) - 1;
         if (end <= positionsBefore[k + 1]) {
-            return std::span<const double>(chunks[k].xy).subspan(2 * (begin - positionsBefore[k]),
+            return std::span<const double>(chunks[k].arrays.xy).subspan(2 * (begin - positionsBefore[k]),
                                                                   2 * (end - begin));
         }
         scratch.clear();
         for (std::size_t c = k; c < chunks.size() && positionsBefore[c] < end; ++c) {
             const std::size_t from = std::max(begin, positionsBefore[c]) - positionsBefore[c];
             const std::size_t to = std::min(end, positionsBefore[c + 1]) - positionsBefore[c];
-            scratch.insert(scratch.end(), chunks[c].xy.begin() + std::ptrdiff_t(2 * from),
-                           chunks[c].xy.begin() + std::ptrdiff_t(2 * to));
+            scratch.insert(scratch.end(), chunks[c].arrays.xy.begin() + std::ptrdiff_t(2 * from),
+                           chunks[c].arrays.xy.begin() + std::ptrdiff_t(2 * to));
         }
         return std::span<const double>(scratch);
     };

@@ -10,9 +10,11 @@
 #include "models/map_geometry.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace formloom {
 
@@ -20,8 +22,10 @@ namespace formloom {
 // all are done.
 using ParallelLoop = std::function<void(std::size_t count, const std::function<void(std::size_t)>& body)>;
 
-// Feature texts from this size on are worth reading this way.
+// Feature texts from this size on are worth reading on several threads, and from the
+// smaller size on, worth reading this way on one.
 inline constexpr std::size_t kSplitFeatureText = std::size_t(1) << 20;
+inline constexpr std::size_t kDirectFeatureText = 512;
 
 struct SplitCoordinates {
     // Where the coordinates list opens and closes in the feature text (its brackets).
@@ -31,6 +35,18 @@ struct SplitCoordinates {
     // The geometry of the type and the coordinates read, simplified with the tolerance given.
     MapGeometry geometry = MapGeometry::point(0.0, 0.0);
 };
+
+// Arrays that reading the coordinates of features one after another on one thread fills,
+// kept from feature to feature.
+struct CoordinateScratch {
+    std::vector<double> xy;
+    std::vector<std::uint32_t> partEnds;    // by positions
+    std::vector<std::uint32_t> polygonEnds; // by part ends
+};
+
+// Reads the coordinates of `feature` as one chunk on the calling thread, as below.
+std::optional<SplitCoordinates> readCoordinates(std::string_view feature, std::optional<double> tolerance,
+                                                CoordinateScratch& scratch);
 
 // Reads the coordinates of `feature`, the text of one entry of a features list, with the
 // chunks and groups run by `loop`; nothing when the text does not have the plain form or

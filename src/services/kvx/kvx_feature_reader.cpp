@@ -558,7 +558,7 @@ public:
 
     bool read(std::string_view text, ParsedFeature& out)
     {
-        if (loop_ && text.size() >= kSplitFeatureText && readSplit(text, out))
+        if (text.size() >= kDirectFeatureText && readSplit(text, out))
             return true;
         handler_.begin(&out);
         // Before an entry of a list a byte order mark is no JSON.
@@ -576,11 +576,14 @@ public:
     }
 
 private:
-    // Reads a feature whose coordinates are read on several threads, the rest of its text
-    // walked without them; false, with nothing made, when it is to be read as any other.
+    // Reads a feature whose coordinates are read apart from the rest of its text (on several
+    // threads when it is long), the rest walked without them; false, with nothing made, when
+    // it is to be read as any other.
     bool readSplit(std::string_view text, ParsedFeature& out)
     {
-        std::optional<SplitCoordinates> split = readCoordinatesInParallel(text, tolerance_, loop_);
+        std::optional<SplitCoordinates> split = loop_ && text.size() >= kSplitFeatureText
+                                                    ? readCoordinatesInParallel(text, tolerance_, loop_)
+                                                    : readCoordinates(text, tolerance_, coordinates_);
         if (!split)
             return false;
         skeleton_.assign(text.substr(0, split->open)).append("[]").append(text.substr(split->close + 1));
@@ -619,6 +622,7 @@ private:
     rapidjson::Reader reader_;
     AttributeNamePool names_;
     std::string skeleton_;
+    CoordinateScratch coordinates_;
 };
 
 // Ranges of about equal text, several per core so uneven ones even out.

@@ -76,8 +76,11 @@ TEST(CoordinateSplit, ReadsPlainCoordinatesCutAnywhereAsTheDocumentDoes)
         for (const std::size_t chunk : {std::size_t(1), std::size_t(5), std::size_t(13), std::size_t(1) << 20}) {
             for (const ParallelLoop& loop : {ParallelLoop(inOrder), ParallelLoop(onAllCores)}) {
                 for (const std::optional<double> tolerance : {std::optional<double>(), std::optional<double>(0.3)}) {
+                    // The largest chunk also on the caller's thread alone, into arrays kept.
+                    CoordinateScratch scratch;
                     const std::optional<SplitCoordinates> split =
-                        readCoordinatesInParallel(feature, tolerance, loop, chunk);
+                        chunk > feature.size() ? readCoordinates(feature, tolerance, scratch)
+                                               : readCoordinatesInParallel(feature, tolerance, loop, chunk);
                     ASSERT_EQ(split.has_value(), c.plain) << chunk;
                     if (!split)
                         continue;

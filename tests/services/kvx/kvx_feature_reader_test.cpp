@@ -201,13 +201,21 @@ TEST(KvxFeatureReader, ReadsOddFeaturesAsTheirDocumentsDo)
         R"({"geometry":{"type":"Point","coordinates":[1,2]},"attributes":{"a":1,"b":2}})",
         R"({"geometry":{},"geometry":{"type":"Point","coordinates":[1,2]}})",
     };
-    std::string text = R"({"geometryType":"Point","features":[)";
-    for (std::size_t i = 0; i < std::size(features); ++i)
-        text.append(i == 0 ? "" : ",\n ").append(features[i]);
-    text.append("]}");
-    SCOPED_TRACE(text);
-    expectSame(QByteArray::fromStdString(text));
-    EXPECT_EQ(KvxFeatureReader(QByteArray::fromStdString(text), std::nullopt).geometryType(), QStringLiteral("Point"));
+    // Also with each object led by a long member, so that its coordinates are read apart.
+    for (const bool padded : {false, true}) {
+        std::string text = R"({"geometryType":"Point","features":[)";
+        for (std::size_t i = 0; i < std::size(features); ++i) {
+            std::string feature = features[i];
+            if (padded && feature.front() == '{')
+                feature.insert(1, R"("pad":")" + std::string(kDirectFeatureText, 'x') + "\",");
+            text.append(i == 0 ? "" : ",\n ").append(feature);
+        }
+        text.append("]}");
+        SCOPED_TRACE(text);
+        expectSame(QByteArray::fromStdString(text));
+        EXPECT_EQ(KvxFeatureReader(QByteArray::fromStdString(text), std::nullopt).geometryType(),
+                  QStringLiteral("Point"));
+    }
 }
 
 // One feature whose attributes are `count` keys "k0", "k1", …, the key at `repeatAt` (when
