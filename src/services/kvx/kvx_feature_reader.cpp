@@ -884,8 +884,9 @@ struct KvxFeatureStream::State : std::enable_shared_from_this<State> {
     std::size_t busy = 0;    // runs being read
     std::size_t helpers = 0; // threads taking runs
     // Texts of runs read, kept for the runs to come: memory written to once already costs no
-    // page faults when it is written again.
+    // page faults when it is written again. One long one is kept for the next long entry.
     std::vector<std::string> spareTexts;
+    std::string longSpare;
     std::atomic<bool> malformed{false};
     std::exception_ptr failure;
     // Loops over the parts of a long feature, which threads take on between runs.
@@ -926,20 +927,30 @@ struct KvxFeatureStream::State : std::enable_shared_from_this<State> {
         }
     }
 
-    // Makes room for `more` bytes of text in the run. A run that holds a long entry grows
-    // once to take what is still to come of the text as well (its pages are only taken as
-    // they are written), in huge pages, rather than doubling: each doubling copies all of it
-    // into fresh pages.
+    // Makes room for `more` bytes of text in the run. A run that holds a long entry takes the
+    // long text kept, or grows once to take what is still to come of the text as well (its
+    // pages are only taken as they are written), in huge pages, rather than doubling: each
+    // doubling copies all of it into fresh pages.
     void reserveRunText(std::size_t more)
     {
         std::string& text = run.text;
         const std::size_t needed = text.size() + more;
         if (needed <= text.capacity())
             return;
+        std::string bigger;
+        if (text.size() >= kLongRunText) {
+            std::lock_guard lock(mutex);
+            if (longSpare.capacity() >= needed)
+                bigger = std::move(longSpare);
+        }
+        if (bigger.capacity() >= needed) {
+            bigger.assign(text);
+            text = std::move(bigger);
+            return;
+        }
         std::size_t capacity = std::max(needed, 2 * text.capacity());
         if (text.size() >= kLongRunText)
             capacity = std::max(capacity, needed + (expectedText > received ? expectedText - received : 0));
-        std::string bigger;
         bigger.reserve(capacity);
         adviseHugePages(bigger.data(), bigger.capacity());
         bigger.append(text);
@@ -1008,6 +1019,8 @@ struct KvxFeatureStream::State : std::enable_shared_from_this<State> {
         // pages of others go before the rest are told.
         if (spareTexts.size() < 3 * processorCount() + 2 && entries.text.capacity() <= kLongRunText) {
             spareTexts.push_back(std::move(entries.text));
+        } else if (entries.text.capacity() > std::max(kLongRunText, longSpare.capacity())) {
+            longSpare = std::move(entries.text);
         } else {
             releasePages(entries.text.data(), entries.text.capacity());
             entries.text = {};
