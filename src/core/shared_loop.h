@@ -4,11 +4,16 @@
 // their own) may offer help, each taking the next iteration not yet taken. Unlike
 // parallelFor, which asks for helpers only when it starts, help arrives whenever a thread is
 // free, so a loop started while every thread is busy still spreads as they finish.
+// runOn asks an executor for such threads as the loop goes.
+#include "platform/threads/thread_name.h"
+#include "platform/threads/thread_pool.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -20,24 +25,32 @@ public:
     SharedLoop(const SharedLoop&) = delete;
     SharedLoop& operator=(const SharedLoop&) = delete;
 
+    // Runs one iteration not yet taken; false when none was left.
+    bool runOne()
+    {
+        const std::size_t i = next_++;
+        if (i >= count_)
+            return false;
+        if (i < lowestFailure_.load(std::memory_order_relaxed)) {
+            try {
+                body_(i);
+            } catch (...) {
+                recordFailure(i, std::current_exception());
+            }
+        }
+        if (finished_.fetch_add(1) + 1 == count_) {
+            std::lock_guard lock(mutex_);
+            allFinished_.notify_all();
+        }
+        return true;
+    }
+
     // Runs iterations not yet taken until none is left; false when there was none to take.
     bool help()
     {
         bool took = false;
-        for (std::size_t i = next_++; i < count_; i = next_++) {
+        while (runOne())
             took = true;
-            if (i < lowestFailure_.load(std::memory_order_relaxed)) {
-                try {
-                    body_(i);
-                } catch (...) {
-                    recordFailure(i, std::current_exception());
-                }
-            }
-            if (finished_.fetch_add(1) + 1 == count_) {
-                std::lock_guard lock(mutex_);
-                allFinished_.notify_all();
-            }
-        }
         return took;
     }
 
@@ -49,13 +62,39 @@ public:
     void run()
     {
         help();
+        wait();
+    }
+
+    // Takes iterations until none is left, asking `executor` before each for one more thread
+    // to take them too, while fewer than `threads` (the caller's among them) have been found:
+    // threads that come free while the loop runs join it. Then waits, and rethrows, as run.
+    static void runOn(const std::shared_ptr<SharedLoop>& loop, std::size_t threads, platform::Executor& executor)
+    {
+        const QString name = platform::currentThreadName();
+        std::size_t found = 1;
+        do {
+            if (found < threads && !loop->taken()) {
+                try {
+                    if (executor.tryStartNow([loop] { loop->help(); }, name))
+                        ++found;
+                } catch (...) {
+                    // No thread to be had this time.
+                }
+            }
+        } while (loop->runOne());
+        loop->wait();
+    }
+
+private:
+    // Waits for the iterations taken to finish; rethrows the failure of the lowest failed one.
+    void wait()
+    {
         std::unique_lock lock(mutex_);
         allFinished_.wait(lock, [&] { return finished_.load() >= count_; });
         if (failure_)
             std::rethrow_exception(failure_);
     }
 
-private:
     void recordFailure(std::size_t index, std::exception_ptr failure)
     {
         std::lock_guard lock(mutex_);

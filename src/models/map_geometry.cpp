@@ -3,6 +3,8 @@
 #include "core/decoded_json.h"
 #include "core/huge_pages.h"
 #include "core/json_reader.h"
+#include "core/parallel_for.h"
+#include "core/shared_loop.h"
 
 #include <algorithm>
 #include <cstring>
@@ -453,6 +455,44 @@ void MapGeometry::writePart(JsonWriter& out, std::size_t index) const
     out.endArray();
 }
 
+void MapGeometry::writeParts(JsonWriter& out, std::size_t first, std::size_t last) const
+{
+    // Parts of a very large geometry are written in groups of about equal positions side by
+    // side, each into a text of its own, then joined in order: the same text, sooner.
+    constexpr std::size_t kPositionsPerGroup = std::size_t(1) << 16;
+    const std::size_t positions = partBegin(last) - partBegin(first);
+    if (positions < 4 * kPositionsPerGroup || last - first < 2 || out.layout() != JsonWriter::Layout::Compact) {
+        for (std::size_t k = first; k < last; ++k)
+            writePart(out, k);
+        return;
+    }
+    std::vector<std::size_t> starts{first};
+    for (std::size_t k = first + 1; k < last; ++k) {
+        if (partBegin(k) - partBegin(starts.back()) >= kPositionsPerGroup)
+            starts.push_back(k);
+    }
+    starts.push_back(last);
+    std::vector<std::string> texts(starts.size() - 1);
+    // Threads that come free while the groups are written join in: the geometry is often the
+    // last of a batch of features to be written.
+    const auto groups = std::make_shared<SharedLoop>(texts.size(), [&](std::size_t g) {
+        JsonWriter group;
+        // Each position takes at most two numbers of 24 characters and 5 more.
+        group.reserve(53 * (partBegin(starts[g + 1]) - partBegin(starts[g])) + 4 * (starts[g + 1] - starts[g]) + 2);
+        group.beginArray();
+        for (std::size_t k = starts[g]; k < starts[g + 1]; ++k)
+            writePart(group, k);
+        group.endArray();
+        texts[g] = group.takeText();
+    });
+    SharedLoop::runOn(groups, processorCount(), platform::ThreadPool::processPool());
+    for (std::size_t g = 0; g < texts.size(); ++g) {
+        const std::string_view text(texts[g]);
+        out.rawValues(text.substr(1, text.size() - 2), starts[g + 1] - starts[g]);
+        texts[g] = {};
+    }
+}
+
 void MapGeometry::writeTypedCoordinates(JsonWriter& out) const
 {
     switch (type()) {
@@ -472,16 +512,14 @@ void MapGeometry::writeTypedCoordinates(JsonWriter& out) const
     case Type::MultiLineString:
     case Type::Polygon:
         out.beginArray();
-        for (std::size_t k = 0; k < partCount(); ++k)
-            writePart(out, k);
+        writeParts(out, 0, partCount());
         out.endArray();
         return;
     case Type::MultiPolygon:
         out.beginArray();
         for (std::size_t p = 0; p < polygonCount(); ++p) {
             out.beginArray();
-            for (std::size_t k = polygonPartBegin(p); k < polygonPartEnd(p); ++k)
-                writePart(out, k);
+            writeParts(out, polygonPartBegin(p), polygonPartEnd(p));
             out.endArray();
         }
         out.endArray();

@@ -160,6 +160,8 @@ private:
     void release() noexcept;
     void writeTypedCoordinates(JsonWriter& out) const;
     void writePart(JsonWriter& out, std::size_t part) const;
+    // Writes the parts [first, last) as consecutive entries of a list.
+    void writeParts(JsonWriter& out, std::size_t first, std::size_t last) const;
 
     // A lone point without kept content sits in the geometry itself as its two numbers.
     // Anything else is its block (or none) beside a tag: a NaN of a payload that no lone

@@ -763,7 +763,8 @@ void KvxFeatureReader::read(QByteArrayView text, char* releasable, const std::fu
                     result.arena = MapFeatureArena::create(starts[range + 1] - starts[range]);
                     RangeReader reader(simplifyTolerance, result.arena.get(),
                                        [&executor](std::size_t count, const std::function<void(std::size_t)>& body) {
-                                           parallelFor(count, body, processorCount(), executor);
+                                           SharedLoop::runOn(std::make_shared<SharedLoop>(count, body),
+                                                             std::min(count, processorCount()), executor);
                                        });
                     for (std::size_t i = starts[range]; i < starts[range + 1] && !malformed; ++i) {
                         const JsonListLayout::Entry& entry = layout.entries[i];
@@ -852,7 +853,7 @@ std::size_t runTextFor(std::size_t expectedText)
 
 // What the stream and the threads that read its runs share; a thread that starts late
 // still holds it.
-struct KvxFeatureStream::State : std::enable_shared_from_this<State> {
+struct KvxFeatureStream::State {
     enum class Phase { Start, BeforeEntry, AfterComma, InEntry, AfterEntry, After, Failed };
 
     State(std::optional<double> tolerance, platform::Executor& executor, std::size_t expectedText)
@@ -957,7 +958,8 @@ struct KvxFeatureStream::State : std::enable_shared_from_this<State> {
         text = std::move(bigger);
     }
 
-    // Runs a loop whose iterations the threads that read runs take on as they come free.
+    // Runs a loop whose iterations the threads that read runs, and others of the executor,
+    // take on as they come free.
     void runShared(std::size_t count, const std::function<void(std::size_t)>& body)
     {
         const auto loop = std::make_shared<SharedLoop>(count, body);
@@ -974,10 +976,7 @@ struct KvxFeatureStream::State : std::enable_shared_from_this<State> {
                 state.loops.erase(std::find(state.loops.begin(), state.loops.end(), loop));
             }
         } unlist{*this, loop};
-        const std::shared_ptr<State> self = shared_from_this();
-        for (std::size_t i = 1; i < std::min(count, processorCount()); ++i)
-            addHelper(self);
-        loop->run();
+        SharedLoop::runOn(loop, std::min(count, processorCount()), executor);
     }
 
     // Takes iterations of a loop in progress; false when none had any left.
