@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -53,4 +56,24 @@ TEST(SharedLoop, RethrowsTheFailureOfTheLowestFailedIteration)
         EXPECT_STREQ(error.what(), "37");
     }
     helper.join();
+}
+
+TEST(SharedLoop, RunOnTakesThreadsOfTheExecutorAsItGoes)
+{
+    platform::ThreadPool pool(3);
+    constexpr std::size_t kCount = 2000;
+    std::vector<std::atomic<int>> runs(kCount);
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    const auto loop = std::make_shared<SharedLoop>(kCount, [&](std::size_t i) {
+        ++runs[i];
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        std::lock_guard lock(mutex);
+        threads.insert(std::this_thread::get_id());
+    });
+    SharedLoop::runOn(loop, 4, pool);
+    for (std::size_t i = 0; i < kCount; ++i)
+        ASSERT_EQ(runs[i].load(), 1) << i;
+    EXPECT_GT(threads.size(), 1u);
+    EXPECT_LE(threads.size(), 4u);
 }
