@@ -3,14 +3,17 @@
 // (`formloom-probe compile`), opening it as the Data Viewer does (`formloom-probe pack`:
 // read with display simplification, then packed for the renderer), and GDAL on the same
 // data as the peer (`ogr2ogr -f GPKG`, then `ogrinfo -q -al -geom=SUMMARY` on that GPKG).
-// Runs on a generated set of 1,000,000 line vertices, on one of 1,000,000 points and on the
-// largest real set of the fixture cache; prints one table with the medians of alternating
-// runs and the ratios to the peer. Cores are the process's CPU time over its wall time; for
-// open also those of reading and packing alone, timed in this process.
+// Runs on a generated set of 1,000,000 line vertices, on one of 1,000,000 points, on
+// coastline-like lines of very uneven length and country-like polygons of a few huge
+// features (about 10 M vertices each), and on the largest real set of the fixture cache;
+// prints one table with the medians of alternating runs and the ratios to the peer. Cores
+// are the process's CPU time over its wall time; for open also those of reading and packing
+// alone, timed in this process.
 // Open's peak memory is given whole, above the probe's start-up (its peak on a package of
 // one feature), and above both start-up and the byte stream the pack makes for the renderer
 // (what the open layers take); and a package of point features that inflates to about 297 MB
-// from a few MB is opened on its own. FORMLOOM_BENCH_PROBE names another probe to time (an older build).
+// from a few MB is opened on its own. FORMLOOM_BENCH_PROBE names another probe to time (an
+// older build); arguments name the sets to run (all when none).
 #include "services/kvx_package_service.h"
 #include "services/native_map_stream_writer.h"
 #include "services/shapefile_compiler_service.h"
@@ -33,6 +36,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -121,6 +125,24 @@ Run median(std::vector<Run> runs)
     return middle;
 }
 
+// A geographic .prj of WGS 84, as most world-wide sets carry.
+const QByteArray kGeographicPrj =
+    QByteArrayLiteral("GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
+                      "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]");
+
+// Writes <folder>/<name>.shp, .shx, .dbf and, when given, .prj; returns the path of the .shp.
+QString writeSet(const QString& folder, const QString& name, const test::ShpBytes& shp, const test::DbfBytes& dbf,
+                 const std::optional<QByteArray>& prj)
+{
+    const QString base = QDir(folder).filePath(name);
+    writeFileAtomically(base + QStringLiteral(".shp"), shp.bytes());
+    writeFileAtomically(base + QStringLiteral(".shx"), shp.indexBytes());
+    writeFileAtomically(base + QStringLiteral(".dbf"), dbf.bytes());
+    if (prj)
+        writeFileAtomically(base + QStringLiteral(".prj"), *prj);
+    return base + QStringLiteral(".shp");
+}
+
 // 1,000,000 points with an id and a name each, in longitude and latitude (no .prj).
 QString writeGeneratedPointSet(const QString& folder)
 {
@@ -135,11 +157,122 @@ QString writeGeneratedPointSet(const QString& folder)
         shp.record(test::pointContent(longitude(random), latitude(random)));
         dbf.record({std::to_string(i + 1), "Point " + std::to_string(i + 1)});
     }
-    const QString base = QDir(folder).filePath(QStringLiteral("generated_points"));
-    writeFileAtomically(base + QStringLiteral(".shp"), shp.bytes());
-    writeFileAtomically(base + QStringLiteral(".shx"), shp.indexBytes());
-    writeFileAtomically(base + QStringLiteral(".dbf"), dbf.bytes());
-    return base + QStringLiteral(".shp");
+    return writeSet(folder, QStringLiteral("generated_points"), shp, dbf, std::nullopt);
+}
+
+// Keeps a walk inside the world's longitudes and latitudes by turning it back at the edges.
+double reflected(double value, double low, double high)
+{
+    if (value < low)
+        return low + (low - value);
+    if (value > high)
+        return high - (value - high);
+    return value;
+}
+
+// Coastline-like lines in longitude and latitude: about 200,000 lines whose lengths have a
+// long tail (most under 100 vertices, a few hundred over 10,000, about 10 M vertices in all
+// once the compiler has thinned the longest), each a walk of short steps that turns a little
+// at every vertex, so that display simplification drops part of them.
+QString writeGeneratedCoastlineSet(const QString& folder)
+{
+    constexpr int kLines = 200'000;
+    std::mt19937_64 random(20240503);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::normal_distribution<double> turn(0.0, 0.35);
+    test::ShpBytes shp(3, {-180.0, -90.0, 180.0, 90.0});
+    test::DbfBytes dbf;
+    dbf.field("featurecla", 'C', 16).field("scalerank", 'N', 4).field("min_zoom", 'N', 6, 1);
+    test::Part line;
+    for (int f = 0; f < kLines; ++f) {
+        // A Pareto tail: half the lines under 14 vertices, one in 1,500 over 10,000.
+        const double tail = 7.0 / std::pow(1.0 - unit(random), 1.0);
+        const std::size_t vertices = std::size_t(std::clamp(tail, 2.0, 60'000.0));
+        double x = -180.0 + 360.0 * unit(random);
+        double y = -80.0 + 160.0 * unit(random);
+        double heading = 2.0 * M_PI * unit(random);
+        line.clear();
+        for (std::size_t v = 0; v < vertices; ++v) {
+            line.emplace_back(x, y);
+            heading += turn(random);
+            const double step = 0.002 + 0.004 * unit(random);
+            x = reflected(x + step * std::cos(heading), -180.0, 180.0);
+            y = reflected(y + step * std::sin(heading), -90.0, 90.0);
+        }
+        shp.record(test::partsContent(3, {line}));
+        char zoom[16];
+        std::snprintf(zoom, sizeof zoom, "%.1f", 1.0 + double(f % 9));
+        dbf.record({f % 17 == 0 ? "Country" : "Coastline", std::to_string(f % 11), zoom});
+    }
+    return writeSet(folder, QStringLiteral("generated_coastlines"), shp, dbf, kGeographicPrj);
+}
+
+// One ring around (cx, cy) of `vertices` positions, closed, about `radius` degrees wide with
+// a jagged edge.
+void appendRing(std::vector<test::Part>& rings, double cx, double cy, double radius, std::size_t vertices,
+                std::mt19937_64& random)
+{
+    std::normal_distribution<double> jag(0.0, 1.0);
+    test::Part& ring = rings.emplace_back();
+    ring.reserve(vertices);
+    double wobble = 0.0;
+    for (std::size_t v = 0; v + 1 < vertices; ++v) {
+        const double angle = 2.0 * M_PI * double(v) / double(vertices - 1);
+        wobble = 0.9 * wobble + 0.1 * jag(random);
+        const double r = radius * (1.0 + 0.25 * wobble) + 0.0008 * jag(random);
+        ring.emplace_back(reflected(cx + r * std::cos(angle), -180.0, 180.0),
+                          reflected(cy + r * std::sin(angle), -90.0, 90.0));
+    }
+    ring.push_back(ring.front());
+}
+
+// Country-like polygons in longitude and latitude: 250 features of about 9 M vertices in
+// all, a few holding a million or more, in many rings each (a mainland, lakes as holes inside
+// it, islands around it), every ring within the compiler's 4,000 positions.
+QString writeGeneratedCountrySet(const QString& folder)
+{
+    constexpr int kCountries = 250;
+    std::mt19937_64 random(20240504);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    // The large ones at places of their own in the table, as in an alphabetical list.
+    std::vector<int> rank(kCountries);
+    for (int i = 0; i < kCountries; ++i)
+        rank[std::size_t(i)] = i;
+    std::shuffle(rank.begin(), rank.end(), random);
+    test::ShpBytes shp(5, {-180.0, -90.0, 180.0, 90.0});
+    test::DbfBytes dbf;
+    dbf.field("NAME", 'C', 40).field("ISO_A3", 'C', 3).field("POP_EST", 'N', 12);
+    std::vector<test::Part> rings;
+    for (int f = 0; f < kCountries; ++f) {
+        const std::size_t budget = std::size_t(2.6e6 / std::pow(double(rank[std::size_t(f)] + 1), 1.25));
+        const double cx = -170.0 + 340.0 * unit(random);
+        const double cy = -60.0 + 130.0 * unit(random);
+        const double spread = 2.0 + 20.0 * std::min(1.0, double(budget) / 1e6);
+        rings.clear();
+        std::size_t used = 0;
+        // The mainland, then its lakes, then islands until the budget is spent.
+        const std::size_t mainland = std::min<std::size_t>(4000, std::max<std::size_t>(budget / 2, 8));
+        const double mainlandRadius = 0.003 * double(mainland) / (2.0 * M_PI);
+        appendRing(rings, cx, cy, mainlandRadius, mainland, random);
+        used += mainland;
+        for (int lake = 0; lake < 3 && used < budget; ++lake) {
+            const std::size_t vertices = std::min<std::size_t>(budget - used + 4, 40 + std::size_t(400 * unit(random)));
+            appendRing(rings, cx + mainlandRadius * (unit(random) - 0.5) * 0.6,
+                       cy + mainlandRadius * (unit(random) - 0.5) * 0.6, 0.05 * mainlandRadius, vertices, random);
+            used += vertices;
+        }
+        while (used < budget) {
+            const double tail = 6.0 / std::pow(1.0 - unit(random), 1.0 / 0.8);
+            const std::size_t vertices = std::min(budget - used + 4, std::size_t(std::clamp(tail, 4.0, 4000.0)));
+            appendRing(rings, cx + spread * (unit(random) - 0.5), cy + spread * (unit(random) - 0.5),
+                       0.003 * double(vertices) / (2.0 * M_PI), vertices, random);
+            used += vertices;
+        }
+        shp.record(test::partsContent(5, rings));
+        dbf.record({"Country " + std::to_string(f + 1), std::string(1, char('A' + f % 26)) + "XX",
+                    std::to_string(1000 + 7919 * f)});
+    }
+    return writeSet(folder, QStringLiteral("generated_countries"), shp, dbf, kGeographicPrj);
 }
 
 // The system's load averages over 1, 5 and 15 minutes: the other programs that the runs
@@ -348,15 +481,36 @@ int main(int argc, char** argv)
     std::printf("data path on %u hardware threads; medians of %d alternating runs\n",
                 std::thread::hardware_concurrency(), kRuns);
 
+    // Arguments, when given, pick the sets by name: lines, points, coastlines, countries,
+    // real, inflated. With --write-sets DIR the generated sets are written there, to be
+    // compared across builds, and nothing is timed.
+    QStringList wanted = application.arguments().mid(1);
+    if (wanted.size() == 2 && wanted.front() == QLatin1String("--write-sets")) {
+        QDir().mkpath(wanted.back());
+        test::writeGeneratedLineSet(wanted.back(), 100'000, 10);
+        writeGeneratedPointSet(wanted.back());
+        writeGeneratedCoastlineSet(wanted.back());
+        writeGeneratedCountrySet(wanted.back());
+        return 0;
+    }
+    const auto runs = [&wanted](const char* set) { return wanted.isEmpty() || wanted.contains(QLatin1String(set)); };
     const QString generatedFolder = scratch.path() + QStringLiteral("/generated");
     QDir().mkpath(generatedFolder);
-    benchSet(test::writeGeneratedLineSet(generatedFolder, 100'000, 10), scratch.path());
-    benchSet(writeGeneratedPointSet(generatedFolder), scratch.path());
+    if (runs("lines"))
+        benchSet(test::writeGeneratedLineSet(generatedFolder, 100'000, 10), scratch.path());
+    if (runs("points"))
+        benchSet(writeGeneratedPointSet(generatedFolder), scratch.path());
+    if (runs("coastlines"))
+        benchSet(writeGeneratedCoastlineSet(generatedFolder), scratch.path());
+    if (runs("countries"))
+        benchSet(writeGeneratedCountrySet(generatedFolder), scratch.path());
 
-    if (const std::optional<QString> real = bench::findLargestRealShapefileSet())
+    if (!runs("real")) {
+    } else if (const std::optional<QString> real = bench::findLargestRealShapefileSet())
         benchSet(*real, scratch.path());
     else
         std::printf("\nno real shapefile set in the fixture cache (offline?): skipped\n");
-    benchInflatedPointPackage(scratch.path());
+    if (runs("inflated"))
+        benchInflatedPointPackage(scratch.path());
     return 0;
 }

@@ -6,9 +6,13 @@
 #include "models/map_attributes.h"
 #include "models/map_geometry.h"
 #include "services/display_simplification.h"
+#include "services/kvx/coordinate_split.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
 
 using namespace formloom;
 
@@ -63,9 +67,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const MapGeometry simplified = simplifyGeometryForViewer(MapGeometry::fromJson(document), tolerance);
     if (simplified.positionCount() > geometry.positionCount() + geometry.partCount())
         std::abort();
+    std::string shown;
     try {
-        written(simplified);
+        shown = written(simplified);
     } catch (const JsonWriteError&) {
+    }
+
+    // As the geometry of a feature, its coordinates read apart, in chunks of a few bytes or
+    // whole, give the same plain geometry, simplified or not.
+    const std::string feature =
+        "{\"geometry\":" + std::string(reinterpret_cast<const char*>(data + 1), size - 1) + "}";
+    constexpr std::size_t kChunks[] = {1, 3, 8, 64, std::size_t(1) << 20};
+    const std::size_t chunk = kChunks[data[0] / std::size(kTolerances) % std::size(kChunks)];
+    const ParallelLoop inOrder = [](std::size_t count, const std::function<void(std::size_t)>& body) {
+        for (std::size_t i = 0; i < count; ++i)
+            body(i);
+    };
+    CoordinateScratch scratch;
+    for (const bool simplify : {false, true}) {
+        const std::optional<double> with = simplify ? std::optional<double>(tolerance) : std::nullopt;
+        const std::optional<SplitCoordinates> split = readCoordinatesInParallel(feature, with, inOrder, chunk);
+        const std::optional<SplitCoordinates> whole = readCoordinates(feature, with, scratch);
+        if (split.has_value() != whole.has_value())
+            std::abort();
+        if (!split || geometry.hasPassThrough())
+            continue;
+        try {
+            if (written(split->geometry) != written(whole->geometry) ||
+                written(split->geometry) != (simplify ? shown : first))
+                std::abort();
+        } catch (const JsonWriteError&) {
+        }
     }
     return 0;
 }

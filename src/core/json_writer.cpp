@@ -135,6 +135,17 @@ void JsonWriter::beforeValue()
         newline();
 }
 
+JsonWriter& JsonWriter::rawValues(std::string_view values, std::size_t count)
+{
+    if (count == 0)
+        return *this;
+    beforeValue();
+    out_.append(values);
+    if (!levels_.empty())
+        levels_.back().count += count - 1;
+    return *this;
+}
+
 JsonWriter& JsonWriter::open(char bracket, bool isObject)
 {
     beforeValue();

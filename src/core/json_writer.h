@@ -46,6 +46,12 @@ public:
     // Writes a double ("5.0", "1e-7"); throws JsonWriteError for NaN and infinities.
     JsonWriter& number(double value);
     JsonWriter& null();
+    // Writes `count` values of a list at once from their compact text, `values`, in which
+    // they stand joined by commas (as a compact writer writes them in a list). For compact
+    // output only.
+    JsonWriter& rawValues(std::string_view values, std::size_t count);
+
+    Layout layout() const { return layout_; }
 
     // Reserves room for the expected output size; large room is backed by huge pages where
     // the system allows, so that writing the text into it takes few page faults.

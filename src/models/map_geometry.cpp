@@ -1,7 +1,10 @@
 #include "models/map_geometry.h"
 
 #include "core/decoded_json.h"
+#include "core/huge_pages.h"
 #include "core/json_reader.h"
+#include "core/parallel_for.h"
+#include "core/shared_loop.h"
 
 #include <algorithm>
 #include <cstring>
@@ -281,6 +284,14 @@ MapGeometry MapGeometry::make(Type type, bool singlePart, std::span<const double
                               std::span<const std::uint32_t> partEnds, std::span<const std::uint32_t> polygonEnds,
                               PassThrough* passThrough)
 {
+    const std::span<const double> pieces[1] = {xy};
+    return make(type, singlePart, pieces, partEnds, polygonEnds, passThrough);
+}
+
+MapGeometry MapGeometry::make(Type type, bool singlePart, std::span<const std::span<const double>> xyPieces,
+                              std::span<const std::uint32_t> partEnds, std::span<const std::uint32_t> polygonEnds,
+                              PassThrough* passThrough)
+{
     std::unique_ptr<PassThrough> kept(passThrough);
     if (type != Type::MultiPolygon)
         polygonEnds = {};
@@ -288,25 +299,41 @@ MapGeometry MapGeometry::make(Type type, bool singlePart, std::span<const double
         partEnds = {};
         polygonEnds = {};
     }
-    validate(type, singlePart, xy.size(), partEnds, polygonEnds);
+    std::size_t values = 0;
+    for (const std::span<const double> piece : xyPieces)
+        values += piece.size();
+    validate(type, singlePart, values, partEnds, polygonEnds);
     MapGeometry g;
-    if (type == Type::Point && singlePart && xy.size() == 2 && kept == nullptr && !looksLikeTag(xy[1])) {
-        g.storage_.point[0] = xy[0];
-        g.storage_.point[1] = xy[1];
-        return g;
+    if (type == Type::Point && singlePart && values == 2 && kept == nullptr) {
+        double xy[2];
+        double* to = xy;
+        for (const std::span<const double> piece : xyPieces)
+            to = std::copy(piece.begin(), piece.end(), to);
+        if (!looksLikeTag(xy[1])) {
+            g.storage_.point[0] = xy[0];
+            g.storage_.point[1] = xy[1];
+            return g;
+        }
     }
     g.box(nullptr, type, singlePart);
-    if (xy.empty() && partEnds.empty() && polygonEnds.empty() && kept == nullptr)
+    if (values == 0 && partEnds.empty() && polygonEnds.empty() && kept == nullptr)
         return g;
     const std::size_t ends = partEnds.size() + polygonEnds.size();
-    void* memory = ::operator new(sizeof(Block) + xy.size_bytes() + ends * sizeof(std::uint32_t));
+    const std::size_t bytes = sizeof(Block) + values * sizeof(double) + ends * sizeof(std::uint32_t);
+    void* memory = ::operator new(bytes);
+    // A large block is fresh memory of the system's: in huge pages it takes a few faults.
+    adviseHugePages(memory, bytes);
     Block* b = new (memory) Block;
-    b->positions = static_cast<std::uint32_t>(xy.size() / 2);
+    b->positions = static_cast<std::uint32_t>(values / 2);
     b->parts = static_cast<std::uint32_t>(partEnds.size());
     b->polygons = static_cast<std::uint32_t>(polygonEnds.size());
     b->passThrough = kept.release();
-    if (!xy.empty())
-        std::memcpy(b->xy(), xy.data(), xy.size_bytes());
+    double* to = b->xy();
+    for (const std::span<const double> piece : xyPieces) {
+        if (!piece.empty())
+            std::memcpy(to, piece.data(), piece.size_bytes());
+        to += piece.size();
+    }
     if (!partEnds.empty())
         std::memcpy(b->ends(), partEnds.data(), partEnds.size_bytes());
     if (!polygonEnds.empty())
@@ -368,6 +395,21 @@ MapGeometry MapGeometry::fromFlat(Type type, std::span<const double> xy, std::sp
     throw std::invalid_argument("a geometry of no known type has no typed form");
 }
 
+MapGeometry MapGeometry::fromFlatPieces(Type type, std::span<const std::span<const double>> xyPieces,
+                                        std::span<const std::uint32_t> partEnds,
+                                        std::span<const std::uint32_t> polygonEnds)
+{
+    if (type == Type::Other)
+        throw std::invalid_argument("a geometry of no known type has no typed form");
+    std::size_t values = 0;
+    for (const std::span<const double> piece : xyPieces)
+        values += piece.size();
+    if (type == Type::Point && values != 2)
+        throw std::invalid_argument("a point holds one position");
+    const bool singlePart = type == Type::Point || type == Type::MultiPoint || type == Type::LineString;
+    return make(type, singlePart, xyPieces, partEnds, polygonEnds, nullptr);
+}
+
 MapGeometry MapGeometry::fromJson(const rapidjson::Value& value)
 {
     const Type type = typeFromText(jsonMember(value, "type"));
@@ -413,6 +455,44 @@ void MapGeometry::writePart(JsonWriter& out, std::size_t index) const
     out.endArray();
 }
 
+void MapGeometry::writeParts(JsonWriter& out, std::size_t first, std::size_t last) const
+{
+    // Parts of a very large geometry are written in groups of about equal positions side by
+    // side, each into a text of its own, then joined in order: the same text, sooner.
+    constexpr std::size_t kPositionsPerGroup = std::size_t(1) << 16;
+    const std::size_t positions = partBegin(last) - partBegin(first);
+    if (positions < 4 * kPositionsPerGroup || last - first < 2 || out.layout() != JsonWriter::Layout::Compact) {
+        for (std::size_t k = first; k < last; ++k)
+            writePart(out, k);
+        return;
+    }
+    std::vector<std::size_t> starts{first};
+    for (std::size_t k = first + 1; k < last; ++k) {
+        if (partBegin(k) - partBegin(starts.back()) >= kPositionsPerGroup)
+            starts.push_back(k);
+    }
+    starts.push_back(last);
+    std::vector<std::string> texts(starts.size() - 1);
+    // Threads that come free while the groups are written join in: the geometry is often the
+    // last of a batch of features to be written.
+    const auto groups = std::make_shared<SharedLoop>(texts.size(), [&](std::size_t g) {
+        JsonWriter group;
+        // Each position takes at most two numbers of 24 characters and 5 more.
+        group.reserve(53 * (partBegin(starts[g + 1]) - partBegin(starts[g])) + 4 * (starts[g + 1] - starts[g]) + 2);
+        group.beginArray();
+        for (std::size_t k = starts[g]; k < starts[g + 1]; ++k)
+            writePart(group, k);
+        group.endArray();
+        texts[g] = group.takeText();
+    });
+    SharedLoop::runOn(groups, processorCount(), platform::ThreadPool::processPool());
+    for (std::size_t g = 0; g < texts.size(); ++g) {
+        const std::string_view text(texts[g]);
+        out.rawValues(text.substr(1, text.size() - 2), starts[g + 1] - starts[g]);
+        texts[g] = {};
+    }
+}
+
 void MapGeometry::writeTypedCoordinates(JsonWriter& out) const
 {
     switch (type()) {
@@ -432,16 +512,14 @@ void MapGeometry::writeTypedCoordinates(JsonWriter& out) const
     case Type::MultiLineString:
     case Type::Polygon:
         out.beginArray();
-        for (std::size_t k = 0; k < partCount(); ++k)
-            writePart(out, k);
+        writeParts(out, 0, partCount());
         out.endArray();
         return;
     case Type::MultiPolygon:
         out.beginArray();
         for (std::size_t p = 0; p < polygonCount(); ++p) {
             out.beginArray();
-            for (std::size_t k = polygonPartBegin(p); k < polygonPartEnd(p); ++k)
-                writePart(out, k);
+            writeParts(out, polygonPartBegin(p), polygonPartEnd(p));
             out.endArray();
         }
         out.endArray();

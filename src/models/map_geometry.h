@@ -51,6 +51,11 @@ public:
     static MapGeometry fromFlat(Type type, std::span<const double> xy, std::span<const std::uint32_t> partEnds = {},
                                 std::span<const std::uint32_t> polygonEnds = {});
 
+    // The same for positions given in pieces that join, in order, into the positions.
+    static MapGeometry fromFlatPieces(Type type, std::span<const std::span<const double>> xyPieces,
+                                      std::span<const std::uint32_t> partEnds = {},
+                                      std::span<const std::uint32_t> polygonEnds = {});
+
     // Reads a GeoJSON-like geometry map; never fails. Odd content is kept for writing
     // back (see the file comment, repeated keys folded as a decoded map holds them) and
     // contributes only its valid positions.
@@ -146,12 +151,17 @@ private:
     static MapGeometry make(Type type, bool singlePart, std::span<const double> xy,
                             std::span<const std::uint32_t> partEnds, std::span<const std::uint32_t> polygonEnds,
                             PassThrough* passThrough);
+    static MapGeometry make(Type type, bool singlePart, std::span<const std::span<const double>> xyPieces,
+                            std::span<const std::uint32_t> partEnds, std::span<const std::uint32_t> polygonEnds,
+                            PassThrough* passThrough);
     static void validate(Type type, bool singlePart, std::size_t values, std::span<const std::uint32_t> partEnds,
                          std::span<const std::uint32_t> polygonEnds);
     const Block* block() const { return isInline() ? nullptr : storage_.boxed.block; }
     void release() noexcept;
     void writeTypedCoordinates(JsonWriter& out) const;
     void writePart(JsonWriter& out, std::size_t part) const;
+    // Writes the parts [first, last) as consecutive entries of a list.
+    void writeParts(JsonWriter& out, std::size_t first, std::size_t last) const;
 
     // A lone point without kept content sits in the geometry itself as its two numbers.
     // Anything else is its block (or none) beside a tag: a NaN of a payload that no lone

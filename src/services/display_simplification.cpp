@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <utility>
 
 namespace formloom {
@@ -120,42 +121,18 @@ bool markKept(const Positions& p, double tolerance, std::vector<std::uint8_t>& k
 // Simplifies every part of a line or polygon geometry into new flat arrays.
 MapGeometry simplifyTyped(const MapGeometry& geometry, double tolerance)
 {
-    const bool rings = geometry.type() == Type::Polygon || geometry.type() == Type::MultiPolygon;
-    const std::size_t parts = geometry.partCount();
-    // Scratch arrays kept per thread, so that a feature costs no allocation but its result's.
-    thread_local std::vector<std::uint8_t> keep;
-    thread_local std::vector<std::uint8_t> partKeep;
-    thread_local std::vector<double> out;
+    // Kept per thread, so that a feature costs no allocation but its result's.
     thread_local std::vector<std::uint32_t> partEnds;
     thread_local std::vector<std::uint32_t> polygonEnds;
-
-    // What each part keeps, then the kept positions in order.
-    keep.assign(geometry.positionCount(), 1);
-    for (std::size_t k = 0; k < parts; ++k) {
-        if (markKept(FlatPositions{geometry.part(k)}, tolerance, partKeep))
-            std::copy(partKeep.begin(), partKeep.end(), keep.begin() + std::ptrdiff_t(geometry.partBegin(k)));
-    }
-    out.clear();
     partEnds.clear();
-    const std::span<const double> xy = geometry.coordinates();
-    for (std::size_t k = 0; k < parts; ++k) {
-        const std::size_t partStart = out.size() / 2;
-        for (std::size_t i = geometry.partBegin(k); i < geometry.partEnd(k); ++i) {
-            if (keep[i]) {
-                out.push_back(xy[2 * i]);
-                out.push_back(xy[2 * i + 1]);
-            }
-        }
-        if (rings)
-            ensureClosedRing(out, partStart);
-        partEnds.push_back(static_cast<std::uint32_t>(out.size() / 2));
-    }
+    for (std::size_t k = 0; k < geometry.partCount(); ++k)
+        partEnds.push_back(static_cast<std::uint32_t>(geometry.partEnd(k)));
     polygonEnds.clear();
     if (geometry.type() == Type::MultiPolygon) {
         for (std::size_t p = 0; p < geometry.polygonCount(); ++p)
             polygonEnds.push_back(static_cast<std::uint32_t>(geometry.polygonPartEnd(p)));
     }
-    return MapGeometry::fromFlat(geometry.type(), out, partEnds, polygonEnds);
+    return simplifyFlatForViewer(geometry.type(), geometry.coordinates(), partEnds, polygonEnds, tolerance);
 }
 
 // ---- Kept JSON content ----
@@ -292,6 +269,53 @@ double viewerTolerance(const std::optional<QString>& crsWkt, std::span<const dou
         return kUnknownUnits;
     const double tolerance = span / 450000.0;
     return tolerance < 5e-6 ? 5e-6 : tolerance;
+}
+
+void appendSimplifiedPart(std::span<const double> part, double tolerance, bool ring, std::vector<double>& out)
+{
+    // Kept per thread: parts are simplified by the million.
+    thread_local std::vector<std::uint8_t> keep;
+    const std::size_t partStart = out.size() / 2;
+    const bool simplified = markKept(FlatPositions{part}, tolerance, keep);
+    if (!simplified) {
+        out.insert(out.end(), part.begin(), part.end());
+    } else {
+        for (std::size_t i = 0; i < keep.size(); ++i) {
+            if (keep[i]) {
+                out.push_back(part[2 * i]);
+                out.push_back(part[2 * i + 1]);
+            }
+        }
+    }
+    if (ring)
+        ensureClosedRing(out, partStart);
+}
+
+MapGeometry simplifyFlatForViewer(MapGeometry::Type type, std::span<const double> xy,
+                                  std::span<const std::uint32_t> partEnds, std::span<const std::uint32_t> polygonEnds,
+                                  double tolerance)
+{
+    if (type != Type::LineString && type != Type::MultiLineString && type != Type::Polygon &&
+        type != Type::MultiPolygon)
+        return MapGeometry::fromFlat(type, xy, partEnds, polygonEnds);
+    const bool rings = type == Type::Polygon || type == Type::MultiPolygon;
+    thread_local std::vector<double> out;
+    thread_local std::vector<std::uint32_t> outEnds;
+    out.clear();
+    outEnds.clear();
+    if (type == Type::LineString) {
+        appendSimplifiedPart(xy, tolerance, false, out);
+    } else {
+        std::size_t begin = 0;
+        for (const std::uint32_t end : partEnds) {
+            if (end < begin || 2 * std::size_t(end) > xy.size())
+                throw std::invalid_argument("the part ranges do not fit the positions");
+            appendSimplifiedPart(xy.subspan(2 * begin, 2 * (end - begin)), tolerance, rings, out);
+            outEnds.push_back(static_cast<std::uint32_t>(out.size() / 2));
+            begin = end;
+        }
+    }
+    return MapGeometry::fromFlat(type, out, outEnds, polygonEnds);
 }
 
 void viewerDouglasPeucker(std::span<const double> xy, double tolerance, std::vector<double>& out)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -29,6 +30,17 @@ void viewerDouglasPeucker(std::span<const double> xy, double tolerance, std::vec
 // Appends the first position of the ring that starts at position `ringBegin` of `xy` when
 // the ring has at least 3 positions and its last position differs from its first.
 void ensureClosedRing(std::vector<double>& xy, std::size_t ringBegin);
+
+// Appends to `out` the positions of one line (x, y pairs) that the simplification keeps,
+// in order, and closes them as a ring when `ring` (as ensureClosedRing).
+void appendSimplifiedPart(std::span<const double> part, double tolerance, bool ring, std::vector<double>& out);
+
+// The geometry to display of the plain typed geometry that MapGeometry::fromFlat would make
+// of the arrays: the same as simplifyGeometryForViewer of that geometry, made without it.
+// Throws std::invalid_argument as fromFlat does.
+MapGeometry simplifyFlatForViewer(MapGeometry::Type type, std::span<const double> xy,
+                                  std::span<const std::uint32_t> partEnds, std::span<const std::uint32_t> polygonEnds,
+                                  double tolerance);
 
 // The geometry to display: lines simplified, polygon rings simplified and closed (also in
 // kept odd content, whose invalid entries follow the same rules); points and other types

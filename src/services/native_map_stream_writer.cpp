@@ -124,8 +124,16 @@ struct Checkpoint {
     std::size_t points = 0;
 };
 
-// Features between two checkpoints; a slice of a large layer starts at a checkpoint.
+// Features between two checkpoints; a slice of a large layer starts at a checkpoint. A layer
+// of few features has them closer, down to one at every feature, so that a few very large
+// features still make slices of about equal points.
 constexpr std::size_t kCheckpointSpacing = 1024;
+constexpr std::size_t kMinCheckpoints = 64;
+
+std::size_t checkpointSpacing(std::size_t features)
+{
+    return std::clamp<std::size_t>(features / kMinCheckpoints, 1, kCheckpointSpacing);
+}
 
 // Bytes and points of a layer's features, without the layer record, and checkpoints from
 // the first feature to the end, so that a large layer can be cut into slices without a
@@ -139,7 +147,8 @@ struct LayerSize {
 LayerSize featuresSize(const MapLayerSource& layer, const ProgressRange& progress, platform::Executor& executor)
 {
     const std::size_t count = layer.features.size();
-    const std::size_t chunks = (count + kCheckpointSpacing - 1) / kCheckpointSpacing;
+    const std::size_t spacing = checkpointSpacing(count);
+    const std::size_t chunks = (count + spacing - 1) / spacing;
     // Each run of features between two checkpoints is sized on its own, on all cores; the
     // checkpoints are the sums of the runs before them.
     std::vector<Checkpoint> runs(chunks);
@@ -149,8 +158,8 @@ LayerSize featuresSize(const MapLayerSource& layer, const ProgressRange& progres
         [&](std::size_t c) {
             progress.checkpoint(sized++, chunks);
             Checkpoint& run = runs[c];
-            run.feature = c * kCheckpointSpacing;
-            const std::size_t end = std::min(count, run.feature + kCheckpointSpacing);
+            run.feature = c * spacing;
+            const std::size_t end = std::min(count, run.feature + spacing);
             for (std::size_t i = run.feature; i < end; ++i) {
                 const FeatureSize one = featureSize(layer.features[i]->geometry());
                 run.bytes += one.bytes;

@@ -255,3 +255,38 @@ TEST(MapGeometry, FlatArraysMakeWhatTheFactoriesMake)
     EXPECT_THROW(MapGeometry::fromFlat(T::Other, {}), std::invalid_argument);
     EXPECT_THROW(MapGeometry::fromFlat(T::Polygon, xy, std::vector<std::uint32_t>{4, 5}), std::invalid_argument);
 }
+
+TEST(MapGeometry, VeryLargeGeometriesWriteTheTextTheyWritePartByPart)
+{
+    // Rings of uneven lengths, far more positions in all than one thread writes at a time.
+    std::vector<double> xy;
+    std::vector<std::uint32_t> partEnds;
+    for (int ring = 0; ring < 900; ++ring) {
+        for (int i = 0; i < 50 + (ring * 37) % 1400; ++i) {
+            xy.push_back(ring + i * 0.001);
+            xy.push_back(-ring - i * 1e-7);
+        }
+        partEnds.push_back(std::uint32_t(xy.size() / 2));
+    }
+    const std::vector<std::uint32_t> polygonEnds = {1, 450, 450, 900};
+    for (const MapGeometry::Type type : {MapGeometry::Type::Polygon, MapGeometry::Type::MultiPolygon}) {
+        const MapGeometry geometry = MapGeometry::fromFlat(type, xy, partEnds, polygonEnds);
+        JsonWriter expected;
+        expected.beginObject().key("type").stringUtf8(MapGeometry::typeName(type)).key("coordinates").beginArray();
+        for (std::size_t p = 0; p < geometry.polygonCount(); ++p) {
+            if (type == MapGeometry::Type::MultiPolygon)
+                expected.beginArray();
+            for (std::size_t k = geometry.polygonPartBegin(p); k < geometry.polygonPartEnd(p); ++k) {
+                expected.beginArray();
+                const std::span<const double> part = geometry.part(k);
+                for (std::size_t i = 0; i < part.size(); i += 2)
+                    expected.beginArray().number(part[i]).number(part[i + 1]).endArray();
+                expected.endArray();
+            }
+            if (type == MapGeometry::Type::MultiPolygon)
+                expected.endArray();
+        }
+        expected.endArray().endObject();
+        EXPECT_EQ(test::geometryText(geometry), expected.text());
+    }
+}

@@ -4,9 +4,11 @@
 #include "core/json_list_split.h"
 #include "core/json_reader.h"
 #include "core/parallel_for.h"
+#include "core/shared_loop.h"
 #include "models/map_feature_arena.h"
 #include "platform/threads/thread_name.h"
 #include "services/display_simplification.h"
+#include "services/kvx/coordinate_split.h"
 #include "services/kvx/feature_list_scan.h"
 #include "services/kvx/kvx_memory_budget.h"
 #include "services/kvx/zip_archive.h"
@@ -128,6 +130,8 @@ public:
 
     // The arena that the attribute values of the features read next go to.
     void setArena(MapFeatureArena* arena) { arena_ = arena; }
+    // The geometry type of the feature walked last.
+    MapGeometry::Type type() const { return type_; }
 
     void begin(ParsedFeature* out)
     {
@@ -145,12 +149,14 @@ public:
         values_.clear();
     }
 
-    // Builds the feature's geometry and attributes once its text has been walked.
-    void finish()
+    // Builds the feature's geometry once its text has been walked, simplified for display
+    // with `tolerance` when there is one, straight from the arrays read.
+    void finish(std::optional<double> tolerance)
     {
         if (!out_->accepted)
             return;
-        out_->geometry = makeGeometry();
+        out_->geometry = tolerance ? simplifyFlatForViewer(type_, xy_, partEnds_, polygonEnds_, *tolerance)
+                                   : MapGeometry::fromFlat(type_, xy_, partEnds_, polygonEnds_);
     }
 
     bool Null() { return scalar(Scalar::Null, {}); }
@@ -524,12 +530,6 @@ private:
         return true;
     }
 
-    MapGeometry makeGeometry()
-    {
-        // Copied from the scratch arrays, which serve every feature, into the geometry's block.
-        return MapGeometry::fromFlat(type_, xy_, partEnds_, polygonEnds_);
-    }
-
     ParsedFeature* out_ = nullptr;
     MapFeatureArena* arena_ = nullptr;
     State state_ = State::Start;
@@ -559,8 +559,10 @@ private:
 // Reads the entries of one range; false when the text of one is malformed.
 class RangeReader {
 public:
-    RangeReader(std::optional<double> tolerance, MapFeatureArena* arena, KvxMemoryBudget* budget = nullptr)
-        : tolerance_(tolerance), budget_(budget)
+    // A feature of a long text has its coordinates read by the threads of `loop`, when given.
+    RangeReader(std::optional<double> tolerance, MapFeatureArena* arena, KvxMemoryBudget* budget = nullptr,
+                ParallelLoop loop = {})
+        : tolerance_(tolerance), budget_(budget), loop_(std::move(loop))
     {
         handler_.setArena(arena);
     }
@@ -570,6 +572,8 @@ public:
         // A long entry is held, with the parser's copy of its texts, while it is read.
         const KvxBudgetHold held(text.size() >= kLongEntry ? budget_ : nullptr,
                                  KvxMemoryBudget::kReadBytesPerByte * text.size());
+        if (text.size() >= kDirectFeatureText && readSplit(text, out))
+            return true;
         handler_.begin(&out);
         // Before an entry of a list a byte order mark is no JSON.
         const rapidjson::ParseResult result = readJsonText(reader_, text, handler_, ByteOrderMark::Refused);
@@ -581,12 +585,32 @@ public:
         }
         if (result.IsError())
             return false;
-        handler_.finish();
-        simplify(out);
+        handler_.finish(tolerance_);
         return true;
     }
 
 private:
+    // Reads a feature whose coordinates are read apart from the rest of its text (on several
+    // threads when it is long), the rest walked without them; false, with nothing made, when
+    // it is to be read as any other.
+    bool readSplit(std::string_view text, ParsedFeature& out)
+    {
+        std::optional<SplitCoordinates> split = loop_ && text.size() >= kSplitFeatureText
+                                                    ? readCoordinatesInParallel(text, tolerance_, loop_)
+                                                    : readCoordinates(text, tolerance_, coordinates_);
+        if (!split)
+            return false;
+        skeleton_.assign(text.substr(0, split->open)).append("[]").append(text.substr(split->close + 1));
+        handler_.begin(&out);
+        const rapidjson::ParseResult result = readJsonText(reader_, skeleton_, handler_, ByteOrderMark::Refused);
+        if (handler_.failed || handler_.odd || result.IsError() || !out.accepted || handler_.type() != split->type) {
+            out = ParsedFeature();
+            return false;
+        }
+        out.geometry = std::move(split->geometry);
+        return true;
+    }
+
     bool readFromDocument(std::string_view text, ParsedFeature& out)
     {
         const KvxBudgetHold held(text.size() >= kLongEntry ? budget_ : nullptr,
@@ -616,9 +640,12 @@ private:
 
     std::optional<double> tolerance_;
     KvxMemoryBudget* budget_;
+    ParallelLoop loop_;
     FeatureHandler handler_;
     rapidjson::Reader reader_;
     AttributeNamePool names_;
+    std::string skeleton_;
+    CoordinateScratch coordinates_;
 };
 
 // Ranges of about equal text, several per core so uneven ones even out.
@@ -811,7 +838,11 @@ void KvxFeatureReader::read(QByteArrayView text, char* releasable, const std::fu
                     RangeResult& result = results[range];
                     result.arena = MapFeatureArena::create(starts[range + 1] - starts[range]);
                     result.budget = budget;
-                    RangeReader reader(simplifyTolerance, result.arena.get(), budget);
+                    RangeReader reader(simplifyTolerance, result.arena.get(), budget,
+                                       [&executor](std::size_t count, const std::function<void(std::size_t)>& body) {
+                                           SharedLoop::runOn(std::make_shared<SharedLoop>(count, body),
+                                                             std::min(count, processorCount()), executor);
+                                       });
                     for (std::size_t i = starts[range]; i < starts[range + 1] && !malformed; ++i) {
                         const JsonListLayout::Entry& entry = layout.entries[i];
                         ParsedFeature parsed;
@@ -891,6 +922,9 @@ constexpr std::size_t kMaxOuterText = std::size_t(1) << 20;
 constexpr std::size_t kMaxRunText = std::size_t(1) << 20;
 constexpr std::size_t kMinRunText = std::size_t(16) << 10;
 
+// A run's text past this size holds a long entry.
+constexpr std::size_t kLongRunText = std::size_t(4) << 20;
+
 std::size_t runTextFor(std::size_t expectedText)
 {
     return std::clamp<std::size_t>(expectedText / (4 * processorCount()), kMinRunText, kMaxRunText);
@@ -903,15 +937,18 @@ std::size_t runTextFor(std::size_t expectedText)
 struct KvxFeatureStream::State {
     enum class Phase { Start, BeforeEntry, AfterComma, InEntry, AfterEntry, After, Failed };
 
-    State(std::optional<double> tolerance, platform::Executor& executor, std::size_t runText,
+    State(std::optional<double> tolerance, platform::Executor& executor, std::size_t expectedText,
           KvxMemoryBudget* budget)
-        : tolerance(tolerance), executor(executor), runText(runText), budget(budget)
+        : tolerance(tolerance), executor(executor), expectedText(expectedText), runText(runTextFor(expectedText)),
+          budget(budget)
     {}
 
     const std::optional<double> tolerance;
     platform::Executor& executor;
+    const std::size_t expectedText;
     const std::size_t runText;
     KvxMemoryBudget* const budget;
+    std::size_t received = 0; // of the text, so far
 
     // The caller's side: where the scan of the list stands.
     Phase phase = Phase::Start;
@@ -932,8 +969,9 @@ struct KvxFeatureStream::State {
     std::size_t busy = 0;    // runs being read
     std::size_t helpers = 0; // threads taking runs
     // Texts of runs read, kept for the runs to come: memory written to once already costs no
-    // page faults when it is written again.
+    // page faults when it is written again. One long one is kept for the next long entry.
     std::vector<std::string> spareTexts;
+    std::string longSpare;
     std::atomic<bool> malformed{false};
     std::exception_ptr failure;
     // The budget's refusal that stopped the stream.
@@ -979,6 +1017,8 @@ struct KvxFeatureStream::State {
         }
         return true;
     }
+    // Loops over the parts of a long feature, which threads take on between runs.
+    std::vector<std::shared_ptr<SharedLoop>> loops;
 
     bool fail()
     {
@@ -993,7 +1033,10 @@ struct KvxFeatureStream::State {
             RangeResult& result = *entries.result;
             result.arena = MapFeatureArena::create(entries.entries.size());
             result.budget = budget;
-            RangeReader reader(tolerance, result.arena.get(), budget);
+            RangeReader reader(tolerance, result.arena.get(), budget,
+                               [this](std::size_t count, const std::function<void(std::size_t)>& body) {
+                                   runShared(count, body);
+                               });
             const std::string_view text(entries.text);
             for (const JsonListLayout::Entry& entry : entries.entries) {
                 if (malformed)
@@ -1016,9 +1059,79 @@ struct KvxFeatureStream::State {
         }
     }
 
-    // Takes the next queued run and reads it; false when none was queued.
+    // Makes room for `more` bytes of text in the run. A run that holds a long entry takes the
+    // long text kept, or grows once to take what is still to come of the text as well (its
+    // pages are only taken as they are written), in huge pages, rather than doubling: each
+    // doubling copies all of it into fresh pages.
+    void reserveRunText(std::size_t more)
+    {
+        std::string& text = run.text;
+        const std::size_t needed = text.size() + more;
+        if (needed <= text.capacity())
+            return;
+        std::string bigger;
+        if (text.size() >= kLongRunText) {
+            std::lock_guard lock(mutex);
+            if (longSpare.capacity() >= needed)
+                bigger = std::move(longSpare);
+        }
+        if (bigger.capacity() >= needed) {
+            bigger.assign(text);
+            text = std::move(bigger);
+            return;
+        }
+        std::size_t capacity = std::max(needed, 2 * text.capacity());
+        if (text.size() >= kLongRunText)
+            capacity = std::max(capacity, needed + (expectedText > received ? expectedText - received : 0));
+        bigger.reserve(capacity);
+        adviseHugePages(bigger.data(), bigger.capacity());
+        bigger.append(text);
+        text = std::move(bigger);
+    }
+
+    // Runs a loop whose iterations the threads that read runs, and others of the executor,
+    // take on as they come free.
+    void runShared(std::size_t count, const std::function<void(std::size_t)>& body)
+    {
+        const auto loop = std::make_shared<SharedLoop>(count, body);
+        {
+            std::lock_guard lock(mutex);
+            loops.push_back(loop);
+        }
+        struct Unlist {
+            State& state;
+            const std::shared_ptr<SharedLoop>& loop;
+            ~Unlist()
+            {
+                std::lock_guard lock(state.mutex);
+                state.loops.erase(std::find(state.loops.begin(), state.loops.end(), loop));
+            }
+        } unlist{*this, loop};
+        SharedLoop::runOn(loop, std::min(count, processorCount()), executor);
+    }
+
+    // Takes iterations of a loop in progress; false when none had any left.
+    bool helpLoop()
+    {
+        std::shared_ptr<SharedLoop> loop;
+        {
+            std::lock_guard lock(mutex);
+            for (const std::shared_ptr<SharedLoop>& running : loops) {
+                if (!running->taken()) {
+                    loop = running;
+                    break;
+                }
+            }
+        }
+        return loop != nullptr && loop->help();
+    }
+
+    // Helps a loop in progress, or takes the next queued run and reads it; false when there
+    // was neither.
     bool readNext()
     {
+        if (helpLoop())
+            return true;
         EntryRun entries;
         {
             std::lock_guard lock(mutex);
@@ -1034,8 +1147,10 @@ struct KvxFeatureStream::State {
         std::lock_guard lock(mutex);
         // Texts are kept for the next runs, as many as may be queued and read at once; the
         // pages of others go before the rest are told.
-        if (spareTexts.size() < 3 * processorCount() + 2) {
+        if (spareTexts.size() < 3 * processorCount() + 2 && entries.text.capacity() <= kLongRunText) {
             spareTexts.push_back(std::move(entries.text));
+        } else if (entries.text.capacity() > std::max(kLongRunText, longSpare.capacity())) {
+            longSpare = std::move(entries.text);
         } else {
             releasePages(entries.text.data(), entries.text.capacity());
             entries.text = {};
@@ -1327,7 +1442,7 @@ struct KvxFeatureStream::State {
 
 KvxFeatureStream::KvxFeatureStream(std::optional<double> simplifyTolerance, std::size_t expectedText,
                                    platform::Executor& executor, KvxMemoryBudget* budget)
-    : state_(std::make_shared<State>(simplifyTolerance, executor, runTextFor(expectedText), budget))
+    : state_(std::make_shared<State>(simplifyTolerance, executor, expectedText, budget))
 {
     state_->run.text.reserve(state_->runText + ZipReader::kPieceSize);
 }
@@ -1364,9 +1479,11 @@ bool KvxFeatureStream::add(std::string_view piece)
     case State::Phase::Failed:
         return false;
     default:
+        s.reserveRunText(piece.size());
         s.run.text.append(piece);
         break;
     }
+    s.received += piece.size();
     if (!s.scanEntries())
         return false;
     s.dropGap();

@@ -1066,35 +1066,40 @@ std::vector<ListedSlice> listedSlices(zip_t* archive, zip_uint64_t index, const 
     return slices;
 }
 
-// Inflates one listed slice with a fresh state into `out`, which has room for one byte
-// more than it is said to inflate to. True only when it is exactly what inflating the whole
-// stream gives there: it uses all its bytes and makes exactly its size, and it either ends
-// the stream (the last slice) or stops at a block boundary on a byte boundary, not after the
-// final block, so the next slice starts where a fresh state starts. A slice that refers to
-// bytes before it fails here, since a fresh state has none.
-bool inflateSlice(z_stream& stream, std::string_view deflated, char* out, std::size_t inflated, bool last)
+// A libdeflate decompressor with room to copy a slice into, made once per thread that
+// inflates slices; not `ready` when libdeflate could not make one.
+struct SliceInflater {
+    SliceInflater() : decompressor(libdeflate_alloc_decompressor(), &libdeflate_free_decompressor) {}
+
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor;
+    std::vector<char> copy;
+    bool ready() const { return decompressor != nullptr; }
+};
+
+// Inflates one listed slice on its own into `out`, which has room for one byte more than it
+// is said to inflate to. True only when it uses all its bytes and makes exactly its size, and
+// it either ends the stream (the last slice) or stops at a block boundary on a byte boundary,
+// not after the final block, so the next slice starts where a fresh state starts. Such a slice
+// ends with its sync flush: a copy of it with an empty final block appended is a whole stream,
+// which inflates in one call. A slice that refers to bytes before it fails here, since it
+// inflates with none before it; a slice that happens to inflate but not to what the whole
+// stream gives there is caught by the member's checksum.
+bool inflateSlice(SliceInflater& inflater, std::string_view deflated, char* out, std::size_t inflated, bool last)
 {
-    if (inflateReset(&stream) != Z_OK)
-        return false;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
-    stream.avail_in = static_cast<uInt>(deflated.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out);
-    stream.avail_out = static_cast<uInt>(inflated + 1);
-    int result = Z_OK;
-    for (;;) {
-        const uInt before = stream.avail_in + stream.avail_out;
-        result = inflate(&stream, Z_NO_FLUSH);
-        if (result != Z_OK || stream.avail_in == 0 || stream.avail_out == 0 ||
-            stream.avail_in + stream.avail_out == before)
-            break;
+    // The final block, fixed codes, holding only its end: the bits 1, 10, then seven zeros.
+    static constexpr char kEmptyFinalBlock[] = {0x03, 0x00};
+    std::string_view input = deflated;
+    if (!last) {
+        inflater.copy.resize(deflated.size() + sizeof kEmptyFinalBlock);
+        std::memcpy(inflater.copy.data(), deflated.data(), deflated.size());
+        std::memcpy(inflater.copy.data() + deflated.size(), kEmptyFinalBlock, sizeof kEmptyFinalBlock);
+        input = std::string_view(inflater.copy.data(), inflater.copy.size());
     }
-    if (stream.avail_in != 0 || stream.avail_out != 1)
-        return false;
-    if (last)
-        return result == Z_STREAM_END;
-    // zlib's data_type: the bits held (0), plus 64 after the final block, plus 128 at a block
-    // boundary, plus 256 inside a block.
-    return (result == Z_OK || result == Z_BUF_ERROR) && stream.data_type == 128;
+    std::size_t used = 0;
+    std::size_t made = 0;
+    return libdeflate_deflate_decompress_ex(inflater.decompressor.get(), input.data(), input.size(), out, inflated + 1,
+                                            &used, &made) == LIBDEFLATE_SUCCESS &&
+           used == input.size() && made == inflated;
 }
 
 // Inflates the listed slices of a member side by side, on threads of the executor that are
@@ -1123,8 +1128,8 @@ public:
     bool run(const std::function<bool(std::string_view)>& take, const std::function<void(std::size_t)>& handed,
              std::size_t pieceSize, std::uint32_t& crc)
     {
-        // The caller's own inflate state, reset for each slice it inflates.
-        std::optional<RawInflate> own;
+        // The caller's own decompressor, for the slices it inflates.
+        std::optional<SliceInflater> own;
         crc = 0;
         for (std::size_t i = 0; i < slices_.size(); ++i) {
             startWorkers();
@@ -1142,7 +1147,7 @@ public:
             if (inflateHere) {
                 if (!own)
                     own.emplace();
-                if (!own->ready)
+                if (!own->ready())
                     throw std::bad_alloc();
                 inflateSlot(*own, i);
             }
@@ -1155,10 +1160,10 @@ public:
                     return false;
             }
             crc = static_cast<std::uint32_t>(crc32_combine64(crc, slot.crc, static_cast<z_off64_t>(slice.inflated)));
-            slot.data.reset();
             {
                 std::lock_guard lock(mutex_);
                 taken_ = i + 1;
+                spare_.push_back({std::move(slot.data), slot.room});
             }
             handed(slice.deflatedAt + slice.deflated);
         }
@@ -1169,6 +1174,7 @@ private:
     struct Slot {
         enum State { Waiting, Inflating, Done, Failed };
         std::unique_ptr<char[]> data;
+        std::size_t room = 0; // of data
         std::uint32_t crc = 0;
         State state = Waiting;
     };
@@ -1184,14 +1190,29 @@ private:
         return true;
     }
 
-    void inflateSlot(RawInflate& inflater, std::size_t index)
+    void inflateSlot(SliceInflater& inflater, std::size_t index)
     {
         Slot& slot = slots_[index];
         const ListedSlice& slice = slices_[index];
         bool sound = false;
         try {
-            slot.data.reset(new char[slice.inflated + 1]);
-            sound = inflateSlice(inflater.stream, deflated_.substr(slice.deflatedAt, slice.deflated),
+            // Buffers of slices handed over serve again: written once already, they take
+            // no page faults.
+            {
+                std::lock_guard lock(mutex_);
+                const auto fits = std::find_if(spare_.begin(), spare_.end(),
+                                               [&](const Spare& spare) { return spare.room > slice.inflated; });
+                if (fits != spare_.end()) {
+                    slot.data = std::move(fits->data);
+                    slot.room = fits->room;
+                    spare_.erase(fits);
+                }
+            }
+            if (slot.room <= slice.inflated) {
+                slot.data.reset(new char[slice.inflated + 1]);
+                slot.room = slice.inflated + 1;
+            }
+            sound = inflateSlice(inflater, deflated_.substr(slice.deflatedAt, slice.deflated),
                                  slot.data.get(), slice.inflated, index + 1 == slices_.size());
             if (sound)
                 slot.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, slot.data.get(), slice.inflated));
@@ -1207,8 +1228,8 @@ private:
     void work()
     {
         try {
-            RawInflate inflater;
-            while (inflater.ready) {
+            SliceInflater inflater;
+            while (inflater.ready()) {
                 std::size_t index = 0;
                 {
                     std::lock_guard lock(mutex_);
@@ -1250,6 +1271,11 @@ private:
         }
     }
 
+    struct Spare {
+        std::unique_ptr<char[]> data;
+        std::size_t room = 0;
+    };
+
     const std::string_view deflated_;
     const std::vector<ListedSlice>& slices_;
     platform::Executor& executor_;
@@ -1263,6 +1289,7 @@ private:
     std::size_t taken_ = 0;
     std::size_t workers_ = 0;
     bool stop_ = false;
+    std::vector<Spare> spare_;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "services/kvx/kvx_feature_reader.h"
 
 #include "core/json_reader.h"
+#include "services/kvx/coordinate_split.h"
 #include "services/kvx/feature_list_scan.h"
 #include "services/kvx/zip_archive.h"
 #include "support/map_geometry_support.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -199,13 +201,21 @@ TEST(KvxFeatureReader, ReadsOddFeaturesAsTheirDocumentsDo)
         R"({"geometry":{"type":"Point","coordinates":[1,2]},"attributes":{"a":1,"b":2}})",
         R"({"geometry":{},"geometry":{"type":"Point","coordinates":[1,2]}})",
     };
-    std::string text = R"({"geometryType":"Point","features":[)";
-    for (std::size_t i = 0; i < std::size(features); ++i)
-        text.append(i == 0 ? "" : ",\n ").append(features[i]);
-    text.append("]}");
-    SCOPED_TRACE(text);
-    expectSame(QByteArray::fromStdString(text));
-    EXPECT_EQ(KvxFeatureReader(QByteArray::fromStdString(text), std::nullopt).geometryType(), QStringLiteral("Point"));
+    // Also with each object led by a long member, so that its coordinates are read apart.
+    for (const bool padded : {false, true}) {
+        std::string text = R"({"geometryType":"Point","features":[)";
+        for (std::size_t i = 0; i < std::size(features); ++i) {
+            std::string feature = features[i];
+            if (padded && feature.front() == '{')
+                feature.insert(1, R"("pad":")" + std::string(kDirectFeatureText, 'x') + "\",");
+            text.append(i == 0 ? "" : ",\n ").append(feature);
+        }
+        text.append("]}");
+        SCOPED_TRACE(text);
+        expectSame(QByteArray::fromStdString(text));
+        EXPECT_EQ(KvxFeatureReader(QByteArray::fromStdString(text), std::nullopt).geometryType(),
+                  QStringLiteral("Point"));
+    }
 }
 
 // One feature whose attributes are `count` keys "k0", "k1", …, the key at `repeatAt` (when
@@ -266,6 +276,44 @@ TEST(KvxFeatureStream, EndsEntriesAtTheirBracketsWhereverTextsAndEscapesFallInTh
     expectSame(QByteArray::fromStdString(text), false, true);
 }
 
+// A feature whose coordinates run past the size from which they are read in chunks: `parts`
+// lists of positions, nested in `open` and closed by `close`, around the text `middle` placed
+// among the positions of the middle part.
+std::string longFeature(const std::string& type, const std::string& open, const std::string& close, int parts,
+                        const std::string& middle = "")
+{
+    std::string text = R"({"id":5,"geometry":{"type":")" + type + R"(","coordinates":)" + open;
+    char position[64];
+    for (int p = 0; p < parts; ++p) {
+        text += p == 0 ? "[" : "],[";
+        const int positions = int(kSplitFeatureText) / 10 / parts + 3;
+        for (int i = 0; i < positions; ++i) {
+            std::snprintf(position, sizeof position, "%s[%d.%03d,%d]", i == 0 ? "" : ",", p, i % 997, i);
+            text += position;
+            if (p == parts / 2 && i == positions / 2)
+                text += middle;
+        }
+    }
+    return text + "]" + close + R"(},"attributes":{"s":"[1,[2"}})";
+}
+
+TEST(KvxFeatureReader, LongFeaturesReadAsTheirDocumentsDo)
+{
+    const std::string features[] = {
+        longFeature("LineString", "", "", 1),
+        longFeature("Polygon", "[", "]", 700),
+        longFeature("MultiPolygon", "[[", "],[],[[[1,2],[3,4],[1,2]]]]", 300),
+        longFeature("MultiLineString", "[", ",[]]", 2, ",[1,2,3]"),
+        longFeature("MultiPoint", "", "", 1, R"(,["x",1])"),
+        longFeature("LineString", "", "", 1, ",[9007199254740993,1]"),
+    };
+    std::string text = R"({"geometryType":"Polygon","features":[)";
+    for (std::size_t i = 0; i < std::size(features); ++i)
+        text.append(i == 0 ? "" : ",").append(features[i]);
+    text.append("]}");
+    expectSame(QByteArray::fromStdString(text), false, true);
+}
+
 TEST(KvxFeatureReader, RefusesMalformedTextAsTheWholeParseDoes)
 {
     // A list long enough to be cut into its entries on all cores, with a zero byte and more
@@ -285,6 +333,8 @@ TEST(KvxFeatureReader, RefusesMalformedTextAsTheWholeParseDoes)
         R"({"features":[{"id":1}],"name":tru})",
         R"({"features":[{"id":1} {"id":2}]})",
         R"({"features":[{"id":1}])",
+        R"({"features":[)" + longFeature("LineString", "", "", 1, ",[1e999,2]") + "]}",
+        R"({"features":[)" + longFeature("Polygon", "[", "]", 9, ",[1,2]]") + "]}",
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.substr(0, 200));
