@@ -1,6 +1,7 @@
 #include "services/kvx/zip_archive.h"
 
 #include "core/parallel_for.h"
+#include "core/work_ahead.h"
 
 #include "core/atomic_file.h"
 #include "core/huge_pages.h"
@@ -1108,16 +1109,10 @@ bool inflateSlice(SliceInflater& inflater, std::string_view deflated, char* out,
 class ParallelSlices {
 public:
     ParallelSlices(std::string_view deflated, const std::vector<ListedSlice>& slices, platform::Executor& executor)
-        : deflated_(deflated), slices_(slices), executor_(executor), slots_(slices.size()),
-          maxWorkers_(std::max<std::size_t>(1, processorCount() / 2)), window_(maxWorkers_ + 2)
+        : deflated_(deflated), slices_(slices),
+          ahead_(std::max<std::size_t>(1, processorCount() / 2) + 2, std::max<std::size_t>(1, processorCount() / 2) + 1,
+                 executor)
     {}
-
-    ~ParallelSlices()
-    {
-        std::unique_lock lock(mutex_);
-        stop_ = true;
-        changed_.wait(lock, [&] { return workers_ == 0; });
-    }
     ParallelSlices(const ParallelSlices&) = delete;
     ParallelSlices& operator=(const ParallelSlices&) = delete;
 
@@ -1128,31 +1123,14 @@ public:
     bool run(const std::function<bool(std::string_view)>& take, const std::function<void(std::size_t)>& handed,
              std::size_t pieceSize, std::uint32_t& crc)
     {
-        // The caller's own decompressor, for the slices it inflates.
-        std::optional<SliceInflater> own;
         crc = 0;
+        std::size_t queued = 0;
         for (std::size_t i = 0; i < slices_.size(); ++i) {
-            startWorkers();
-            bool inflateHere = false;
-            {
-                std::unique_lock lock(mutex_);
-                if (slots_[i].state == Slot::Waiting) {
-                    slots_[i].state = Slot::Inflating;
-                    ++nextClaim_;
-                    inflateHere = true;
-                } else {
-                    changed_.wait(lock, [&] { return slots_[i].state >= Slot::Done; });
-                }
-            }
-            if (inflateHere) {
-                if (!own)
-                    own.emplace();
-                if (!own->ready())
-                    throw std::bad_alloc();
-                inflateSlot(*own, i);
-            }
-            Slot& slot = slots_[i];
-            if (slot.state != Slot::Done)
+            // The slices are queued a window ahead of the one handed over.
+            for (; queued < slices_.size() && queued < i + kQueuedAhead; ++queued)
+                ahead_.push([this, queued] { return inflate(queued); });
+            Inflated slot = ahead_.takeNext();
+            if (!slot.sound)
                 return false;
             const ListedSlice& slice = slices_[i];
             for (std::size_t at = 0; at < slice.inflated; at += pieceSize) {
@@ -1161,9 +1139,8 @@ public:
             }
             crc = static_cast<std::uint32_t>(crc32_combine64(crc, slot.crc, static_cast<z_off64_t>(slice.inflated)));
             {
-                std::lock_guard lock(mutex_);
-                taken_ = i + 1;
-                spare_.push_back({std::move(slot.data), slot.room});
+                const std::lock_guard lock(mutex_);
+                spareBuffers_.push_back({std::move(slot.data), slot.room});
             }
             handed(slice.deflatedAt + slice.deflated);
         }
@@ -1171,125 +1148,68 @@ public:
     }
 
 private:
-    struct Slot {
-        enum State { Waiting, Inflating, Done, Failed };
+    // Slices queued past the one being handed over; the queue's window bounds those inflated.
+    static constexpr std::size_t kQueuedAhead = 64;
+
+    struct Inflated {
         std::unique_ptr<char[]> data;
         std::size_t room = 0; // of data
         std::uint32_t crc = 0;
-        State state = Waiting;
+        bool sound = false;
     };
 
-    // The next slice to inflate, marked as being inflated; false when there is none within
-    // the window or the run has stopped. The lock is held.
-    bool claim(std::size_t& index)
+    // Inflates slice `index` into a buffer of its own, with a decompressor no other thread
+    // uses meanwhile.
+    Inflated inflate(std::size_t index)
     {
-        if (stop_ || nextClaim_ >= slices_.size() || nextClaim_ >= taken_ + window_)
-            return false;
-        index = nextClaim_++;
-        slots_[index].state = Slot::Inflating;
-        return true;
-    }
-
-    void inflateSlot(SliceInflater& inflater, std::size_t index)
-    {
-        Slot& slot = slots_[index];
         const ListedSlice& slice = slices_[index];
-        bool sound = false;
-        try {
-            // Buffers of slices handed over serve again: written once already, they take
-            // no page faults.
-            {
-                std::lock_guard lock(mutex_);
-                const auto fits = std::find_if(spare_.begin(), spare_.end(),
-                                               [&](const Spare& spare) { return spare.room > slice.inflated; });
-                if (fits != spare_.end()) {
-                    slot.data = std::move(fits->data);
-                    slot.room = fits->room;
-                    spare_.erase(fits);
-                }
+        Inflated slot;
+        std::unique_ptr<SliceInflater> inflater;
+        {
+            // Buffers of slices handed over serve again: written once already, they take no
+            // page faults. Decompressors are made once for each thread at work.
+            const std::lock_guard lock(mutex_);
+            const auto fits = std::find_if(spareBuffers_.begin(), spareBuffers_.end(),
+                                           [&](const Inflated& spare) { return spare.room > slice.inflated; });
+            if (fits != spareBuffers_.end()) {
+                slot.data = std::move(fits->data);
+                slot.room = fits->room;
+                spareBuffers_.erase(fits);
             }
+            if (!spareInflaters_.empty()) {
+                inflater = std::move(spareInflaters_.back());
+                spareInflaters_.pop_back();
+            }
+        }
+        // Without a decompressor nothing can be inflated: that failure reaches the caller.
+        if (!inflater)
+            inflater = std::make_unique<SliceInflater>();
+        if (!inflater->ready())
+            throw std::bad_alloc();
+        try {
             if (slot.room <= slice.inflated) {
                 slot.data.reset(new char[slice.inflated + 1]);
                 slot.room = slice.inflated + 1;
             }
-            sound = inflateSlice(inflater, deflated_.substr(slice.deflatedAt, slice.deflated),
-                                 slot.data.get(), slice.inflated, index + 1 == slices_.size());
-            if (sound)
+            slot.sound = inflateSlice(*inflater, deflated_.substr(slice.deflatedAt, slice.deflated), slot.data.get(),
+                                      slice.inflated, index + 1 == slices_.size());
+            if (slot.sound)
                 slot.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, slot.data.get(), slice.inflated));
         } catch (...) {
-            sound = false;
+            slot.sound = false;
         }
-        std::lock_guard lock(mutex_);
-        slot.state = sound ? Slot::Done : Slot::Failed;
-        changed_.notify_all();
+        const std::lock_guard lock(mutex_);
+        spareInflaters_.push_back(std::move(inflater));
+        return slot;
     }
-
-    // Threads that inflate slices until none is left within the window.
-    void work()
-    {
-        try {
-            SliceInflater inflater;
-            while (inflater.ready()) {
-                std::size_t index = 0;
-                {
-                    std::lock_guard lock(mutex_);
-                    if (!claim(index))
-                        break;
-                }
-                inflateSlot(inflater, index);
-            }
-        } catch (...) {
-        }
-        std::lock_guard lock(mutex_);
-        --workers_;
-        changed_.notify_all();
-    }
-
-    // Asks for threads while there are slices to inflate within the window.
-    void startWorkers()
-    {
-        for (;;) {
-            {
-                std::lock_guard lock(mutex_);
-                const std::size_t claimable =
-                    std::min(slices_.size(), taken_ + window_) - std::min(nextClaim_, slices_.size());
-                if (workers_ >= maxWorkers_ || claimable <= workers_ + 1)
-                    return;
-                ++workers_;
-            }
-            bool started = false;
-            try {
-                started = executor_.tryStartNow([this] { work(); }, platform::currentThreadName());
-            } catch (...) {
-            }
-            if (!started) {
-                std::lock_guard lock(mutex_);
-                --workers_;
-                changed_.notify_all();
-                return;
-            }
-        }
-    }
-
-    struct Spare {
-        std::unique_ptr<char[]> data;
-        std::size_t room = 0;
-    };
 
     const std::string_view deflated_;
     const std::vector<ListedSlice>& slices_;
-    platform::Executor& executor_;
-    std::vector<Slot> slots_;
-    const std::size_t maxWorkers_;
-    const std::size_t window_;
-
     std::mutex mutex_;
-    std::condition_variable changed_;
-    std::size_t nextClaim_ = 0;
-    std::size_t taken_ = 0;
-    std::size_t workers_ = 0;
-    bool stop_ = false;
-    std::vector<Spare> spare_;
+    std::vector<Inflated> spareBuffers_;
+    std::vector<std::unique_ptr<SliceInflater>> spareInflaters_;
+    // Last, so that it ends first: the slices being inflated use the members above.
+    WorkAhead<Inflated> ahead_;
 };
 
 } // namespace
