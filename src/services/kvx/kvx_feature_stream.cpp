@@ -1,0 +1,675 @@
+#include "services/kvx/kvx_feature_reader.h"
+
+#include "core/huge_pages.h"
+#include "core/json_list_split.h"
+#include "core/json_reader.h"
+#include "core/parallel_for.h"
+#include "core/shared_loop.h"
+#include "models/map_feature_arena.h"
+#include "platform/threads/thread_name.h"
+#include "services/kvx/kvx_feature_making.h"
+#include "services/kvx/kvx_memory_budget.h"
+#include "services/kvx/zip_archive.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace formloom {
+
+using kvx_detail::collectFeatures;
+using kvx_detail::ParsedFeature;
+using kvx_detail::RangeReader;
+using kvx_detail::RangeResult;
+
+namespace {
+
+// A run of complete entries of the features list and the text they stand in.
+struct EntryRun {
+    std::string text;
+    std::vector<JsonListLayout::Entry> entries;
+    RangeResult* result = nullptr;
+};
+
+// The start of the object and what follows its list are kept up to this size; longer ones
+// are left to the whole read.
+constexpr std::size_t kMaxOuterText = std::size_t(1) << 20;
+// Entries are read in runs of at most this much text, and of less in a text too short to
+// give several runs to each core.
+constexpr std::size_t kMaxRunText = std::size_t(1) << 20;
+constexpr std::size_t kMinRunText = std::size_t(16) << 10;
+
+// A run's text past this size holds a long entry.
+constexpr std::size_t kLongRunText = std::size_t(4) << 20;
+
+std::size_t runTextFor(std::size_t expectedText)
+{
+    return std::clamp<std::size_t>(expectedText / (4 * processorCount()), kMinRunText, kMaxRunText);
+}
+
+} // namespace
+
+// What the stream and the threads that read its runs share; a thread that starts late
+// still holds it.
+struct KvxFeatureStream::State {
+    enum class Phase { Start, BeforeEntry, AfterComma, InEntry, AfterEntry, After, Failed };
+
+    State(std::optional<double> tolerance, platform::Executor& executor, std::size_t expectedText,
+          KvxMemoryBudget* budget)
+        : tolerance(tolerance), executor(executor), expectedText(expectedText), runText(runTextFor(expectedText)),
+          budget(budget)
+    {}
+
+    const std::optional<double> tolerance;
+    platform::Executor& executor;
+    const std::size_t expectedText;
+    const std::size_t runText;
+    KvxMemoryBudget* const budget;
+    std::size_t received = 0; // of the text, so far
+
+    // The caller's side: where the scan of the list stands.
+    Phase phase = Phase::Start;
+    std::string start;       // the object up to its list, then up to the list's bracket
+    std::string after;       // what follows the list's closing bracket
+    EntryRun run;            // the run being gathered
+    std::size_t scanned = 0; // of run.text
+    std::size_t entryBegin = 0;
+    int nested = 0;
+    bool inString = false;
+    bool escaped = false;
+    std::deque<RangeResult> results;
+
+    // Shared with the threads that read runs.
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::deque<EntryRun> queue;
+    std::size_t busy = 0;    // runs being read
+    std::size_t helpers = 0; // threads taking runs
+    // Texts of runs read, kept for the runs to come: memory written to once already costs no
+    // page faults when it is written again. One long one is kept for the next long entry.
+    std::vector<std::string> spareTexts;
+    std::string longSpare;
+    std::atomic<bool> malformed{false};
+    std::exception_ptr failure;
+    // The budget's refusal that stopped the stream.
+    std::optional<KvxBudgetExceeded> refused;
+
+    // Stops the stream for good on a refusal of the budget.
+    bool refuse(const KvxBudgetExceeded& refusal)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (!refused)
+                refused = refusal;
+        }
+        malformed = true;
+        return false;
+    }
+
+    // Drops the text after the last entry gathered while the scan stands between entries: it
+    // holds white space and a comma at most, which nothing reads again.
+    void dropGap()
+    {
+        if (phase != Phase::BeforeEntry && phase != Phase::AfterComma && phase != Phase::AfterEntry)
+            return;
+        const std::size_t keep = run.entries.empty() ? 0 : run.entries.back().end;
+        if (run.text.size() >= keep + ZipReader::kPieceSize) {
+            run.text.resize(keep);
+            scanned = keep;
+        }
+    }
+
+    // Whether the text held now fits in the budget: once, and once more for the parser's
+    // copy of the texts of the entry not yet complete, which may be one long text.
+    bool heldTextFits()
+    {
+        if (budget == nullptr)
+            return true;
+        const std::size_t entry = phase == Phase::InEntry ? run.text.size() - entryBegin : 0;
+        try {
+            budget->check(run.text.size() + (KvxMemoryBudget::kReadBytesPerByte - 1) * entry,
+                          KvxBudgetExceeded::Part::LayerData, true);
+        } catch (const KvxBudgetExceeded& refusal) {
+            return refuse(refusal);
+        }
+        return true;
+    }
+    // Loops over the parts of a long feature, which threads take on between runs.
+    std::vector<std::shared_ptr<SharedLoop>> loops;
+
+    bool fail()
+    {
+        phase = Phase::Failed;
+        return false;
+    }
+
+    // Reads one run into its result; malformed text marks the stream.
+    void read(EntryRun& entries)
+    {
+        try {
+            RangeResult& result = *entries.result;
+            result.arena = MapFeatureArena::create(entries.entries.size());
+            result.budget = budget;
+            RangeReader reader(tolerance, result.arena.get(), budget,
+                               [this](std::size_t count, const std::function<void(std::size_t)>& body) {
+                                   runShared(count, body);
+                               });
+            const std::string_view text(entries.text);
+            for (const JsonListLayout::Entry& entry : entries.entries) {
+                if (malformed)
+                    return;
+                ParsedFeature parsed;
+                if (!reader.read(text.substr(entry.begin, entry.end - entry.begin), parsed)) {
+                    malformed = true;
+                    return;
+                }
+                result.settle(parsed);
+            }
+            result.take(0, 1);
+        } catch (const KvxBudgetExceeded& refusal) {
+            refuse(refusal);
+        } catch (...) {
+            std::lock_guard lock(mutex);
+            if (!failure)
+                failure = std::current_exception();
+            malformed = true;
+        }
+    }
+
+    // Makes room for `more` bytes of text in the run. A run that holds a long entry takes the
+    // long text kept, or grows once to take what is still to come of the text as well (its
+    // pages are only taken as they are written), in huge pages, rather than doubling: each
+    // doubling copies all of it into fresh pages.
+    void reserveRunText(std::size_t more)
+    {
+        std::string& text = run.text;
+        const std::size_t needed = text.size() + more;
+        if (needed <= text.capacity())
+            return;
+        std::string bigger;
+        if (text.size() >= kLongRunText) {
+            std::lock_guard lock(mutex);
+            if (longSpare.capacity() >= needed)
+                bigger = std::move(longSpare);
+        }
+        if (bigger.capacity() >= needed) {
+            bigger.assign(text);
+            text = std::move(bigger);
+            return;
+        }
+        std::size_t capacity = std::max(needed, 2 * text.capacity());
+        if (text.size() >= kLongRunText)
+            capacity = std::max(capacity, needed + (expectedText > received ? expectedText - received : 0));
+        bigger.reserve(capacity);
+        adviseHugePages(bigger.data(), bigger.capacity());
+        bigger.append(text);
+        text = std::move(bigger);
+    }
+
+    // Runs a loop whose iterations the threads that read runs, and others of the executor,
+    // take on as they come free.
+    void runShared(std::size_t count, const std::function<void(std::size_t)>& body)
+    {
+        const auto loop = std::make_shared<SharedLoop>(count, body);
+        {
+            std::lock_guard lock(mutex);
+            loops.push_back(loop);
+        }
+        struct Unlist {
+            State& state;
+            const std::shared_ptr<SharedLoop>& loop;
+            ~Unlist()
+            {
+                std::lock_guard lock(state.mutex);
+                state.loops.erase(std::find(state.loops.begin(), state.loops.end(), loop));
+            }
+        } unlist{*this, loop};
+        SharedLoop::runOn(loop, std::min(count, processorCount()), executor);
+    }
+
+    // Takes iterations of a loop in progress; false when none had any left.
+    bool helpLoop()
+    {
+        std::shared_ptr<SharedLoop> loop;
+        {
+            std::lock_guard lock(mutex);
+            for (const std::shared_ptr<SharedLoop>& running : loops) {
+                if (!running->taken()) {
+                    loop = running;
+                    break;
+                }
+            }
+        }
+        return loop != nullptr && loop->help();
+    }
+
+    // Helps a loop in progress, or takes the next queued run and reads it; false when there
+    // was neither.
+    bool readNext()
+    {
+        if (helpLoop())
+            return true;
+        EntryRun entries;
+        {
+            std::lock_guard lock(mutex);
+            if (queue.empty())
+                return false;
+            entries = std::move(queue.front());
+            queue.pop_front();
+            ++busy;
+        }
+        read(entries);
+        entries.entries = {};
+        entries.text.clear();
+        std::lock_guard lock(mutex);
+        // Texts are kept for the next runs, as many as may be queued and read at once; the
+        // pages of others go before the rest are told.
+        if (spareTexts.size() < 3 * processorCount() + 2 && entries.text.capacity() <= kLongRunText) {
+            spareTexts.push_back(std::move(entries.text));
+        } else if (entries.text.capacity() > std::max(kLongRunText, longSpare.capacity())) {
+            longSpare = std::move(entries.text);
+        } else {
+            releasePages(entries.text.data(), entries.text.capacity());
+            entries.text = {};
+        }
+        --busy;
+        idle.notify_all();
+        return true;
+    }
+
+    // Waits until no run is queued or being read, reading queued ones itself.
+    void drain()
+    {
+        while (readNext()) {
+        }
+        std::unique_lock lock(mutex);
+        idle.wait(lock, [&] { return busy == 0 && queue.empty(); });
+    }
+
+    // Asks for one more thread to read runs while the executor has one free.
+    void addHelper(const std::shared_ptr<State>& self)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (helpers + 1 >= processorCount())
+                return;
+            ++helpers;
+        }
+        bool started = false;
+        try {
+            started = executor.tryStartNow(
+                [self] {
+                    while (self->readNext()) {
+                    }
+                    std::lock_guard lock(self->mutex);
+                    --self->helpers;
+                },
+                platform::currentThreadName());
+        } catch (...) {
+        }
+        if (!started) {
+            std::lock_guard lock(mutex);
+            --helpers;
+        }
+    }
+
+    // Hands the gathered complete entries to the threads; the text after the last of them
+    // starts the next run.
+    void dispatch(const std::shared_ptr<State>& self)
+    {
+        if (run.entries.empty())
+            return;
+        // The run ends with the first entry that reaches its size; the entries after it
+        // start the next.
+        auto last = std::find_if(run.entries.begin(), run.entries.end(),
+                                 [&](const JsonListLayout::Entry& entry) { return entry.end >= runText; });
+        if (last == run.entries.end())
+            --last;
+        const std::size_t cut = last->end;
+        EntryRun next;
+        {
+            std::lock_guard lock(mutex);
+            if (!spareTexts.empty()) {
+                next.text = std::move(spareTexts.back());
+                spareTexts.pop_back();
+            }
+        }
+        next.text.reserve(std::max(runText, run.text.size() - cut) + ZipReader::kPieceSize);
+        next.text.append(run.text, cut, std::string::npos);
+        for (auto entry = last + 1; entry != run.entries.end(); ++entry)
+            next.entries.push_back({entry->begin - cut, entry->end - cut});
+        run.entries.erase(last + 1, run.entries.end());
+        if (phase == Phase::InEntry)
+            entryBegin -= cut;
+        scanned -= cut;
+        run.text.resize(cut);
+        run.result = &results.emplace_back();
+        std::size_t queued = 0;
+        {
+            std::lock_guard lock(mutex);
+            queue.push_back(std::move(run));
+            queued = queue.size();
+        }
+        run = std::move(next);
+        addHelper(self);
+        // The text waiting to be read stays within a few runs per core: beyond that the
+        // caller reads one itself.
+        if (queued > 2 * processorCount())
+            readNext();
+    }
+
+    // The first of `text`'s bytes from `i` on that is a quote, a backslash or a bracket, or
+    // `size`: sixteen bytes at a time where the processor allows.
+    static std::size_t nextMark(const char* text, std::size_t i, std::size_t size, const std::array<bool, 256>& marks)
+    {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        // '{' '}' '[' ']' are 0x7B 0x7D 0x5B 0x5D: with bit 5 set, 0x7B or 0x7D.
+        const __m128i caseBit = _mm_set1_epi8(0x20);
+        const __m128i openBrace = _mm_set1_epi8('{');
+        const __m128i closeBrace = _mm_set1_epi8('}');
+        for (; i + 16 <= size; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+            const __m128i folded = _mm_or_si128(bytes, caseBit);
+            const __m128i hits =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                             _mm_or_si128(_mm_cmpeq_epi8(folded, openBrace), _mm_cmpeq_epi8(folded, closeBrace)));
+            if (const int mask = _mm_movemask_epi8(hits))
+                return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        }
+#endif
+        while (i < size && !marks[static_cast<unsigned char>(text[i])])
+            ++i;
+        return i;
+    }
+
+#if defined(__SSE2__)
+    // The quotes, backslashes, opening and closing brackets of the 64 bytes at `text`, a bit
+    // for each byte.
+    struct BlockMarks {
+        std::uint64_t quotes = 0;
+        std::uint64_t backslashes = 0;
+        std::uint64_t opens = 0;
+        std::uint64_t closes = 0;
+    };
+    static BlockMarks blockMarks(const char* text)
+    {
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i caseBit = _mm_set1_epi8(0x20);
+        const __m128i openBrace = _mm_set1_epi8('{');
+        const __m128i closeBrace = _mm_set1_epi8('}');
+        BlockMarks marks;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * k));
+            const __m128i folded = _mm_or_si128(bytes, caseBit);
+            const auto bits = [&](__m128i hits) {
+                return std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * k);
+            };
+            marks.quotes |= bits(_mm_cmpeq_epi8(bytes, quote));
+            marks.backslashes |= bits(_mm_cmpeq_epi8(bytes, backslash));
+            marks.opens |= bits(_mm_cmpeq_epi8(folded, openBrace));
+            marks.closes |= bits(_mm_cmpeq_epi8(folded, closeBrace));
+        }
+        return marks;
+    }
+
+    // Bit k of the result: whether an odd number of the bits 0 to k of `bits` are set.
+    static std::uint64_t prefixXor(std::uint64_t bits)
+    {
+        for (int shift = 1; shift < 64; shift *= 2)
+            bits ^= bits << shift;
+        return bits;
+    }
+#endif
+
+    // Within an entry: moves on from `i` to the bracket that ends it (noting the entry, the
+    // phase then AfterEntry) or to `size`, where the scan waits for more text.
+    std::size_t entryEnd(const char* text, std::size_t i, std::size_t size)
+    {
+        // Only quotes, backslashes and brackets change what the scan knows.
+        static constexpr auto kMarks = [] {
+            std::array<bool, 256> marks{};
+            for (const unsigned char c : {'"', '\\', '{', '}', '[', ']'})
+                marks[c] = true;
+            return marks;
+        }();
+#if defined(__SSE2__)
+        // Below this the scan goes mark by mark: the rest of a block that holds a backslash.
+        std::size_t byMark = i;
+#endif
+        for (; i < size; ++i) {
+#if defined(__SSE2__)
+            // 64 bytes at a time while they hold no backslash: the quotes tell which bytes lie
+            // inside texts, and only the brackets outside them are followed one by one.
+            while (!escaped && i >= byMark && i + 64 <= size) {
+                const BlockMarks marks = blockMarks(text + i);
+                if (marks.backslashes != 0) {
+                    byMark = i + 64;
+                    break;
+                }
+                const std::uint64_t inside = prefixXor(marks.quotes) ^ (inString ? ~std::uint64_t(0) : 0);
+                const std::uint64_t opens = marks.opens & ~inside;
+                std::uint64_t brackets = opens | (marks.closes & ~inside);
+                for (; brackets != 0; brackets &= brackets - 1) {
+                    const int bit = __builtin_ctzll(brackets);
+                    if ((opens >> bit) & 1) {
+                        if (2 + ++nested > kMaxJsonDepth) {
+                            inString = false;
+                            fail();
+                            return i + std::size_t(bit);
+                        }
+                    } else if (--nested == 0) {
+                        inString = false;
+                        run.entries.push_back({entryBegin, i + std::size_t(bit) + 1});
+                        phase = Phase::AfterEntry;
+                        return i + std::size_t(bit);
+                    }
+                }
+                inString = (inside >> 63) != 0;
+                i += 64;
+            }
+            if (i >= size)
+                break;
+#endif
+            if (!escaped)
+                i = nextMark(text, i, size, kMarks);
+            if (i == size)
+                break;
+            const char c = text[i];
+            if (inString) {
+                stepInJsonString(c, inString, escaped);
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '{' || c == '[') {
+                if (2 + ++nested > kMaxJsonDepth) {
+                    fail();
+                    return i;
+                }
+            } else if (c == '}' || c == ']') {
+                if (--nested == 0) {
+                    run.entries.push_back({entryBegin, i + 1});
+                    phase = Phase::AfterEntry;
+                    return i;
+                }
+            }
+        }
+        return size;
+    }
+
+    // Scans run.text from `scanned` for the entries of the list, as locateJsonList finds them.
+    bool scanEntries()
+    {
+        const char* text = run.text.data();
+        const std::size_t size = run.text.size();
+        std::size_t i = scanned;
+        for (; i < size && phase != Phase::After; ++i) {
+            const char c = text[i];
+            switch (phase) {
+            case Phase::BeforeEntry:
+            case Phase::AfterComma:
+                if (isJsonSpace(c))
+                    break;
+                if (c == ']' && phase == Phase::BeforeEntry) {
+                    phase = Phase::After;
+                    break;
+                }
+                // Entries of other kinds are rare enough for the whole read.
+                if (c != '{' && c != '[')
+                    return fail();
+                entryBegin = i;
+                nested = 1;
+                if (2 + nested > kMaxJsonDepth)
+                    return fail();
+                phase = Phase::InEntry;
+                break;
+            case Phase::InEntry:
+                i = entryEnd(text, i, size);
+                if (i == size)
+                    --i;
+                else if (phase == Phase::Failed)
+                    return false;
+                break;
+            case Phase::AfterEntry:
+                if (isJsonSpace(c))
+                    break;
+                if (c == ',')
+                    phase = Phase::AfterComma;
+                else if (c == ']')
+                    phase = Phase::After;
+                else
+                    return fail();
+                break;
+            default:
+                return fail();
+            }
+        }
+        scanned = i;
+        if (phase == Phase::After) {
+            // What follows the list's bracket belongs to the object around it.
+            after.append(run.text, i, std::string::npos);
+            run.text.resize(i);
+            if (after.size() > kMaxOuterText)
+                return fail();
+        }
+        return true;
+    }
+};
+
+KvxFeatureStream::KvxFeatureStream(std::optional<double> simplifyTolerance, std::size_t expectedText,
+                                   platform::Executor& executor, KvxMemoryBudget* budget)
+    : state_(std::make_shared<State>(simplifyTolerance, executor, expectedText, budget))
+{
+    state_->run.text.reserve(state_->runText + ZipReader::kPieceSize);
+}
+
+KvxFeatureStream::~KvxFeatureStream()
+{
+    state_->malformed = true;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->queue.clear();
+    }
+    state_->drain();
+}
+
+bool KvxFeatureStream::add(std::string_view piece)
+{
+    State& s = *state_;
+    if (s.malformed)
+        return s.fail();
+    switch (s.phase) {
+    case State::Phase::Start: {
+        s.start.append(piece);
+        const std::size_t open = locateJsonListOpening(s.start, "features");
+        if (open == std::string_view::npos)
+            return s.start.size() <= kMaxOuterText || s.fail();
+        s.run.text.append(s.start, open + 1, std::string::npos);
+        s.start.resize(open);
+        s.phase = State::Phase::BeforeEntry;
+        break;
+    }
+    case State::Phase::After:
+        s.after.append(piece);
+        return s.after.size() <= kMaxOuterText || s.fail();
+    case State::Phase::Failed:
+        return false;
+    default:
+        s.reserveRunText(piece.size());
+        s.run.text.append(piece);
+        break;
+    }
+    s.received += piece.size();
+    if (!s.scanEntries())
+        return false;
+    s.dropGap();
+    if (!s.heldTextFits())
+        return false;
+    while (s.run.text.size() >= s.runText && !s.run.entries.empty())
+        s.dispatch(state_);
+    return true;
+}
+
+void KvxFeatureStream::throwIfRefused()
+{
+    State& s = *state_;
+    s.drain();
+    std::lock_guard lock(s.mutex);
+    if (s.refused)
+        throw *s.refused;
+}
+
+std::optional<KvxFeatureReader> KvxFeatureStream::finish()
+{
+    State& s = *state_;
+    if (s.phase == State::Phase::After) {
+        while (!s.run.entries.empty())
+            s.dispatch(state_);
+    } else
+        s.fail();
+    s.drain();
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.failure)
+            std::rethrow_exception(s.failure);
+    }
+    if (s.phase == State::Phase::Failed || s.malformed)
+        return std::nullopt;
+    // The object without its list, checked as locateJsonList checks the whole text (one
+    // list of that key, plain members around it) and read as a document.
+    std::string rest = std::move(s.start);
+    const std::size_t open = rest.size();
+    rest.append("[]").append(s.after);
+    JsonListLayout layout;
+    if (!locateJsonList(rest, "features", layout) || layout.open != open || !layout.entries.empty())
+        return std::nullopt;
+    std::optional<rapidjson::Document> object;
+    try {
+        object.emplace(parseJson(QByteArrayView(rest.data(), static_cast<qsizetype>(rest.size()))));
+    } catch (const JsonParseError&) {
+        return std::nullopt;
+    }
+    KvxFeatureReader reader;
+    reader.isObject_ = true;
+    if (const rapidjson::Value* type = jsonMember(*object, "geometryType"))
+        reader.geometryType_ = jsonValueText(*type);
+    std::vector<RangeResult> results(std::make_move_iterator(s.results.begin()),
+                                     std::make_move_iterator(s.results.end()));
+    s.results.clear();
+    if (!collectFeatures(results, reader.features_, s.executor))
+        reader.badId_ = true;
+    return reader;
+}
+
+} // namespace formloom
