@@ -3,7 +3,7 @@
 // threads of an executor take them on while they lie within a window past the oldest result
 // not yet taken, and the results are taken back in the order the items were queued. Taking
 // an item that no thread has begun does it on the taking thread, so the work goes on when no
-// thread is free, and a stream of items never holds more than the window of results.
+// thread is free, and the borrowed threads never hold more than the window of results.
 //
 // The queuing and taking side is one thread; the items' work runs on any thread. Work must
 // not touch the queue it belongs to.
@@ -33,10 +33,14 @@ public:
     // At most `window` items (one at least) are begun ahead of the oldest not taken, on at most
     // `threads` threads, the taking one among them and the others borrowed from `executor`
     // while it has idle ones.
+    // With `helpFirst`, the borrowed threads call it before each item they take on, and take
+    // the item only once it returns false: it does one step of more urgent work, if any (it
+    // must be safe to call from several threads at once).
     explicit WorkAhead(std::size_t window, std::size_t threads = processorCount(),
-                       platform::Executor& executor = platform::ThreadPool::processPool())
-        : shared_(std::make_shared<Shared>(std::max<std::size_t>(window, 1),
-                                           std::max<std::size_t>(threads, 1) - 1)),
+                       platform::Executor& executor = platform::ThreadPool::processPool(),
+                       std::function<bool()> helpFirst = {})
+        : shared_(std::make_shared<Shared>(std::max<std::size_t>(window, 1), std::max<std::size_t>(threads, 1) - 1,
+                                           std::move(helpFirst))),
           executor_(executor)
     {
     }
@@ -60,6 +64,32 @@ public:
     {
         const std::lock_guard lock(shared_->mutex);
         return shared_->items.size();
+    }
+
+    // Items queued that no thread has begun.
+    std::size_t waiting() const
+    {
+        const std::lock_guard lock(shared_->mutex);
+        return shared_->items.size() - (shared_->nextClaim - shared_->first);
+    }
+
+    // Does the oldest item no thread has begun here, leaving its result to be taken in turn;
+    // false when every item queued is begun. Unlike takeNext it never waits, and the window
+    // does not hold it back.
+    bool doNextWaiting()
+    {
+        Shared& shared = *shared_;
+        Slot* slot = nullptr;
+        {
+            const std::lock_guard lock(shared.mutex);
+            if (shared.canceling || shared.nextClaim - shared.first >= shared.items.size())
+                return false;
+            slot = &shared.items[shared.nextClaim++ - shared.first];
+            slot->state = Slot::Running;
+            ++shared.running;
+        }
+        shared.run(*slot);
+        return true;
     }
 
     // The result of the oldest item not taken: done here when no thread has begun it, waited
@@ -115,12 +145,15 @@ private:
 
     // What the queue and its helpers share; a helper that ends after the queue still holds it.
     struct Shared {
-        Shared(std::size_t window, std::size_t maxHelpers) : window(window), maxHelpers(maxHelpers) {}
+        Shared(std::size_t window, std::size_t maxHelpers, std::function<bool()> helpFirst)
+            : window(window), maxHelpers(maxHelpers), helpFirst(std::move(helpFirst))
+        {
+        }
 
         // The next item to begin, when a helper may begin it (the lock held).
         Slot* claim()
         {
-            if (canceling || nextClaim >= first + items.size() || nextClaim >= first + window)
+            if (canceling || nextClaim - first >= std::min(items.size(), window))
                 return nullptr;
             Slot& slot = items[nextClaim++ - first];
             slot.state = Slot::Running;
@@ -147,6 +180,13 @@ private:
         void help()
         {
             for (;;) {
+                bool helped = false;
+                try {
+                    helped = helpFirst && helpFirst();
+                } catch (...) {
+                }
+                if (helped)
+                    continue;
                 Slot* slot = nullptr;
                 {
                     const std::lock_guard lock(mutex);
@@ -162,6 +202,7 @@ private:
 
         const std::size_t window;
         const std::size_t maxHelpers;
+        const std::function<bool()> helpFirst;
         mutable std::mutex mutex;
         std::condition_variable changed;
         // The items not taken, the oldest first; `first` is the index of the oldest among all
@@ -182,8 +223,9 @@ private:
             {
                 const std::lock_guard lock(shared_->mutex);
                 Shared& shared = *shared_;
-                const std::size_t end = std::min(shared.first + shared.items.size(), shared.first + shared.window);
-                const std::size_t beginnable = end > shared.nextClaim ? end - shared.nextClaim : 0;
+                const std::size_t reach = std::min(shared.items.size(), shared.window);
+                const std::size_t begun = shared.nextClaim - shared.first;
+                const std::size_t beginnable = reach > begun ? reach - begun : 0;
                 if (shared.canceling || shared.helpers >= shared.maxHelpers || beginnable <= shared.helpers)
                     return;
                 ++shared.helpers;

@@ -31,6 +31,15 @@ void pause(std::size_t micros)
     std::this_thread::sleep_for(std::chrono::microseconds(micros));
 }
 
+// Whether `done` comes true within two seconds.
+template <typename Done>
+bool waitForValue(Done done)
+{
+    for (int i = 0; i < 2000 && !done(); ++i)
+        pause(1000);
+    return done();
+}
+
 } // namespace
 
 TEST(WorkAhead, ResultsComeBackInOrderOnThreadsOrOnTheTakerAlone)
@@ -170,5 +179,47 @@ TEST(WorkAhead, CancelingOrLeavingEarlyDropsWhatHasNotBegunAndWaitsForTheRest)
             done += flag;
         EXPECT_GE(done, 2);
         EXPECT_LE(done, 2 + 8);
+    }
+}
+
+TEST(WorkAhead, TheQueuerMayDoWaitingItemsAndThreadsHelpElsewhereFirst)
+{
+    // With no thread free, the queuing side does the oldest waiting items itself without
+    // taking their results, which still come back in order.
+    {
+        NoFreeThread none;
+        WorkAhead<int> ahead(2, 4, none);
+        for (int i = 0; i < 5; ++i)
+            ahead.push([i] { return i; });
+        EXPECT_EQ(ahead.waiting(), 5u);
+        EXPECT_TRUE(ahead.doNextWaiting());
+        EXPECT_TRUE(ahead.doNextWaiting());
+        EXPECT_TRUE(ahead.doNextWaiting());
+        EXPECT_EQ(ahead.waiting(), 2u);
+        EXPECT_EQ(ahead.pending(), 5u);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(ahead.takeNext(), i);
+        EXPECT_FALSE(ahead.doNextWaiting());
+    }
+    // Borrowed threads do the more urgent work while there is some, then the items.
+    {
+        platform::ThreadPool pool(3);
+        std::atomic<int> urgent{40};
+        WorkAhead<int> ahead(8, 3, pool, [&urgent] {
+            if (urgent.load() <= 0)
+                return false;
+            --urgent;
+            pause(100);
+            return true;
+        });
+        for (int i = 0; i < 6; ++i) {
+            ahead.push([] { return 1; });
+        }
+        // The taker does items itself meanwhile; the helpers only once the urgent work is gone.
+        int sum = 0;
+        while (ahead.pending() > 0)
+            sum += ahead.takeNext();
+        EXPECT_EQ(sum, 6);
+        EXPECT_TRUE(waitForValue([&] { return urgent.load() <= 0; }));
     }
 }

@@ -5,6 +5,7 @@
 #include "core/json_reader.h"
 #include "core/parallel_for.h"
 #include "core/shared_loop.h"
+#include "core/work_ahead.h"
 #include "models/map_feature_arena.h"
 #include "platform/threads/thread_name.h"
 #include "services/kvx/kvx_feature_making.h"
@@ -17,7 +18,10 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <limits>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -91,10 +95,6 @@ struct KvxFeatureStream::State {
 
     // Shared with the threads that read runs.
     std::mutex mutex;
-    std::condition_variable idle;
-    std::deque<EntryRun> queue;
-    std::size_t busy = 0;    // runs being read
-    std::size_t helpers = 0; // threads taking runs
     // Texts of runs read, kept for the runs to come: memory written to once already costs no
     // page faults when it is written again. One long one is kept for the next long entry.
     std::vector<std::string> spareTexts;
@@ -146,6 +146,9 @@ struct KvxFeatureStream::State {
     }
     // Loops over the parts of a long feature, which threads take on between runs.
     std::vector<std::shared_ptr<SharedLoop>> loops;
+    // The runs queued for the threads; made once the state is shared. Last, so that it ends
+    // first: the runs being read use the members above.
+    std::optional<WorkAhead<bool>> work;
 
     bool fail()
     {
@@ -253,21 +256,9 @@ struct KvxFeatureStream::State {
         return loop != nullptr && loop->help();
     }
 
-    // Helps a loop in progress, or takes the next queued run and reads it; false when there
-    // was neither.
-    bool readNext()
+    // Reads a run queued, then keeps its text for the runs to come.
+    void readQueued(EntryRun& entries)
     {
-        if (helpLoop())
-            return true;
-        EntryRun entries;
-        {
-            std::lock_guard lock(mutex);
-            if (queue.empty())
-                return false;
-            entries = std::move(queue.front());
-            queue.pop_front();
-            ++busy;
-        }
         read(entries);
         entries.entries = {};
         entries.text.clear();
@@ -282,50 +273,21 @@ struct KvxFeatureStream::State {
             releasePages(entries.text.data(), entries.text.capacity());
             entries.text = {};
         }
-        --busy;
-        idle.notify_all();
-        return true;
     }
 
-    // Waits until no run is queued or being read, reading queued ones itself.
+    // Waits until no run is queued or being read, helping the loops of long features and
+    // reading queued runs itself.
     void drain()
     {
-        while (readNext()) {
+        while (helpLoop() || work->doNextWaiting()) {
         }
-        std::unique_lock lock(mutex);
-        idle.wait(lock, [&] { return busy == 0 && queue.empty(); });
-    }
-
-    // Asks for one more thread to read runs while the executor has one free.
-    void addHelper(const std::shared_ptr<State>& self)
-    {
-        {
-            std::lock_guard lock(mutex);
-            if (helpers + 1 >= processorCount())
-                return;
-            ++helpers;
-        }
-        bool started = false;
-        try {
-            started = executor.tryStartNow(
-                [self] {
-                    while (self->readNext()) {
-                    }
-                    std::lock_guard lock(self->mutex);
-                    --self->helpers;
-                },
-                platform::currentThreadName());
-        } catch (...) {
-        }
-        if (!started) {
-            std::lock_guard lock(mutex);
-            --helpers;
-        }
+        while (work->pending() > 0)
+            work->takeNext();
     }
 
     // Hands the gathered complete entries to the threads; the text after the last of them
     // starts the next run.
-    void dispatch(const std::shared_ptr<State>& self)
+    void dispatch()
     {
         if (run.entries.empty())
             return;
@@ -354,18 +316,16 @@ struct KvxFeatureStream::State {
         scanned -= cut;
         run.text.resize(cut);
         run.result = &results.emplace_back();
-        std::size_t queued = 0;
-        {
-            std::lock_guard lock(mutex);
-            queue.push_back(std::move(run));
-            queued = queue.size();
-        }
+        auto queued = std::make_shared<EntryRun>(std::move(run));
+        work->push([this, queued] {
+            readQueued(*queued);
+            return true;
+        });
         run = std::move(next);
-        addHelper(self);
         // The text waiting to be read stays within a few runs per core: beyond that the
-        // caller reads one itself.
-        if (queued > 2 * processorCount())
-            readNext();
+        // caller helps a long feature's loop or reads a run itself.
+        if (work->waiting() > 2 * processorCount() && !helpLoop())
+            work->doNextWaiting();
     }
 
     // The first of `text`'s bytes from `i` on that is a quote, a backslash or a bracket, or
@@ -572,16 +532,20 @@ KvxFeatureStream::KvxFeatureStream(std::optional<double> simplifyTolerance, std:
     : state_(std::make_shared<State>(simplifyTolerance, executor, expectedText, budget))
 {
     state_->run.text.reserve(state_->runText + ZipReader::kPieceSize);
+    // The threads that read runs first help the loops of long features in progress; a thread
+    // that comes to it after the stream has gone finds nothing to help.
+    // Runs read are kept to the end, so the threads may read any run waiting.
+    state_->work.emplace(std::numeric_limits<std::size_t>::max(), processorCount(), executor,
+                         [weak = std::weak_ptr<State>(state_)] {
+                             const std::shared_ptr<State> state = weak.lock();
+                             return state != nullptr && state->helpLoop();
+                         });
 }
 
 KvxFeatureStream::~KvxFeatureStream()
 {
     state_->malformed = true;
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->queue.clear();
-    }
-    state_->drain();
+    state_->work->cancel();
 }
 
 bool KvxFeatureStream::add(std::string_view piece)
@@ -617,7 +581,7 @@ bool KvxFeatureStream::add(std::string_view piece)
     if (!s.heldTextFits())
         return false;
     while (s.run.text.size() >= s.runText && !s.run.entries.empty())
-        s.dispatch(state_);
+        s.dispatch();
     return true;
 }
 
@@ -635,7 +599,7 @@ std::optional<KvxFeatureReader> KvxFeatureStream::finish()
     State& s = *state_;
     if (s.phase == State::Phase::After) {
         while (!s.run.entries.empty())
-            s.dispatch(state_);
+            s.dispatch();
     } else
         s.fail();
     s.drain();
