@@ -82,12 +82,10 @@ public:
         Slot* slot = nullptr;
         {
             const std::lock_guard lock(shared.mutex);
-            if (shared.canceling || shared.nextClaim - shared.first >= shared.items.size())
-                return false;
-            slot = &shared.items[shared.nextClaim++ - shared.first];
-            slot->state = Slot::Running;
-            ++shared.running;
+            slot = shared.claim(shared.items.size());
         }
+        if (slot == nullptr)
+            return false;
         shared.run(*slot);
         return true;
     }
@@ -101,12 +99,9 @@ public:
         std::unique_lock lock(shared.mutex);
         if (shared.items.empty())
             throw std::logic_error("no work queued to take");
-        if (shared.items.front().state == Slot::Queued) {
-            ++shared.nextClaim;
-            shared.items.front().state = Slot::Running;
-            ++shared.running;
+        if (Slot* oldest = shared.claim(1)) {
             lock.unlock();
-            shared.run(shared.items.front());
+            shared.run(*oldest);
             lock.lock();
         }
         shared.changed.wait(lock, [&] { return shared.items.front().state >= Slot::Done; });
@@ -150,10 +145,11 @@ private:
         {
         }
 
-        // The next item to begin, when a helper may begin it (the lock held).
-        Slot* claim()
+        // The next item to begin, marked as begun, when it lies among the first `reach` items
+        // not taken (the lock held): helpers reach as far as the window, the taker further.
+        Slot* claim(std::size_t reach)
         {
-            if (canceling || nextClaim - first >= std::min(items.size(), window))
+            if (canceling || nextClaim - first >= std::min(items.size(), reach))
                 return nullptr;
             Slot& slot = items[nextClaim++ - first];
             slot.state = Slot::Running;
@@ -190,7 +186,7 @@ private:
                 Slot* slot = nullptr;
                 {
                     const std::lock_guard lock(mutex);
-                    slot = claim();
+                    slot = claim(window);
                     if (slot == nullptr) {
                         --helpers;
                         return;

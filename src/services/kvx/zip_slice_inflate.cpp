@@ -189,9 +189,7 @@ bool inflateSlice(SliceInflater& inflater, std::string_view deflated, char* out,
 class ParallelSlices {
 public:
     ParallelSlices(std::string_view deflated, const std::vector<ListedSlice>& slices, platform::Executor& executor)
-        : deflated_(deflated), slices_(slices),
-          ahead_(std::max<std::size_t>(1, processorCount() / 2) + 2, std::max<std::size_t>(1, processorCount() / 2) + 1,
-                 executor)
+        : deflated_(deflated), slices_(slices), ahead_(helpers() + 2, helpers() + 1, executor)
     {}
     ParallelSlices(const ParallelSlices&) = delete;
     ParallelSlices& operator=(const ParallelSlices&) = delete;
@@ -204,11 +202,10 @@ public:
              std::size_t pieceSize, std::uint32_t& crc)
     {
         crc = 0;
-        std::size_t queued = 0;
+        // Every slice is queued at once; the queue's window bounds those inflated ahead.
+        for (std::size_t i = 0; i < slices_.size(); ++i)
+            ahead_.push([this, i] { return inflate(i); });
         for (std::size_t i = 0; i < slices_.size(); ++i) {
-            // The slices are queued a window ahead of the one handed over.
-            for (; queued < slices_.size() && queued < i + kQueuedAhead; ++queued)
-                ahead_.push([this, queued] { return inflate(queued); });
             Inflated slot = ahead_.takeNext();
             if (!slot.sound)
                 return false;
@@ -228,8 +225,9 @@ public:
     }
 
 private:
-    // Slices queued past the one being handed over; the queue's window bounds those inflated.
-    static constexpr std::size_t kQueuedAhead = 64;
+    // Threads borrowed to inflate beside the caller's: half the cores, which leaves the rest to
+    // read what is inflated.
+    static std::size_t helpers() { return std::max<std::size_t>(1, processorCount() / 2); }
 
     struct Inflated {
         std::unique_ptr<char[]> data;
