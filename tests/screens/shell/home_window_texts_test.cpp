@@ -138,6 +138,11 @@ TEST(HomeWindowTexts, TheEmptyLibraryFitsItsPanelFromTheSmallestWindowUp)
             QWidget* folder = empty->findChild<QWidget*>(QStringLiteral("emptyFolder"));
             ASSERT_NE(folder, nullptr);
             EXPECT_EQ(folder->isVisible(), size.height() > 600);
+
+            // Its "New Template", clicked through the window where it is drawn, starts one.
+            test::clickOn(test::findIn(empty, QStringLiteral("New Template")));
+            EXPECT_TRUE(test::waitFor(
+                [&] { return test::findVisible(&app, QStringLiteral("Create New Template")) != nullptr; }, 2000));
             for (QWidget* a : parts) {
                 EXPECT_GE(a->height(), a->minimumSizeHint().height()) << a->metaObject()->className();
                 for (QWidget* b : parts)
