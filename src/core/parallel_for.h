@@ -28,10 +28,11 @@
 
 namespace formloom {
 
-// The number of threads a parallel loop uses by default: one per processor core.
+// The number of threads a parallel loop uses by default: one per processor core the process
+// may run on.
 inline std::size_t processorCount()
 {
-    return std::max(1u, std::thread::hardware_concurrency());
+    return platform::usableProcessorCount();
 }
 
 // A loop whose iterations any thread holding it may take on while it runs. When iterations
