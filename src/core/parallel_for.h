@@ -114,12 +114,18 @@ public:
 
 private:
     // Waits for the iterations taken to finish; rethrows the failure of the lowest failed one.
+    // The failure is taken out of the loop, so the waiting thread, which goes on to handle it,
+    // is also the one that releases it, not a helper that drops the loop later.
     void wait()
     {
-        std::unique_lock lock(mutex_);
-        allFinished_.wait(lock, [&] { return finished_.load() >= count_; });
-        if (failure_)
-            std::rethrow_exception(failure_);
+        std::exception_ptr failure;
+        {
+            std::unique_lock lock(mutex_);
+            allFinished_.wait(lock, [&] { return finished_.load() >= count_; });
+            failure = std::exchange(failure_, nullptr);
+        }
+        if (failure)
+            std::rethrow_exception(std::move(failure));
     }
 
     void recordFailure(std::size_t index, std::exception_ptr failure)
