@@ -53,8 +53,9 @@ constexpr std::size_t kMaxOuterText = std::size_t(1) << 20;
 constexpr std::size_t kMaxRunText = std::size_t(1) << 20;
 constexpr std::size_t kMinRunText = std::size_t(16) << 10;
 
-// A run's text past this size holds a long entry.
+// A run's text past this size holds a long entry; this many such texts are kept for reuse.
 constexpr std::size_t kLongRunText = std::size_t(4) << 20;
+constexpr std::size_t kLongSpares = 2;
 
 std::size_t runTextFor(std::size_t expectedText)
 {
@@ -96,9 +97,9 @@ struct KvxFeatureStream::State {
     // Shared with the threads that read runs.
     std::mutex mutex;
     // Texts of runs read, kept for the runs to come: memory written to once already costs no
-    // page faults when it is written again. One long one is kept for the next long entry.
+    // page faults when it is written again. A few long ones are kept for the next long entries.
     std::vector<std::string> spareTexts;
-    std::string longSpare;
+    std::vector<std::string> longSpares;
     std::atomic<bool> malformed{false};
     std::exception_ptr failure;
     // The budget's refusal that stopped the stream.
@@ -189,10 +190,10 @@ struct KvxFeatureStream::State {
         }
     }
 
-    // Makes room for `more` bytes of text in the run. A run that holds a long entry takes the
-    // long text kept, or grows once to take what is still to come of the text as well (its
-    // pages are only taken as they are written), in huge pages, rather than doubling: each
-    // doubling copies all of it into fresh pages.
+    // Makes room for `more` bytes of text in the run. A run outgrows its text only with an
+    // entry longer than a run in it: it takes the long text kept, or grows once to take what
+    // is still to come of the text as well (its pages are only taken as they are written),
+    // in huge pages, rather than doubling: each doubling copies all of it into fresh pages.
     void reserveRunText(std::size_t more)
     {
         std::string& text = run.text;
@@ -200,19 +201,22 @@ struct KvxFeatureStream::State {
         if (needed <= text.capacity())
             return;
         std::string bigger;
-        if (text.size() >= kLongRunText) {
+        {
             std::lock_guard lock(mutex);
-            if (longSpare.capacity() >= needed)
-                bigger = std::move(longSpare);
+            const auto fits = std::find_if(longSpares.begin(), longSpares.end(),
+                                           [&](const std::string& spare) { return spare.capacity() >= needed; });
+            if (fits != longSpares.end()) {
+                bigger = std::move(*fits);
+                longSpares.erase(fits);
+            }
         }
         if (bigger.capacity() >= needed) {
             bigger.assign(text);
             text = std::move(bigger);
             return;
         }
-        std::size_t capacity = std::max(needed, 2 * text.capacity());
-        if (text.size() >= kLongRunText)
-            capacity = std::max(capacity, needed + (expectedText > received ? expectedText - received : 0));
+        const std::size_t capacity =
+            std::max(needed + (expectedText > received ? expectedText - received : 0), 2 * text.capacity());
         bigger.reserve(capacity);
         adviseHugePages(bigger.data(), bigger.capacity());
         bigger.append(text);
@@ -267,8 +271,8 @@ struct KvxFeatureStream::State {
         // pages of others go before the rest are told.
         if (spareTexts.size() < 3 * processorCount() + 2 && entries.text.capacity() <= kLongRunText) {
             spareTexts.push_back(std::move(entries.text));
-        } else if (entries.text.capacity() > std::max(kLongRunText, longSpare.capacity())) {
-            longSpare = std::move(entries.text);
+        } else if (entries.text.capacity() > kLongRunText && longSpares.size() < kLongSpares) {
+            longSpares.push_back(std::move(entries.text));
         } else {
             releasePages(entries.text.data(), entries.text.capacity());
             entries.text = {};
