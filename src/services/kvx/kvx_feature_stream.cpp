@@ -223,6 +223,34 @@ struct KvxFeatureStream::State {
         text = std::move(bigger);
     }
 
+    // The page faults of a long text's fresh pages are taken ahead of its writes, side by side
+    // on the threads that are free: while a long entry arrives they have no run to read, and
+    // the writes on this thread would take them one by one. This far ahead at most, which a
+    // text reused takes again without faults.
+    static constexpr std::size_t kMinAhead = std::size_t(8) << 20;
+    static constexpr std::size_t kMaxAhead = std::size_t(32) << 20;
+    const char* populatedText = nullptr;
+    std::size_t populatedEnd = 0;
+
+    void populateAhead(std::size_t more)
+    {
+        std::string& text = run.text;
+        if (text.capacity() <= kLongRunText)
+            return;
+        if (text.data() != populatedText) {
+            populatedText = text.data();
+            populatedEnd = text.size();
+        }
+        const std::size_t needed = text.size() + more;
+        if (needed <= populatedEnd)
+            return;
+        const std::size_t from = std::max(populatedEnd, text.size());
+        const std::size_t end =
+            std::min(text.capacity(), std::max(needed, from + std::clamp(text.size() / 4, kMinAhead, kMaxAhead)));
+        populatePages(text.data() + from, end - from, executor);
+        populatedEnd = end;
+    }
+
     // Runs a loop whose iterations the threads that read runs, and others of the executor,
     // take on as they come free.
     void runShared(std::size_t count, const std::function<void(std::size_t)>& body)
@@ -575,6 +603,7 @@ bool KvxFeatureStream::add(std::string_view piece)
         return false;
     default:
         s.reserveRunText(piece.size());
+        s.populateAhead(piece.size());
         s.run.text.append(piece);
         break;
     }
