@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <limits>
@@ -228,7 +229,7 @@ struct KvxFeatureStream::State {
     // the writes on this thread would take them one by one. This far ahead at most, which a
     // text reused takes again without faults.
     static constexpr std::size_t kMinAhead = std::size_t(8) << 20;
-    static constexpr std::size_t kMaxAhead = std::size_t(32) << 20;
+    static constexpr std::size_t kMaxAhead = std::size_t(16) << 20;
     const char* populatedText = nullptr;
     std::size_t populatedEnd = 0;
 
@@ -246,9 +247,25 @@ struct KvxFeatureStream::State {
             return;
         const std::size_t from = std::max(populatedEnd, text.size());
         const std::size_t end =
-            std::min(text.capacity(), std::max(needed, from + std::clamp(text.size() / 4, kMinAhead, kMaxAhead)));
+            std::min(text.capacity(), std::max(needed, from + std::clamp(text.size() / 8, kMinAhead, kMaxAhead)));
         populatePages(text.data() + from, end - from, executor);
         populatedEnd = end;
+    }
+
+    // Gives back the pages taken ahead past the end of the run's text, before it waits to be
+    // read: they would hold memory meanwhile for nothing. The huge page the text ends in stays.
+    void giveBackAhead()
+    {
+        const std::string& text = run.text;
+        if (text.data() != populatedText || populatedEnd <= text.size())
+            return;
+        constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+        const auto end = reinterpret_cast<std::uintptr_t>(text.data() + text.size());
+        const std::uintptr_t from = (end + kHugePage - 1) & ~(kHugePage - 1);
+        const auto ahead = reinterpret_cast<std::uintptr_t>(text.data() + populatedEnd);
+        if (ahead > from)
+            releasePages(reinterpret_cast<void*>(from), ahead - from);
+        populatedText = nullptr;
     }
 
     // Runs a loop whose iterations the threads that read runs, and others of the executor,
@@ -347,6 +364,7 @@ struct KvxFeatureStream::State {
             entryBegin -= cut;
         scanned -= cut;
         run.text.resize(cut);
+        giveBackAhead();
         run.result = &results.emplace_back();
         auto queued = std::make_shared<EntryRun>(std::move(run));
         work->push([this, queued] {
