@@ -41,24 +41,53 @@ void releasePages(void* data, std::size_t size) noexcept
                  [](void* at, std::size_t bytes) { madvise(at, bytes, MADV_DONTNEED); });
 }
 
-void touchFreshPages(void* data, std::size_t size, platform::Executor& executor) noexcept
+namespace {
+
+// Calls `act` on the slices of a huge page's size that cover [data, data + size), side by
+// side on the caller's thread and those of `executor` that are free, when the range spans a
+// few of them. Taking the faults is only ahead of time: what is left is taken as the
+// buffer is filled.
+template <typename Act>
+void onSlicesSideBySide(void* data, std::size_t size, platform::Executor& executor, Act&& act) noexcept
 {
     constexpr std::size_t kSlice = std::size_t(2) << 20;
     if (data == nullptr || size < 2 * kSlice)
         return;
-    adviseHugePages(data, size);
     auto* bytes = static_cast<unsigned char*>(data);
     try {
         parallelFor(
             (size + kSlice - 1) / kSlice,
             [&](std::size_t slice) {
                 const std::size_t begin = slice * kSlice;
-                std::memset(bytes + begin, 0, std::min(kSlice, size - begin));
+                act(bytes + begin, std::min(kSlice, size - begin));
             },
             processorCount(), executor);
     } catch (...) {
-        // Touching is only ahead of time: what is left is touched as the buffer is filled.
     }
+}
+
+} // namespace
+
+void touchFreshPages(void* data, std::size_t size, platform::Executor& executor) noexcept
+{
+    adviseHugePages(data, size);
+    onSlicesSideBySide(data, size, executor, [](unsigned char* at, std::size_t bytes) { std::memset(at, 0, bytes); });
+}
+
+void populatePages(void* data, std::size_t size, platform::Executor& executor) noexcept
+{
+#if defined(MADV_POPULATE_WRITE)
+    // The advice takes whole pages only.
+    const auto populate = [](unsigned char* slice, std::size_t length) {
+        madvise(slice, length, MADV_POPULATE_WRITE);
+    };
+    onWholePages(data, size, static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)), 1,
+                 [&](void* at, std::size_t bytes) { onSlicesSideBySide(at, bytes, executor, populate); });
+#else
+    (void)data;
+    (void)size;
+    (void)executor;
+#endif
 }
 
 } // namespace formloom

@@ -1,6 +1,7 @@
 #include "services/native_map_stream_writer.h"
 
 #include "core/background_worker.h"
+#include "core/huge_pages.h"
 #include "core/json_reader.h"
 #include "core/nan_keeping_min_max.h"
 #include "core/parallel_for.h"
@@ -445,6 +446,9 @@ QByteArray NativeMapStreamWriter::packLayers(std::span<const MapLayerSource> lay
     if (total > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max()))
         throw std::bad_alloc();
     QByteArray stream(static_cast<qsizetype>(total), Qt::Uninitialized);
+    // The slices fill the fresh block on all cores: in huge pages it takes a page fault per
+    // 2 MiB instead of one per 4 KiB.
+    adviseHugePages(stream.data(), total);
     char* at = stream.data();
 
     NativeBinaryWriter header(at, at + kHeaderSize);

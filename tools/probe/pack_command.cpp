@@ -4,6 +4,7 @@
 #include "probe_command.h"
 
 #include "core/atomic_file.h"
+#include "core/background_worker.h"
 #include "services/kvx_package_service.h"
 #include "services/native_map_stream_writer.h"
 
@@ -17,8 +18,17 @@ int runPack(const QStringList& arguments)
     const bool webMercator = takeFlag(args, QStringLiteral("--web-mercator"));
     if (args.size() != 2)
         throw UsageError("pack needs IN.kvx and OUT");
-    const std::vector<MapLayerSource> layers = KvxPackageService().readPackage(args.at(0));
-    writeFileAtomically(args.at(1), NativeMapStreamWriter::packLayers(layers, webMercator));
+    std::vector<MapLayerSource> layers = KvxPackageService().readPackage(args.at(0));
+    const QByteArray stream = NativeMapStreamWriter::packLayers(layers, webMercator);
+    // The layers of a large package take a while to free: that goes on on a worker while
+    // the stream is written and flushed to disk, and is over before the command is.
+    QFuture<void> freed =
+        runOnWorker([held = std::move(layers)]() mutable { std::vector<MapLayerSource>().swap(held); });
+    struct AwaitFreed {
+        QFuture<void>& freed;
+        ~AwaitFreed() { freed.waitForFinished(); }
+    } awaitFreed{freed};
+    writeFileAtomically(args.at(1), stream);
     return kExitOk;
 }
 

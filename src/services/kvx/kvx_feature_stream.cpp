@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <limits>
@@ -52,8 +53,9 @@ constexpr std::size_t kMaxOuterText = std::size_t(1) << 20;
 constexpr std::size_t kMaxRunText = std::size_t(1) << 20;
 constexpr std::size_t kMinRunText = std::size_t(16) << 10;
 
-// A run's text past this size holds a long entry.
+// A run's text past this size holds a long entry; this many such texts are kept for reuse.
 constexpr std::size_t kLongRunText = std::size_t(4) << 20;
+constexpr std::size_t kLongSpares = 2;
 
 std::size_t runTextFor(std::size_t expectedText)
 {
@@ -95,9 +97,9 @@ struct KvxFeatureStream::State {
     // Shared with the threads that read runs.
     std::mutex mutex;
     // Texts of runs read, kept for the runs to come: memory written to once already costs no
-    // page faults when it is written again. One long one is kept for the next long entry.
+    // page faults when it is written again. A few long ones are kept for the next long entries.
     std::vector<std::string> spareTexts;
-    std::string longSpare;
+    std::vector<std::string> longSpares;
     std::atomic<bool> malformed{false};
     std::exception_ptr failure;
     // The budget's refusal that stopped the stream.
@@ -188,10 +190,10 @@ struct KvxFeatureStream::State {
         }
     }
 
-    // Makes room for `more` bytes of text in the run. A run that holds a long entry takes the
-    // long text kept, or grows once to take what is still to come of the text as well (its
-    // pages are only taken as they are written), in huge pages, rather than doubling: each
-    // doubling copies all of it into fresh pages.
+    // Makes room for `more` bytes of text in the run. A run outgrows its text only with an
+    // entry longer than a run in it: it takes the long text kept, or grows once to take what
+    // is still to come of the text as well (its pages are only taken as they are written),
+    // in huge pages, rather than doubling: each doubling copies all of it into fresh pages.
     void reserveRunText(std::size_t more)
     {
         std::string& text = run.text;
@@ -199,23 +201,70 @@ struct KvxFeatureStream::State {
         if (needed <= text.capacity())
             return;
         std::string bigger;
-        if (text.size() >= kLongRunText) {
+        {
             std::lock_guard lock(mutex);
-            if (longSpare.capacity() >= needed)
-                bigger = std::move(longSpare);
+            const auto fits = std::find_if(longSpares.begin(), longSpares.end(),
+                                           [&](const std::string& spare) { return spare.capacity() >= needed; });
+            if (fits != longSpares.end()) {
+                bigger = std::move(*fits);
+                longSpares.erase(fits);
+            }
         }
         if (bigger.capacity() >= needed) {
             bigger.assign(text);
             text = std::move(bigger);
             return;
         }
-        std::size_t capacity = std::max(needed, 2 * text.capacity());
-        if (text.size() >= kLongRunText)
-            capacity = std::max(capacity, needed + (expectedText > received ? expectedText - received : 0));
+        const std::size_t capacity =
+            std::max(needed + (expectedText > received ? expectedText - received : 0), 2 * text.capacity());
         bigger.reserve(capacity);
         adviseHugePages(bigger.data(), bigger.capacity());
         bigger.append(text);
         text = std::move(bigger);
+    }
+
+    // The page faults of a long text's fresh pages are taken ahead of its writes, side by side
+    // on the threads that are free: while a long entry arrives they have no run to read, and
+    // the writes on this thread would take them one by one. This far ahead at most, which a
+    // text reused takes again without faults.
+    static constexpr std::size_t kMinAhead = std::size_t(8) << 20;
+    static constexpr std::size_t kMaxAhead = std::size_t(16) << 20;
+    const char* populatedText = nullptr;
+    std::size_t populatedEnd = 0;
+
+    void populateAhead(std::size_t more)
+    {
+        std::string& text = run.text;
+        if (text.capacity() <= kLongRunText)
+            return;
+        if (text.data() != populatedText) {
+            populatedText = text.data();
+            populatedEnd = text.size();
+        }
+        const std::size_t needed = text.size() + more;
+        if (needed <= populatedEnd)
+            return;
+        const std::size_t from = std::max(populatedEnd, text.size());
+        const std::size_t end =
+            std::min(text.capacity(), std::max(needed, from + std::clamp(text.size() / 8, kMinAhead, kMaxAhead)));
+        populatePages(text.data() + from, end - from, executor);
+        populatedEnd = end;
+    }
+
+    // Gives back the pages taken ahead past the end of the run's text, before it waits to be
+    // read: they would hold memory meanwhile for nothing. The huge page the text ends in stays.
+    void giveBackAhead()
+    {
+        const std::string& text = run.text;
+        if (text.data() != populatedText || populatedEnd <= text.size())
+            return;
+        constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+        const auto end = reinterpret_cast<std::uintptr_t>(text.data() + text.size());
+        const std::uintptr_t from = (end + kHugePage - 1) & ~(kHugePage - 1);
+        const auto ahead = reinterpret_cast<std::uintptr_t>(text.data() + populatedEnd);
+        if (ahead > from)
+            releasePages(reinterpret_cast<void*>(from), ahead - from);
+        populatedText = nullptr;
     }
 
     // Runs a loop whose iterations the threads that read runs, and others of the executor,
@@ -266,8 +315,8 @@ struct KvxFeatureStream::State {
         // pages of others go before the rest are told.
         if (spareTexts.size() < 3 * processorCount() + 2 && entries.text.capacity() <= kLongRunText) {
             spareTexts.push_back(std::move(entries.text));
-        } else if (entries.text.capacity() > std::max(kLongRunText, longSpare.capacity())) {
-            longSpare = std::move(entries.text);
+        } else if (entries.text.capacity() > kLongRunText && longSpares.size() < kLongSpares) {
+            longSpares.push_back(std::move(entries.text));
         } else {
             releasePages(entries.text.data(), entries.text.capacity());
             entries.text = {};
@@ -314,6 +363,7 @@ struct KvxFeatureStream::State {
             entryBegin -= cut;
         scanned -= cut;
         run.text.resize(cut);
+        giveBackAhead();
         run.result = &results.emplace_back();
         auto queued = std::make_shared<EntryRun>(std::move(run));
         work->push([this, queued] {
@@ -570,6 +620,7 @@ bool KvxFeatureStream::add(std::string_view piece)
         return false;
     default:
         s.reserveRunText(piece.size());
+        s.populateAhead(piece.size());
         s.run.text.append(piece);
         break;
     }

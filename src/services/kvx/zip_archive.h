@@ -135,8 +135,10 @@ private:
     // Fetches the bytes again when some given back lie in [begin, end) of them. Throws
     // ZipArchiveError when they are no longer those first read.
     void restore(std::size_t begin, std::size_t end);
-    // Gives back the whole pages of [begin, end) of the bytes, when they can be fetched again.
-    void release(std::size_t begin, std::size_t end);
+    // Gives back the whole huge pages of [begin, end) of the bytes, when they can be fetched
+    // again, and returns where the bytes not yet dealt with begin: `end`, or the start of the
+    // huge page it falls in.
+    std::size_t release(std::size_t begin, std::size_t end);
 
     platform::Executor& executor_;
     QByteArray bytes_;

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -266,16 +267,25 @@ QByteArray ZipReader::readAgain(std::uint64_t index)
     return read(index, {}, false);
 }
 
-void ZipReader::release(std::size_t begin, std::size_t end)
+std::size_t ZipReader::release(std::size_t begin, std::size_t end)
 {
     if (!reload_ || end <= begin || !bytes_.isDetached())
-        return;
+        return end;
+    // Only whole huge pages go: giving back part of one splits it, which flushes the
+    // mappings of every core the reader's threads run on.
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    const auto base = reinterpret_cast<std::uintptr_t>(bytes_.constData());
+    const std::size_t from = ((base + begin + kHugePage - 1) & ~(kHugePage - 1)) - base;
+    const std::size_t to = ((base + end) & ~(kHugePage - 1)) - base;
+    if (to <= from)
+        return begin;
     // The checksum tells the bytes fetched again from those first read.
     if (!bytesChecksum_)
         bytesChecksum_ = checksum(bytes_, executor_);
-    releasePages(bytes_.data() + begin, end - begin);
-    releasedBegin_ = releasedEnd_ > releasedBegin_ ? std::min(releasedBegin_, begin) : begin;
-    releasedEnd_ = std::max(releasedEnd_, end);
+    releasePages(bytes_.data() + from, to - from);
+    releasedBegin_ = releasedEnd_ > releasedBegin_ ? std::min(releasedBegin_, from) : from;
+    releasedEnd_ = std::max(releasedEnd_, to);
+    return to;
 }
 
 void ZipReader::restore(std::size_t begin, std::size_t end)

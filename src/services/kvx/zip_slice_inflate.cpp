@@ -313,13 +313,11 @@ bool ZipReader::readInPieces(std::uint64_t index, const std::function<bool(std::
     const std::string_view deflated(bytes_.constData() + storedAt, stored->size());
 
     // The deflated bytes before `end` (in the archive) are not needed again: given back a
-    // megabyte at a time.
+    // few megabytes at a time.
     std::size_t releasedUpTo = storedAt;
     const auto releaseUpTo = [&](std::size_t end) {
-        if (end - releasedUpTo >= (std::size_t(1) << 20)) {
-            release(releasedUpTo, end);
-            releasedUpTo = end;
-        }
+        if (end - releasedUpTo >= (std::size_t(4) << 20))
+            releasedUpTo = release(releasedUpTo, end);
     };
 
     // Inflates the member piece by piece, handing each to `emit` (which may swap the buffer

@@ -19,12 +19,12 @@ using namespace formloom;
 
 namespace {
 
-// Text that deflates to several slices: 3 MiB of numbers, repetitive but not constant.
-std::string largeMember()
+// Text that deflates to several slices: `size` bytes of numbers, repetitive but not constant.
+std::string largeMember(std::size_t size = std::size_t(3) << 20)
 {
     std::mt19937 random(7);
     std::string text;
-    while (text.size() < (std::size_t(3) << 20))
+    while (text.size() < size)
         text += std::to_string(random() % 100000) + ',';
     return text;
 }
@@ -267,7 +267,8 @@ TEST(ZipReader, SaysHowDeflateDataIsDamaged)
 TEST(ZipReader, FetchesTheBytesGivenBackAgainWhenAMemberIsReadAgain)
 {
     ZipWriter zip;
-    addMembers(zip, largeMember());
+    // Deflated bytes that span several huge pages, which are given back whole.
+    addMembers(zip, largeMember(std::size_t(16) << 20));
     const QByteArray archive = zip.finish();
     const auto readTwice = [&archive](const QByteArray& reloaded, int& reloads) {
         ZipReader reader(QByteArray(archive.constData(), archive.size()), std::uint64_t(1) << 30,
