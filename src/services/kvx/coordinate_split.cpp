@@ -1,6 +1,7 @@
 #include "services/kvx/coordinate_split.h"
 
 #include "core/json_reader.h"
+#include "core/short_decimal.h"
 #include "services/display_simplification.h"
 
 #include <algorithm>
@@ -276,6 +277,16 @@ void readChunk(std::string_view text, std::size_t begin, std::size_t end, int de
         } else {
             if (due == Due::CommaOrClose || depth != levels || numbers == 2)
                 return;
+            // Ordinates come as plain decimals almost always; those read at once, to the same
+            // double and the same end as below.
+            double decimal = 0.0;
+            if (const char* after = readShortDecimal(text.data() + i, text.data() + text.size(), decimal)) {
+                xy.push_back(decimal);
+                ++numbers;
+                due = Due::CommaOrClose;
+                i = std::size_t(after - text.data());
+                continue;
+            }
             bool fraction = false;
             const std::size_t after = numberEnd(text, i, fraction);
             if (after == std::string_view::npos)
