@@ -9,6 +9,10 @@
 #include <stdexcept>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace formloom {
 
 namespace {
@@ -48,6 +52,119 @@ struct JsonPositions {
     double y(std::size_t i) const { return list[static_cast<rapidjson::SizeType>(i)][1].GetDouble(); }
 };
 
+// The entry of (s, e) farthest from the segment from entry s to entry e, the first of equally
+// far ones; index max when none is valid or every distance is NaN.
+struct Farthest {
+    std::size_t index = std::numeric_limits<std::size_t>::max();
+    double distance = -std::numeric_limits<double>::infinity();
+};
+
+// The squared distance of (px, py) from the segment from (ax, ay) along (dx, dy) of squared
+// length h, the segment being taken as its start when `degenerate`.
+double segmentDistance(double px, double py, double ax, double ay, double dx, double dy, double h, bool degenerate)
+{
+    double qx = ax, qy = ay;
+    if (!degenerate) {
+        // std::max and std::min keep a NaN t as it is, and compile without branches.
+        const double t = std::min(std::max(((px - ax) * dx + (py - ay) * dy) / h, 0.0), 1.0);
+        qx = ax + t * dx;
+        qy = ay + t * dy;
+    }
+    return (px - qx) * (px - qx) + (py - qy) * (py - qy);
+}
+
+bool isDegenerate(double h)
+{
+    return !(h > 1e-20);
+}
+
+template <typename Positions>
+Farthest farthestBetween(const Positions& p, std::size_t s, std::size_t e)
+{
+    const double ax = p.x(s), ay = p.y(s);
+    const double dx = p.x(e) - ax, dy = p.y(e) - ay;
+    const double h = dx * dx + dy * dy;
+    const bool degenerate = isDegenerate(h);
+    Farthest best;
+    for (std::size_t j = s + 1; j < e; ++j) {
+        if constexpr (!Positions::kAllValid) {
+            if (!p.valid(j))
+                continue;
+        }
+        const double distance = segmentDistance(p.x(j), p.y(j), ax, ay, dx, dy, h, degenerate);
+        // Written to select without a branch: on a jagged line the comparison flips at
+        // random and a branch would be mispredicted half the time.
+        const bool farther = distance > best.distance;
+        best.index = farther ? j : best.index;
+        best.distance = farther ? distance : best.distance;
+    }
+    return best;
+}
+
+#if defined(__SSE2__)
+// The same for flat positions, two at a time: each of two lanes keeps the first farthest of
+// its positions, with the very operations of segmentDistance, so that every distance has the
+// same bits; of the lanes, the farther wins and equal ones give the lower index, which is the
+// first farthest of all. maxpd(a, b) is a > b ? a : b and minpd(a, b) is a < b ? a : b, as
+// std::max(b, a) and std::min(b, a) are.
+Farthest farthestBetween(const FlatPositions& p, std::size_t s, std::size_t e)
+{
+    const double* xy = p.xy.data();
+    const double ax = xy[2 * s], ay = xy[2 * s + 1];
+    const double dx = xy[2 * e] - ax, dy = xy[2 * e + 1] - ay;
+    const double h = dx * dx + dy * dy;
+    const bool degenerate = isDegenerate(h);
+    const __m128d vax = _mm_set1_pd(ax), vay = _mm_set1_pd(ay);
+    const __m128d vdx = _mm_set1_pd(dx), vdy = _mm_set1_pd(dy), vh = _mm_set1_pd(h);
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+    __m128d bestDistance = _mm_set1_pd(-std::numeric_limits<double>::infinity());
+    __m128i bestIndex = _mm_set1_epi64x(-1);
+    __m128i index = _mm_set_epi64x(std::int64_t(s + 2), std::int64_t(s + 1));
+    const __m128i step = _mm_set1_epi64x(2);
+    std::size_t j = s + 1;
+    for (; j + 1 < e; j += 2) {
+        const __m128d first = _mm_loadu_pd(xy + 2 * j);
+        const __m128d second = _mm_loadu_pd(xy + 2 * j + 2);
+        const __m128d px = _mm_unpacklo_pd(first, second);
+        const __m128d py = _mm_unpackhi_pd(first, second);
+        __m128d qx = vax, qy = vay;
+        if (!degenerate) {
+            const __m128d along = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(px, vax), vdx), _mm_mul_pd(_mm_sub_pd(py, vay), vdy));
+            const __m128d t = _mm_min_pd(one, _mm_max_pd(zero, _mm_div_pd(along, vh)));
+            qx = _mm_add_pd(vax, _mm_mul_pd(t, vdx));
+            qy = _mm_add_pd(vay, _mm_mul_pd(t, vdy));
+        }
+        const __m128d ex = _mm_sub_pd(px, qx), ey = _mm_sub_pd(py, qy);
+        const __m128d distance = _mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey));
+        const __m128i farther = _mm_castpd_si128(_mm_cmpgt_pd(distance, bestDistance));
+        bestIndex = _mm_or_si128(_mm_and_si128(farther, index), _mm_andnot_si128(farther, bestIndex));
+        bestDistance = _mm_max_pd(distance, bestDistance);
+        index = _mm_add_epi64(index, step);
+    }
+    double distances[2];
+    std::int64_t indices[2];
+    _mm_storeu_pd(distances, bestDistance);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(indices), bestIndex);
+    Farthest best;
+    for (int lane = 0; lane < 2; ++lane) {
+        const std::size_t at = std::size_t(indices[lane]);
+        if (distances[lane] > best.distance || (distances[lane] == best.distance && at < best.index)) {
+            best.index = at;
+            best.distance = distances[lane];
+        }
+    }
+    // The odd one left comes after all the others.
+    if (j < e) {
+        const double distance = segmentDistance(xy[2 * j], xy[2 * j + 1], ax, ay, dx, dy, h, degenerate);
+        if (distance > best.distance) {
+            best.index = j;
+            best.distance = distance;
+        }
+    }
+    return best;
+}
+#endif
+
 // Marks in `keep` the entries that the simplification keeps. Returns false, leaving
 // `keep` untouched, when the list is to be copied whole.
 template <typename Positions>
@@ -78,40 +195,15 @@ bool markKept(const Positions& p, double tolerance, std::vector<std::uint8_t>& k
         }
         budget -= interior;
 
-        const double ax = p.x(s), ay = p.y(s);
-        const double dx = p.x(e) - ax, dy = p.y(e) - ay;
-        const double h = dx * dx + dy * dy;
-        const bool degenerate = !(h > 1e-20);
-        std::size_t best = std::numeric_limits<std::size_t>::max();
-        double bestDistance = -std::numeric_limits<double>::infinity();
-        for (std::size_t j = s + 1; j < e; ++j) {
-            if constexpr (!Positions::kAllValid) {
-                if (!p.valid(j))
-                    continue;
-            }
-            const double px = p.x(j), py = p.y(j);
-            double qx = ax, qy = ay;
-            if (!degenerate) {
-                // std::max and std::min keep a NaN t as it is, and compile without branches.
-                const double t = std::min(std::max(((px - ax) * dx + (py - ay) * dy) / h, 0.0), 1.0);
-                qx = ax + t * dx;
-                qy = ay + t * dy;
-            }
-            const double distance = (px - qx) * (px - qx) + (py - qy) * (py - qy);
-            // Written to select without a branch: on a jagged line the comparison flips at
-            // random and a branch would be mispredicted half the time.
-            const bool farther = distance > bestDistance;
-            best = farther ? j : best;
-            bestDistance = farther ? distance : bestDistance;
-        }
-        if (best == std::numeric_limits<std::size_t>::max() || !(bestDistance > tolerance2))
+        const Farthest best = farthestBetween(p, s, e);
+        if (best.index == std::numeric_limits<std::size_t>::max() || !(best.distance > tolerance2))
             continue;
-        keep[best] = 1;
+        keep[best.index] = 1;
         // Spans without interior entries have nothing to examine.
-        if (best - s > 1)
-            stack.emplace_back(s, best);
-        if (e - best > 1)
-            stack.emplace_back(best, e);
+        if (best.index - s > 1)
+            stack.emplace_back(s, best.index);
+        if (e - best.index > 1)
+            stack.emplace_back(best.index, e);
     }
     return true;
 }
