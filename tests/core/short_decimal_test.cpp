@@ -22,16 +22,24 @@ double standardValue(const std::string& text)
     return value;
 }
 
-// Reads `text` both ways and compares the bits; false when the fast way declines it.
+// Reads `text` both ways and compares the bits, the text alone and followed by more of a
+// list, as in a package; false when the fast way declines it (either way alike).
 bool readsAsStandard(const std::string& text)
 {
-    double value = 0.0;
-    const char* end = readShortDecimal(text.data(), text.data() + text.size(), value);
-    if (end == nullptr)
-        return false;
-    EXPECT_EQ(end, text.data() + text.size()) << text;
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(standardValue(text))) << text;
-    return true;
+    const double standard = standardValue(text);
+    int read = 0;
+    for (const std::string& more : {std::string(), std::string("],[-12.5,7.25]]]}")}) {
+        const std::string list = text + more;
+        double value = 0.0;
+        const char* end = readShortDecimal(list.data(), list.data() + list.size(), value);
+        if (end == nullptr)
+            continue;
+        ++read;
+        EXPECT_EQ(end, list.data() + text.size()) << list;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(standard)) << list;
+    }
+    EXPECT_NE(read, 1) << text << " is read only alone or only followed by more";
+    return read == 2;
 }
 
 } // namespace
