@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
 #endif
 
 namespace formloom {
@@ -101,67 +101,94 @@ Farthest farthestBetween(const Positions& p, std::size_t s, std::size_t e)
     return best;
 }
 
-#if defined(__SSE2__)
-// The same for flat positions, two at a time: each of two lanes keeps the first farthest of
-// its positions, with the very operations of segmentDistance, so that every distance has the
-// same bits; of the lanes, the farther wins and equal ones give the lower index, which is the
-// first farthest of all. maxpd(a, b) is a > b ? a : b and minpd(a, b) is a < b ? a : b, as
-// std::max(b, a) and std::min(b, a) are.
-Farthest farthestBetween(const FlatPositions& p, std::size_t s, std::size_t e)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same for flat positions, four at a time where the processor has AVX2: each of four
+// lanes keeps the first farthest of its positions, with the very operations of
+// segmentDistance, so that every distance has the same bits (no fused multiply-add: AVX2
+// alone does not enable it); of the lanes, the farther wins and equal ones give the lower
+// index, which is the first farthest of all. maxpd(a, b) is a > b ? a : b and minpd(a, b) is
+// a < b ? a : b, as std::max(b, a) and std::min(b, a) are.
+#define FORMLOOM_FOUR_WIDE [[gnu::target("avx2"), gnu::always_inline]] inline
+struct FourWideScan {
+    __m256d ax, ay, dx, dy, h;
+    bool degenerate;
+    __m256d bestDistance;
+    __m256i bestIndex;
+    // Unpacking works within halves: the lanes hold positions j, j + 2, j + 1, j + 3.
+    __m256i index;
+
+    // The squared distances of the four positions of `first` and `second`, as segmentDistance.
+    FORMLOOM_FOUR_WIDE __m256d measure(__m256d first, __m256d second) const
+    {
+        const __m256d px = _mm256_unpacklo_pd(first, second);
+        const __m256d py = _mm256_unpackhi_pd(first, second);
+        __m256d qx = ax, qy = ay;
+        if (!degenerate) {
+            const __m256d along =
+                _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(px, ax), dx), _mm256_mul_pd(_mm256_sub_pd(py, ay), dy));
+            const __m256d t =
+                _mm256_min_pd(_mm256_set1_pd(1.0), _mm256_max_pd(_mm256_setzero_pd(), _mm256_div_pd(along, h)));
+            qx = _mm256_add_pd(ax, _mm256_mul_pd(t, dx));
+            qy = _mm256_add_pd(ay, _mm256_mul_pd(t, dy));
+        }
+        const __m256d ex = _mm256_sub_pd(px, qx), ey = _mm256_sub_pd(py, qy);
+        return _mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey));
+    }
+
+    FORMLOOM_FOUR_WIDE void choose(__m256d distance)
+    {
+        const __m256d farther = _mm256_cmp_pd(distance, bestDistance, _CMP_GT_OQ);
+        bestIndex = _mm256_castpd_si256(
+            _mm256_blendv_pd(_mm256_castsi256_pd(bestIndex), _mm256_castsi256_pd(index), farther));
+        bestDistance = _mm256_max_pd(distance, bestDistance);
+        index = _mm256_add_epi64(index, _mm256_set1_epi64x(4));
+    }
+};
+
+[[gnu::target("avx2")]] Farthest farthestFourWide(const double* xy, std::size_t s, std::size_t e)
 {
-    const double* xy = p.xy.data();
     const double ax = xy[2 * s], ay = xy[2 * s + 1];
     const double dx = xy[2 * e] - ax, dy = xy[2 * e + 1] - ay;
     const double h = dx * dx + dy * dy;
-    const bool degenerate = isDegenerate(h);
-    const __m128d vax = _mm_set1_pd(ax), vay = _mm_set1_pd(ay);
-    const __m128d vdx = _mm_set1_pd(dx), vdy = _mm_set1_pd(dy), vh = _mm_set1_pd(h);
-    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
-    __m128d bestDistance = _mm_set1_pd(-std::numeric_limits<double>::infinity());
-    __m128i bestIndex = _mm_set1_epi64x(-1);
-    __m128i index = _mm_set_epi64x(std::int64_t(s + 2), std::int64_t(s + 1));
-    const __m128i step = _mm_set1_epi64x(2);
+    const __m256d none = _mm256_set1_pd(-std::numeric_limits<double>::infinity());
+    const auto j0 = std::int64_t(s + 1);
+    FourWideScan scan{_mm256_set1_pd(ax), _mm256_set1_pd(ay), _mm256_set1_pd(dx), _mm256_set1_pd(dy),
+                      _mm256_set1_pd(h),  isDegenerate(h),   none,               _mm256_set1_epi64x(-1),
+                      _mm256_setr_epi64x(j0, j0 + 2, j0 + 1, j0 + 3)};
     std::size_t j = s + 1;
-    for (; j + 1 < e; j += 2) {
-        const __m128d first = _mm_loadu_pd(xy + 2 * j);
-        const __m128d second = _mm_loadu_pd(xy + 2 * j + 2);
-        const __m128d px = _mm_unpacklo_pd(first, second);
-        const __m128d py = _mm_unpackhi_pd(first, second);
-        __m128d qx = vax, qy = vay;
-        if (!degenerate) {
-            const __m128d along = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(px, vax), vdx), _mm_mul_pd(_mm_sub_pd(py, vay), vdy));
-            const __m128d t = _mm_min_pd(one, _mm_max_pd(zero, _mm_div_pd(along, vh)));
-            qx = _mm_add_pd(vax, _mm_mul_pd(t, vdx));
-            qy = _mm_add_pd(vay, _mm_mul_pd(t, vdy));
-        }
-        const __m128d ex = _mm_sub_pd(px, qx), ey = _mm_sub_pd(py, qy);
-        const __m128d distance = _mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey));
-        const __m128i farther = _mm_castpd_si128(_mm_cmpgt_pd(distance, bestDistance));
-        bestIndex = _mm_or_si128(_mm_and_si128(farther, index), _mm_andnot_si128(farther, bestIndex));
-        bestDistance = _mm_max_pd(distance, bestDistance);
-        index = _mm_add_epi64(index, step);
-    }
-    double distances[2];
-    std::int64_t indices[2];
-    _mm_storeu_pd(distances, bestDistance);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(indices), bestIndex);
-    Farthest best;
-    for (int lane = 0; lane < 2; ++lane) {
-        const std::size_t at = std::size_t(indices[lane]);
-        if (distances[lane] > best.distance || (distances[lane] == best.distance && at < best.index)) {
-            best.index = at;
-            best.distance = distances[lane];
-        }
-    }
-    // The odd one left comes after all the others.
+    for (; j + 3 < e; j += 4)
+        scan.choose(scan.measure(_mm256_loadu_pd(xy + 2 * j), _mm256_loadu_pd(xy + 2 * j + 4)));
+    // The one to three left, read without reaching past them, the lanes beyond them at no distance.
     if (j < e) {
-        const double distance = segmentDistance(xy[2 * j], xy[2 * j + 1], ax, ay, dx, dy, h, degenerate);
-        if (distance > best.distance) {
-            best.index = j;
-            best.distance = distance;
-        }
+        const __m256i left = _mm256_set1_epi64x(std::int64_t(e - j));
+        const __m256i firstMask = _mm256_cmpgt_epi64(left, _mm256_setr_epi64x(0, 0, 1, 1));
+        const __m256i secondMask = _mm256_cmpgt_epi64(left, _mm256_setr_epi64x(2, 2, 3, 3));
+        const __m256d distance =
+            scan.measure(_mm256_maskload_pd(xy + 2 * j, firstMask), _mm256_maskload_pd(xy + 2 * j + 4, secondMask));
+        const __m256i valid = _mm256_cmpgt_epi64(left, _mm256_setr_epi64x(0, 2, 1, 3));
+        scan.choose(_mm256_blendv_pd(none, distance, _mm256_castsi256_pd(valid)));
+    }
+    alignas(32) double distances[4];
+    alignas(32) std::int64_t indices[4];
+    _mm256_store_pd(distances, scan.bestDistance);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(indices), scan.bestIndex);
+    // Selected without branches: which lane wins is as random as the line.
+    Farthest best;
+    for (int lane = 0; lane < 4; ++lane) {
+        const std::size_t at = std::size_t(indices[lane]);
+        const bool wins = distances[lane] > best.distance || (distances[lane] == best.distance && at < best.index);
+        best.index = wins ? at : best.index;
+        best.distance = wins ? distances[lane] : best.distance;
     }
     return best;
+}
+#undef FORMLOOM_FOUR_WIDE
+
+Farthest farthestBetween(const FlatPositions& p, std::size_t s, std::size_t e)
+{
+    if (__builtin_cpu_supports("avx2"))
+        return farthestFourWide(p.xy.data(), s, e);
+    return farthestBetween<FlatPositions>(p, s, e);
 }
 #endif
 
@@ -372,12 +399,17 @@ void appendSimplifiedPart(std::span<const double> part, double tolerance, bool r
     if (!simplified) {
         out.insert(out.end(), part.begin(), part.end());
     } else {
+        // Room for every position, then each position written and the end moved past it only
+        // when kept: no test of the room per position, and no branch.
+        const std::size_t before = out.size();
+        out.resize(before + part.size());
+        double* end = out.data() + before;
         for (std::size_t i = 0; i < keep.size(); ++i) {
-            if (keep[i]) {
-                out.push_back(part[2 * i]);
-                out.push_back(part[2 * i + 1]);
-            }
+            end[0] = part[2 * i];
+            end[1] = part[2 * i + 1];
+            end += 2 * keep[i];
         }
+        out.resize(std::size_t(end - out.data()));
     }
     if (ring)
         ensureClosedRing(out, partStart);
