@@ -82,16 +82,26 @@ double nearestQuotient(std::uint64_t digits, int fraction)
     const int scale = divisor.shift - digitsShift - fraction - 64 + above;
     std::uint64_t remainder = 0;
     const std::uint64_t quotient = divide(top >> above, (top << 63) & (0 - std::uint64_t(above)), divisor, remainder);
+    // Up when the 11 bits below are over half, or at half with anything below them or an odd
+    // mantissa: when they and that one bit add up to over half. Taken without a branch, which
+    // would go either way at random at the end of all the work above.
     const std::uint64_t mantissa = quotient >> 11;
     const std::uint64_t rest = quotient & 0x7FF;
-    const bool up = rest > 0x400 || (rest == 0x400 && (remainder != 0 || (mantissa & 1) != 0));
+    const std::uint64_t sticky = (remainder != 0 ? 1 : 0) | (mantissa & 1);
+    const std::uint64_t up = (0x400 - (rest + sticky)) >> 63;
     // mantissa * 2^(scale + 11), built as bits: a mantissa rounded up to 2^53 carries into the
     // exponent field, which is the value it stands for.
     const std::uint64_t exponent = std::uint64_t(1023 + 52 + scale + 11);
-    return std::bit_cast<double>((exponent << 52) + (mantissa + (up ? 1 : 0) - (std::uint64_t(1) << 52)));
+    return std::bit_cast<double>((exponent << 52) + (mantissa + up - (std::uint64_t(1) << 52)));
 #else
     return -1.0;
 #endif
+}
+
+// The magnitude (not negative) with the sign set when `negative`, without a branch on it.
+double withSign(double magnitude, bool negative)
+{
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | (std::uint64_t(negative) << 63));
 }
 
 bool isDigit(char c)
@@ -124,7 +134,7 @@ std::uint64_t eightDigitValue(std::uint64_t bytes)
 constexpr std::array<std::uint64_t, 9> kWholeTens = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // Reads the run of digits at `p` onto `digits` (wrapping past 19 of them) and returns its end.
-const char* appendDigits(const char* p, const char* last, std::uint64_t& digits)
+[[gnu::always_inline]] inline const char* appendDigits(const char* p, const char* last, std::uint64_t& digits)
 {
     if constexpr (std::endian::native == std::endian::little) {
         while (last - p >= 8) {
@@ -151,9 +161,8 @@ const char* appendDigits(const char* p, const char* last, std::uint64_t& digits)
     return p;
 }
 
-} // namespace
-
-const char* readShortDecimal(const char* first, const char* last, double& value)
+// The reader for any text of the form, a run of digits at a time.
+const char* readByRuns(const char* first, const char* last, double& value)
 {
     const char* p = first;
     const bool negative = p < last && *p == '-';
@@ -163,10 +172,12 @@ const char* readShortDecimal(const char* first, const char* last, double& value)
         return nullptr;
     std::uint64_t digits = 0;
     const char* start = p;
+    // The whole part is short as a rule (degrees, or metres up to millions): read a digit at a time.
     if (*p == '0') {
         ++p;
     } else {
-        p = appendDigits(p, last, digits);
+        while (p < last && isDigit(*p))
+            digits = 10 * digits + std::uint64_t(*p++ - '0');
     }
     if (p == last || *p != '.')
         return nullptr;
@@ -182,8 +193,92 @@ const char* readShortDecimal(const char* first, const char* last, double& value)
         return nullptr;
 #endif
     const double magnitude = digits == 0 ? 0.0 : nearestQuotient(digits, fraction);
-    value = negative ? -magnitude : magnitude;
+    value = withSign(magnitude, negative);
     return p;
+}
+
+// The bytes from a number's start that readLoaded may load.
+constexpr std::ptrdiff_t kLoadedReach = 24;
+
+std::uint64_t load(const char* p)
+{
+    std::uint64_t bytes;
+    std::memcpy(&bytes, p, 8);
+    return bytes;
+}
+
+// How many of the eight bytes lead as digits, 0 to 8.
+int leadingDigits(std::uint64_t bytes)
+{
+    const std::uint64_t others = nonDigitBytes(bytes);
+    return others == 0 ? 8 : std::countr_zero(others) / 8;
+}
+
+// The eight bytes with those from `count` on taken as the digit 0.
+std::uint64_t zeroPast(std::uint64_t bytes, int count)
+{
+    constexpr std::array<std::uint64_t, 9> kKept = [] {
+        std::array<std::uint64_t, 9> kept{};
+        for (std::size_t c = 0; c < kept.size(); ++c)
+            kept[c] = c == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * c)) - 1;
+        return kept;
+    }();
+    const std::uint64_t kept = kKept[std::size_t(count)];
+    return (bytes & kept) | (0x3030303030303030 & ~kept);
+}
+
+// A number of up to 3 whole digits and up to 15 fraction digits lies within three 8-byte loads:
+// of the whole part, and of two runs of the fraction, each run read as 8 digits with the bytes
+// past its end taken as zeros. That is the number times a power of ten, read as digits / 10^8
+// or digits / 10^16 to the same double, with branches that follow the shape of the numbers
+// (how long the fraction is) rather than their digits. nullptr when the number is not of this
+// shape; the text must go on for kLoadedReach bytes.
+const char* readLoaded(const char* first, double& value)
+{
+    const bool negative = *first == '-';
+    const char* p = first + (negative ? 1 : 0);
+    const std::uint64_t wholeBytes = load(p);
+    const int whole = leadingDigits(wholeBytes);
+    // A zero leads only alone.
+    if (whole == 0 || whole > 3 || (whole > 1 && *p == '0') || p[whole] != '.')
+        return nullptr;
+    const char* fraction = p + whole + 1;
+    const std::uint64_t firstRun = load(fraction);
+    const std::uint64_t secondRun = load(fraction + 8);
+    const int firstCount = leadingDigits(firstRun);
+    const int secondCount = leadingDigits(secondRun);
+    const bool twoRuns = firstCount == 8;
+    if (firstCount == 0 || (twoRuns && secondCount == 8))
+        return nullptr;
+    const char* end = fraction + firstCount + (twoRuns ? secondCount : 0);
+    if (*end == 'e' || *end == 'E')
+        return nullptr;
+    // The whole digits, moved to the top of their eight bytes behind zeros.
+    const int wholeShift = 8 * (8 - whole);
+    const std::uint64_t wholeValue =
+        eightDigitValue((wholeBytes << wholeShift) | (0x3030303030303030 >> (64 - wholeShift)));
+    const std::uint64_t firstValue = eightDigitValue(zeroPast(firstRun, firstCount));
+    std::uint64_t digits = wholeValue * 100000000 + firstValue;
+    if (twoRuns)
+        digits = digits * 100000000 + eightDigitValue(zeroPast(secondRun, secondCount));
+    const double magnitude = digits == 0 ? 0.0 : nearestQuotient(digits, twoRuns ? 16 : 8);
+    value = withSign(magnitude, negative);
+    return end;
+}
+
+} // namespace
+
+const char* readShortDecimal(const char* first, const char* last, double& value)
+{
+#if defined(__SIZEOF_INT128__)
+    if constexpr (std::endian::native == std::endian::little) {
+        if (last - first >= kLoadedReach) {
+            if (const char* end = readLoaded(first, value))
+                return end;
+        }
+    }
+#endif
+    return readByRuns(first, last, value);
 }
 
 } // namespace formloom

@@ -23,12 +23,13 @@ double standardValue(const std::string& text)
 }
 
 // Reads `text` both ways and compares the bits, the text alone and followed by more of a
-// list, as in a package; false when the fast way declines it (either way alike).
+// list, as in a package (the fast way reads ahead where the text goes on); false when the
+// fast way declines it (either way alike).
 bool readsAsStandard(const std::string& text)
 {
     const double standard = standardValue(text);
     int read = 0;
-    for (const std::string& more : {std::string(), std::string("],[-12.5,7.25]]]}")}) {
+    for (const std::string& more : {std::string(), std::string("],[-12.5,7.25],[1.75,-0.5]]]}")}) {
         const std::string list = text + more;
         double value = 0.0;
         const char* end = readShortDecimal(list.data(), list.data() + list.size(), value);
