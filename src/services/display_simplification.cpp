@@ -184,9 +184,13 @@ struct FourWideScan {
 }
 #undef FORMLOOM_FOUR_WIDE
 
+// Spans up to this long (the ends apart by this many positions at most) go one at a time.
+constexpr std::size_t kFewPositions = 9;
+
 Farthest farthestBetween(const FlatPositions& p, std::size_t s, std::size_t e)
 {
-    if (__builtin_cpu_supports("avx2"))
+    // A span of a few positions is done sooner one at a time: the next span waits on its result.
+    if (e - s > kFewPositions && __builtin_cpu_supports("avx2"))
         return farthestFourWide(p.xy.data(), s, e);
     return farthestBetween<FlatPositions>(p, s, e);
 }
