@@ -249,6 +249,25 @@ void readChunk(std::string_view text, std::size_t begin, std::size_t end, int de
         } else if (c == '[') {
             if (due == Due::CommaOrClose || depth >= levels)
                 return;
+            // A position written tight, "[x,y]", of plain decimals, read at once: it leaves the
+            // reading as the steps below would.
+            if (depth == levels - 1) {
+                const char* const last = text.data() + text.size();
+                double x = 0.0, y = 0.0;
+                const char* p = readShortDecimal(text.data() + i + 1, last, x);
+                if (p != nullptr && p < last && *p == ',')
+                    p = readShortDecimal(p + 1, last, y);
+                else
+                    p = nullptr;
+                if (p != nullptr && p < last && *p == ']') {
+                    xy.push_back(x);
+                    xy.push_back(y);
+                    numbers = 2;
+                    due = Due::CommaOrClose;
+                    i = std::size_t(p + 1 - text.data());
+                    continue;
+                }
+            }
             if (++depth == levels)
                 numbers = 0;
             due = Due::ValueOrClose;
