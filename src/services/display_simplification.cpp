@@ -9,6 +9,10 @@
 #include <stdexcept>
 #include <utility>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 namespace formloom {
 
 namespace {
@@ -48,6 +52,150 @@ struct JsonPositions {
     double y(std::size_t i) const { return list[static_cast<rapidjson::SizeType>(i)][1].GetDouble(); }
 };
 
+// The entry of (s, e) farthest from the segment from entry s to entry e, the first of equally
+// far ones; index max when none is valid or every distance is NaN.
+struct Farthest {
+    std::size_t index = std::numeric_limits<std::size_t>::max();
+    double distance = -std::numeric_limits<double>::infinity();
+};
+
+// The squared distance of (px, py) from the segment from (ax, ay) along (dx, dy) of squared
+// length h, the segment being taken as its start when `degenerate`.
+double segmentDistance(double px, double py, double ax, double ay, double dx, double dy, double h, bool degenerate)
+{
+    double qx = ax, qy = ay;
+    if (!degenerate) {
+        // std::max and std::min keep a NaN t as it is, and compile without branches.
+        const double t = std::min(std::max(((px - ax) * dx + (py - ay) * dy) / h, 0.0), 1.0);
+        qx = ax + t * dx;
+        qy = ay + t * dy;
+    }
+    return (px - qx) * (px - qx) + (py - qy) * (py - qy);
+}
+
+bool isDegenerate(double h)
+{
+    return !(h > 1e-20);
+}
+
+template <typename Positions>
+Farthest farthestBetween(const Positions& p, std::size_t s, std::size_t e)
+{
+    const double ax = p.x(s), ay = p.y(s);
+    const double dx = p.x(e) - ax, dy = p.y(e) - ay;
+    const double h = dx * dx + dy * dy;
+    const bool degenerate = isDegenerate(h);
+    Farthest best;
+    for (std::size_t j = s + 1; j < e; ++j) {
+        if constexpr (!Positions::kAllValid) {
+            if (!p.valid(j))
+                continue;
+        }
+        const double distance = segmentDistance(p.x(j), p.y(j), ax, ay, dx, dy, h, degenerate);
+        // Written to select without a branch: on a jagged line the comparison flips at
+        // random and a branch would be mispredicted half the time.
+        const bool farther = distance > best.distance;
+        best.index = farther ? j : best.index;
+        best.distance = farther ? distance : best.distance;
+    }
+    return best;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same for flat positions, four at a time where the processor has AVX2: each of four
+// lanes keeps the first farthest of its positions, with the very operations of
+// segmentDistance, so that every distance has the same bits (no fused multiply-add: AVX2
+// alone does not enable it); of the lanes, the farther wins and equal ones give the lower
+// index, which is the first farthest of all. maxpd(a, b) is a > b ? a : b and minpd(a, b) is
+// a < b ? a : b, as std::max(b, a) and std::min(b, a) are.
+#define FORMLOOM_FOUR_WIDE [[gnu::target("avx2"), gnu::always_inline]] inline
+struct FourWideScan {
+    __m256d ax, ay, dx, dy, h;
+    bool degenerate;
+    __m256d bestDistance;
+    __m256i bestIndex;
+    // Unpacking works within halves: the lanes hold positions j, j + 2, j + 1, j + 3.
+    __m256i index;
+
+    // The squared distances of the four positions of `first` and `second`, as segmentDistance.
+    FORMLOOM_FOUR_WIDE __m256d measure(__m256d first, __m256d second) const
+    {
+        const __m256d px = _mm256_unpacklo_pd(first, second);
+        const __m256d py = _mm256_unpackhi_pd(first, second);
+        __m256d qx = ax, qy = ay;
+        if (!degenerate) {
+            const __m256d along =
+                _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(px, ax), dx), _mm256_mul_pd(_mm256_sub_pd(py, ay), dy));
+            const __m256d t =
+                _mm256_min_pd(_mm256_set1_pd(1.0), _mm256_max_pd(_mm256_setzero_pd(), _mm256_div_pd(along, h)));
+            qx = _mm256_add_pd(ax, _mm256_mul_pd(t, dx));
+            qy = _mm256_add_pd(ay, _mm256_mul_pd(t, dy));
+        }
+        const __m256d ex = _mm256_sub_pd(px, qx), ey = _mm256_sub_pd(py, qy);
+        return _mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey));
+    }
+
+    FORMLOOM_FOUR_WIDE void choose(__m256d distance)
+    {
+        const __m256d farther = _mm256_cmp_pd(distance, bestDistance, _CMP_GT_OQ);
+        bestIndex = _mm256_castpd_si256(
+            _mm256_blendv_pd(_mm256_castsi256_pd(bestIndex), _mm256_castsi256_pd(index), farther));
+        bestDistance = _mm256_max_pd(distance, bestDistance);
+        index = _mm256_add_epi64(index, _mm256_set1_epi64x(4));
+    }
+};
+
+[[gnu::target("avx2")]] Farthest farthestFourWide(const double* xy, std::size_t s, std::size_t e)
+{
+    const double ax = xy[2 * s], ay = xy[2 * s + 1];
+    const double dx = xy[2 * e] - ax, dy = xy[2 * e + 1] - ay;
+    const double h = dx * dx + dy * dy;
+    const __m256d none = _mm256_set1_pd(-std::numeric_limits<double>::infinity());
+    const auto j0 = std::int64_t(s + 1);
+    FourWideScan scan{_mm256_set1_pd(ax), _mm256_set1_pd(ay), _mm256_set1_pd(dx), _mm256_set1_pd(dy),
+                      _mm256_set1_pd(h),  isDegenerate(h),   none,               _mm256_set1_epi64x(-1),
+                      _mm256_setr_epi64x(j0, j0 + 2, j0 + 1, j0 + 3)};
+    std::size_t j = s + 1;
+    for (; j + 3 < e; j += 4)
+        scan.choose(scan.measure(_mm256_loadu_pd(xy + 2 * j), _mm256_loadu_pd(xy + 2 * j + 4)));
+    // The one to three left, read without reaching past them, the lanes beyond them at no distance.
+    if (j < e) {
+        const __m256i left = _mm256_set1_epi64x(std::int64_t(e - j));
+        const __m256i firstMask = _mm256_cmpgt_epi64(left, _mm256_setr_epi64x(0, 0, 1, 1));
+        const __m256i secondMask = _mm256_cmpgt_epi64(left, _mm256_setr_epi64x(2, 2, 3, 3));
+        const __m256d distance =
+            scan.measure(_mm256_maskload_pd(xy + 2 * j, firstMask), _mm256_maskload_pd(xy + 2 * j + 4, secondMask));
+        const __m256i valid = _mm256_cmpgt_epi64(left, _mm256_setr_epi64x(0, 2, 1, 3));
+        scan.choose(_mm256_blendv_pd(none, distance, _mm256_castsi256_pd(valid)));
+    }
+    alignas(32) double distances[4];
+    alignas(32) std::int64_t indices[4];
+    _mm256_store_pd(distances, scan.bestDistance);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(indices), scan.bestIndex);
+    // Selected without branches: which lane wins is as random as the line.
+    Farthest best;
+    for (int lane = 0; lane < 4; ++lane) {
+        const std::size_t at = std::size_t(indices[lane]);
+        const bool wins = distances[lane] > best.distance || (distances[lane] == best.distance && at < best.index);
+        best.index = wins ? at : best.index;
+        best.distance = wins ? distances[lane] : best.distance;
+    }
+    return best;
+}
+#undef FORMLOOM_FOUR_WIDE
+
+// Spans up to this long (the ends apart by this many positions at most) go one at a time.
+constexpr std::size_t kFewPositions = 9;
+
+Farthest farthestBetween(const FlatPositions& p, std::size_t s, std::size_t e)
+{
+    // A span of a few positions is done sooner one at a time: the next span waits on its result.
+    if (e - s > kFewPositions && __builtin_cpu_supports("avx2"))
+        return farthestFourWide(p.xy.data(), s, e);
+    return farthestBetween<FlatPositions>(p, s, e);
+}
+#endif
+
 // Marks in `keep` the entries that the simplification keeps. Returns false, leaving
 // `keep` untouched, when the list is to be copied whole.
 template <typename Positions>
@@ -78,40 +226,15 @@ bool markKept(const Positions& p, double tolerance, std::vector<std::uint8_t>& k
         }
         budget -= interior;
 
-        const double ax = p.x(s), ay = p.y(s);
-        const double dx = p.x(e) - ax, dy = p.y(e) - ay;
-        const double h = dx * dx + dy * dy;
-        const bool degenerate = !(h > 1e-20);
-        std::size_t best = std::numeric_limits<std::size_t>::max();
-        double bestDistance = -std::numeric_limits<double>::infinity();
-        for (std::size_t j = s + 1; j < e; ++j) {
-            if constexpr (!Positions::kAllValid) {
-                if (!p.valid(j))
-                    continue;
-            }
-            const double px = p.x(j), py = p.y(j);
-            double qx = ax, qy = ay;
-            if (!degenerate) {
-                // std::max and std::min keep a NaN t as it is, and compile without branches.
-                const double t = std::min(std::max(((px - ax) * dx + (py - ay) * dy) / h, 0.0), 1.0);
-                qx = ax + t * dx;
-                qy = ay + t * dy;
-            }
-            const double distance = (px - qx) * (px - qx) + (py - qy) * (py - qy);
-            // Written to select without a branch: on a jagged line the comparison flips at
-            // random and a branch would be mispredicted half the time.
-            const bool farther = distance > bestDistance;
-            best = farther ? j : best;
-            bestDistance = farther ? distance : bestDistance;
-        }
-        if (best == std::numeric_limits<std::size_t>::max() || !(bestDistance > tolerance2))
+        const Farthest best = farthestBetween(p, s, e);
+        if (best.index == std::numeric_limits<std::size_t>::max() || !(best.distance > tolerance2))
             continue;
-        keep[best] = 1;
+        keep[best.index] = 1;
         // Spans without interior entries have nothing to examine.
-        if (best - s > 1)
-            stack.emplace_back(s, best);
-        if (e - best > 1)
-            stack.emplace_back(best, e);
+        if (best.index - s > 1)
+            stack.emplace_back(s, best.index);
+        if (e - best.index > 1)
+            stack.emplace_back(best.index, e);
     }
     return true;
 }
@@ -280,12 +403,17 @@ void appendSimplifiedPart(std::span<const double> part, double tolerance, bool r
     if (!simplified) {
         out.insert(out.end(), part.begin(), part.end());
     } else {
+        // Room for every position, then each position written and the end moved past it only
+        // when kept: no test of the room per position, and no branch.
+        const std::size_t before = out.size();
+        out.resize(before + part.size());
+        double* end = out.data() + before;
         for (std::size_t i = 0; i < keep.size(); ++i) {
-            if (keep[i]) {
-                out.push_back(part[2 * i]);
-                out.push_back(part[2 * i + 1]);
-            }
+            end[0] = part[2 * i];
+            end[1] = part[2 * i + 1];
+            end += 2 * keep[i];
         }
+        out.resize(std::size_t(end - out.data()));
     }
     if (ring)
         ensureClosedRing(out, partStart);

@@ -23,7 +23,7 @@ std::vector<double> simplified(const std::vector<double>& xy, double tolerance)
     return out;
 }
 
-// The textbook recursive algorithm with the same distance and tie rules, to compare with.
+// The textbook recursive algorithm with the same distance, to the bit, and tie rules, to compare with.
 void referenceDouglasPeucker(const std::vector<double>& xy, std::size_t s, std::size_t e, double tolerance,
                              std::vector<bool>& keep)
 {
@@ -37,7 +37,8 @@ void referenceDouglasPeucker(const std::vector<double>& xy, std::size_t s, std::
     for (std::size_t j = s + 1; j < e; ++j) {
         const double px = xy[2 * j], py = xy[2 * j + 1];
         const double t = h > 1e-20 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / h, 0.0, 1.0) : 0.0;
-        const double distance = std::pow(px - ax - t * dx, 2) + std::pow(py - ay - t * dy, 2);
+        const double qx = ax + t * dx, qy = ay + t * dy;
+        const double distance = std::pow(px - qx, 2) + std::pow(py - qy, 2);
         if (distance > bestDistance) {
             bestDistance = distance;
             best = j;
@@ -167,6 +168,29 @@ TEST(DisplaySimplification, OrdinaryShapesGiveTheTextbookResult)
         const std::vector<double> line = randomWalk(20000, seed);
         for (double tolerance : {0.5, 3.0, 40.0})
             EXPECT_EQ(simplified(line, tolerance), referenceSimplified(line, tolerance)) << seed << " " << tolerance;
+    }
+}
+
+TEST(DisplaySimplification, EqualDistancesKeepTheFirstOfThem)
+{
+    // Walks on a small grid: many positions lie equally far from a span's ends, and lines of
+    // every short length leave any remainder of positions that the scan takes together.
+    std::mt19937 random(11);
+    for (std::size_t n = 3; n < 48; ++n) {
+        for (int walk = 0; walk < 40; ++walk) {
+            std::vector<double> line;
+            for (std::size_t i = 0; i < n; ++i) {
+                line.push_back(double(random() % 5));
+                line.push_back(double(random() % 5));
+            }
+            // Some closed, so that spans between equal ends measure from a point.
+            if (walk % 4 == 0) {
+                line[line.size() - 2] = line[0];
+                line[line.size() - 1] = line[1];
+            }
+            for (double tolerance : {0.5, 1.0, 1.5})
+                EXPECT_EQ(simplified(line, tolerance), referenceSimplified(line, tolerance)) << n << " " << walk;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "services/kvx/coordinate_split.h"
 
 #include "core/json_reader.h"
+#include "core/short_decimal.h"
 #include "services/display_simplification.h"
 
 #include <algorithm>
@@ -248,6 +249,25 @@ void readChunk(std::string_view text, std::size_t begin, std::size_t end, int de
         } else if (c == '[') {
             if (due == Due::CommaOrClose || depth >= levels)
                 return;
+            // A position written tight, "[x,y]", of plain decimals, read at once: it leaves the
+            // reading as the steps below would.
+            if (depth == levels - 1) {
+                const char* const last = text.data() + text.size();
+                double x = 0.0, y = 0.0;
+                const char* p = readShortDecimal(text.data() + i + 1, last, x);
+                if (p != nullptr && p < last && *p == ',')
+                    p = readShortDecimal(p + 1, last, y);
+                else
+                    p = nullptr;
+                if (p != nullptr && p < last && *p == ']') {
+                    xy.push_back(x);
+                    xy.push_back(y);
+                    numbers = 2;
+                    due = Due::CommaOrClose;
+                    i = std::size_t(p + 1 - text.data());
+                    continue;
+                }
+            }
             if (++depth == levels)
                 numbers = 0;
             due = Due::ValueOrClose;
@@ -276,6 +296,16 @@ void readChunk(std::string_view text, std::size_t begin, std::size_t end, int de
         } else {
             if (due == Due::CommaOrClose || depth != levels || numbers == 2)
                 return;
+            // Ordinates come as plain decimals almost always; those read at once, to the same
+            // double and the same end as below.
+            double decimal = 0.0;
+            if (const char* after = readShortDecimal(text.data() + i, text.data() + text.size(), decimal)) {
+                xy.push_back(decimal);
+                ++numbers;
+                due = Due::CommaOrClose;
+                i = std::size_t(after - text.data());
+                continue;
+            }
             bool fraction = false;
             const std::size_t after = numberEnd(text, i, fraction);
             if (after == std::string_view::npos)
