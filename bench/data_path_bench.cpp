@@ -14,6 +14,7 @@
 // (what the open layers take); and a package of point features that inflates to about 297 MB
 // from a few MB is opened on its own. FORMLOOM_BENCH_PROBE names another probe to time (an
 // older build); arguments name the sets to run (all when none).
+#include "platform/threads/thread_pool.h"
 #include "services/kvx_package_service.h"
 #include "services/native_map_stream_writer.h"
 #include "services/shapefile_compiler_service.h"
@@ -414,12 +415,18 @@ void benchSet(const QString& shp, const QString& scratch)
         translateRun = median(translate);
         readRun = median(read);
     }
+    // A small machine is allowed more of the peer's time for open; a large one must keep
+    // most of its cores busy.
+    const std::size_t cores = platform::usableProcessorCount();
+    const std::string openTarget = cores <= 2 ? "of ogrinfo's GPKG read (target <= 1.5x on 2 cores)"
+                                              : "of ogrinfo's GPKG read (target <= 1.0x, cores >= " +
+                                                    std::to_string((cores * 3 + 3) / 4) + ")";
     printRow("compile + write (probe compile)", compileRun,
              translateRun ? std::optional<double>(translateRun->wallSeconds / compileRun.wallSeconds) : std::nullopt,
-             "faster than ogr2ogr GPKG (target >= 2x)");
+             "faster than ogr2ogr GPKG (target >= 3x)");
     printRow("open (probe pack)", openRun,
              readRun ? std::optional<double>(openRun.wallSeconds / readRun->wallSeconds) : std::nullopt,
-             "of ogrinfo's GPKG read (target <= 1.5x)");
+             openTarget.c_str());
     printRow("  read + pack in this process", median(openHere), std::nullopt, "(warm heap; no peak)");
     if (gdal) {
         printRow("ogr2ogr -f GPKG", *translateRun, std::nullopt, "");
@@ -478,8 +485,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/formloom-data-path-XXXXXX"));
-    std::printf("data path on %u hardware threads; medians of %d alternating runs\n",
-                std::thread::hardware_concurrency(), kRuns);
+    std::printf("data path on %u processor cores; medians of %d alternating runs\n",
+                unsigned(platform::usableProcessorCount()), kRuns);
 
     // Arguments, when given, pick the sets by name: lines, points, coastlines, countries,
     // real, inflated. With --write-sets DIR the generated sets are written there, to be

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         "{\"geometry\":" + std::string(reinterpret_cast<const char*>(data + 1), size - 1) + "}";
     constexpr std::size_t kChunks[] = {1, 3, 8, 64, std::size_t(1) << 20};
     const std::size_t chunk = kChunks[data[0] / std::size(kTolerances) % std::size(kChunks)];
-    const ParallelLoop inOrder = [](std::size_t count, const std::function<void(std::size_t)>& body) {
+    const LoopRunner inOrder = [](std::size_t count, const std::function<void(std::size_t)>& body) {
         for (std::size_t i = 0; i < count; ++i)
             body(i);
     };

@@ -2,6 +2,8 @@
 
 #include "platform/threads/thread_name.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -14,7 +16,26 @@ void runTask(const std::function<void()>& task) noexcept
     task();
 }
 
+std::size_t readUsableProcessorCount()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+        if (const int count = CPU_COUNT(&allowed); count > 0)
+            return static_cast<std::size_t>(count);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 } // namespace
+
+std::size_t usableProcessorCount()
+{
+    // Read once: loops ask for it often, and a process's share of the machine is set when it
+    // starts.
+    static const std::size_t count = readUsableProcessorCount();
+    return count;
+}
 
 ThreadPool::ThreadPool(std::size_t maxThreads) : maxThreads_(std::max<std::size_t>(1, maxThreads)) {}
 
@@ -33,7 +54,7 @@ ThreadPool& ThreadPool::processPool()
 {
     // Never destroyed: tasks still running when the process ends stop with it instead of
     // holding up its exit.
-    static ThreadPool* const pool = new ThreadPool(std::max(2u, std::thread::hardware_concurrency()));
+    static ThreadPool* const pool = new ThreadPool(std::max<std::size_t>(2, usableProcessorCount()));
     return *pool;
 }
 

@@ -12,6 +12,10 @@
 
 namespace formloom::platform {
 
+// The processor cores this process may run on: those of its affinity mask (a container's or
+// taskset's share of the machine) when it started, else every core online; at least one.
+std::size_t usableProcessorCount();
+
 class ThreadPool final : public Executor {
 public:
     // The name pool threads carry between tasks.

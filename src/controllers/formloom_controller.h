@@ -228,10 +228,10 @@ private:
     // Writes the template with a new modifiedAt for save and export; a failure restores
     // the old time and leaves everything else alone.
     void writeTemplate(const QString& path);
-    // Where the selected field is in the selection's section.
-    std::optional<size_t> selectedFieldIndex() const;
-    // Where the selected section is in the active feature's sections.
-    std::optional<size_t> selectedSectionIndex() const;
+    // Where the selected field, section or feature stands in the list that holds it (the
+    // selection's section, the active feature's sections, the template's features); none for
+    // other selections or when it is no longer there.
+    std::optional<size_t> selectedItemIndex() const;
     // The selected field, or null.
     TemplateFieldPtr selectedField() const;
     // The selected field's rule group at `groupIndex`, or null.

@@ -93,50 +93,50 @@ TemplateSectionPtr FormloomController::duplicateSection(const TemplateSectionMod
     return copy;
 }
 
-std::optional<size_t> FormloomController::selectedFieldIndex() const
+std::optional<size_t> FormloomController::selectedItemIndex() const
 {
-    const TemplateSectionPtr& section = selection_.section;
-    return section ? indexOf(section->fields, selection_.field) : std::nullopt;
-}
-
-std::optional<size_t> FormloomController::selectedSectionIndex() const
-{
-    return template_ ? indexOf(template_->sections(), selection_.section) : std::nullopt;
+    switch (selection_.kind) {
+    case SelectionKind::field:
+        return selection_.section ? indexOf(selection_.section->fields, selection_.field) : std::nullopt;
+    case SelectionKind::section:
+        return indexOf(template_->sections(), selection_.section);
+    case SelectionKind::feature:
+        return indexOf(template_->features, selection_.feature);
+    case SelectionKind::none:
+    case SelectionKind::template_:
+        break;
+    }
+    return std::nullopt;
 }
 
 void FormloomController::duplicateSelection()
 {
     if (!template_)
         return;
+    const std::optional<size_t> index = selectedItemIndex();
+    if (!index)
+        return;
+    const auto after = static_cast<std::ptrdiff_t>(*index + 1);
     switch (selection_.kind) {
     case SelectionKind::field: {
-        const std::optional<size_t> index = selectedFieldIndex();
-        if (!index)
-            return;
         const TemplateSectionPtr section = selection_.section;
         TemplateFieldPtr copy = selection_.field->copyWithNewId(uniqueId(QStringLiteral("field")));
-        section->fields.insert(section->fields.begin() + static_cast<std::ptrdiff_t>(*index + 1), copy);
+        section->fields.insert(section->fields.begin() + after, copy);
         selection_ = TemplateSelection::forField(section, std::move(copy));
         commitEdit(QStringLiteral("Field duplicated"));
         return;
     }
     case SelectionKind::section: {
-        const std::optional<size_t> index = selectedSectionIndex();
-        if (!index)
-            return;
         TemplateSectionList& sections = template_->sections();
         const TemplateSectionModel& source = *selection_.section;
         TemplateSectionPtr copy = duplicateSection(source, source.title + QStringLiteral(" Copy"));
-        sections.insert(sections.begin() + static_cast<std::ptrdiff_t>(*index + 1), copy);
+        sections.insert(sections.begin() + after, copy);
         selection_ = TemplateSelection::forSection(std::move(copy));
         commitEdit(QStringLiteral("Section duplicated"));
         return;
     }
     case SelectionKind::feature: {
         std::vector<TemplateFeaturePtr>& features = template_->features;
-        const std::optional<size_t> index = indexOf(features, selection_.feature);
-        if (!index)
-            return;
         const TemplateFeatureModel& source = *selection_.feature;
         auto copy = std::make_shared<TemplateFeatureModel>();
         copy->id = uniqueId(QStringLiteral("feature"));
@@ -146,7 +146,7 @@ void FormloomController::duplicateSelection()
         copy->sections.reserve(source.sections.size());
         for (const TemplateSectionPtr& section : source.sections)
             copy->sections.push_back(duplicateSection(*section, section->title));
-        features.insert(features.begin() + static_cast<std::ptrdiff_t>(*index + 1), copy);
+        features.insert(features.begin() + after, copy);
         template_->activeFeatureIndex = static_cast<std::int64_t>(*index + 1);
         selection_ = TemplateSelection::forFeature(std::move(copy));
         commitEdit(QStringLiteral("Feature duplicated"));
@@ -162,23 +162,29 @@ void FormloomController::deleteSelection()
 {
     if (!template_)
         return;
+    if (selection_.kind == SelectionKind::template_) {
+        template_.reset();
+        selection_ = TemplateSelection::none();
+        currentPath_.reset();
+        hasUnsavedChanges_ = false;
+        commit(QStringLiteral("Template closed"));
+        return;
+    }
+    const std::optional<size_t> index = selectedItemIndex();
+    if (!index)
+        return;
+    const auto at = static_cast<std::ptrdiff_t>(*index);
     switch (selection_.kind) {
     case SelectionKind::field: {
-        const std::optional<size_t> index = selectedFieldIndex();
-        if (!index)
-            return;
         const TemplateSectionPtr section = selection_.section;
-        section->fields.erase(section->fields.begin() + static_cast<std::ptrdiff_t>(*index));
+        section->fields.erase(section->fields.begin() + at);
         selection_ = TemplateSelection::forSection(section);
         commitEdit(QStringLiteral("Field deleted"));
         return;
     }
     case SelectionKind::section: {
-        const std::optional<size_t> index = selectedSectionIndex();
-        if (!index)
-            return;
         TemplateSectionList& sections = template_->sections();
-        sections.erase(sections.begin() + static_cast<std::ptrdiff_t>(*index));
+        sections.erase(sections.begin() + at);
         TemplateFeaturePtr feature = template_->activeFeature();
         selection_ =
             feature ? TemplateSelection::forFeature(std::move(feature)) : TemplateSelection::templateSelection();
@@ -187,10 +193,7 @@ void FormloomController::deleteSelection()
     }
     case SelectionKind::feature: {
         std::vector<TemplateFeaturePtr>& features = template_->features;
-        const std::optional<size_t> index = indexOf(features, selection_.feature);
-        if (!index)
-            return;
-        features.erase(features.begin() + static_cast<std::ptrdiff_t>(*index));
+        features.erase(features.begin() + at);
         if (features.empty()) {
             template_->activeFeatureIndex = 0;
             selection_ = TemplateSelection::templateSelection();
@@ -203,14 +206,8 @@ void FormloomController::deleteSelection()
         commitEdit(QStringLiteral("Feature deleted"));
         return;
     }
-    case SelectionKind::template_:
-        template_.reset();
-        selection_ = TemplateSelection::none();
-        currentPath_.reset();
-        hasUnsavedChanges_ = false;
-        commit(QStringLiteral("Template closed"));
-        return;
     case SelectionKind::none:
+    case SelectionKind::template_:
         return;
     }
 }

@@ -4,7 +4,6 @@
 #include "core/huge_pages.h"
 #include "core/json_reader.h"
 #include "core/parallel_for.h"
-#include "core/shared_loop.h"
 
 #include <algorithm>
 #include <cstring>
@@ -475,7 +474,7 @@ void MapGeometry::writeParts(JsonWriter& out, std::size_t first, std::size_t las
     std::vector<std::string> texts(starts.size() - 1);
     // Threads that come free while the groups are written join in: the geometry is often the
     // last of a batch of features to be written.
-    const auto groups = std::make_shared<SharedLoop>(texts.size(), [&](std::size_t g) {
+    const auto groups = std::make_shared<ParallelLoop>(texts.size(), [&](std::size_t g) {
         JsonWriter group;
         // Each position takes at most two numbers of 24 characters and 5 more.
         group.reserve(53 * (partBegin(starts[g + 1]) - partBegin(starts[g])) + 4 * (starts[g + 1] - starts[g]) + 2);
@@ -485,7 +484,7 @@ void MapGeometry::writeParts(JsonWriter& out, std::size_t first, std::size_t las
         group.endArray();
         texts[g] = group.takeText();
     });
-    SharedLoop::runOn(groups, processorCount(), platform::ThreadPool::processPool());
+    ParallelLoop::runOn(groups, processorCount(), platform::ThreadPool::processPool());
     for (std::size_t g = 0; g < texts.size(); ++g) {
         const std::string_view text(texts[g]);
         out.rawValues(text.substr(1, text.size() - 2), starts[g + 1] - starts[g]);

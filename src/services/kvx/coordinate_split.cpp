@@ -320,7 +320,7 @@ std::optional<SplitCoordinates> readCoordinates(std::string_view feature, std::o
 }
 
 std::optional<SplitCoordinates> readCoordinatesInParallel(std::string_view feature, std::optional<double> tolerance,
-                                                          const ParallelLoop& loop, std::size_t chunkText)
+                                                          const LoopRunner& loop, std::size_t chunkText)
 {
     const std::optional<Located> located = locateCoordinates(feature);
     if (!located)

@@ -20,7 +20,7 @@ namespace formloom {
 
 // Runs body(i) for every i below count, on as many threads as it can get, and returns when
 // all are done.
-using ParallelLoop = std::function<void(std::size_t count, const std::function<void(std::size_t)>& body)>;
+using LoopRunner = std::function<void(std::size_t count, const std::function<void(std::size_t)>& body)>;
 
 // Feature texts from this size on are worth reading on several threads, and from the
 // smaller size on, worth reading this way on one.
@@ -52,7 +52,7 @@ std::optional<SplitCoordinates> readCoordinates(std::string_view feature, std::o
 // chunks and groups run by `loop`; nothing when the text does not have the plain form or
 // the list is malformed. The caller checks the rest of the text, without the list.
 std::optional<SplitCoordinates> readCoordinatesInParallel(std::string_view feature, std::optional<double> tolerance,
-                                                          const ParallelLoop& loop,
+                                                          const LoopRunner& loop,
                                                           std::size_t chunkText = std::size_t(256) << 10);
 
 } // namespace formloom

@@ -170,7 +170,7 @@ class RangeReader {
 public:
     // A feature of a long text has its coordinates read by the threads of `loop`, when given.
     RangeReader(std::optional<double> tolerance, MapFeatureArena* arena, KvxMemoryBudget* budget = nullptr,
-                ParallelLoop loop = {})
+                LoopRunner loop = {})
         : tolerance_(tolerance), budget_(budget), loop_(std::move(loop))
     {
         handler_.setArena(arena);
@@ -194,7 +194,7 @@ private:
 
     std::optional<double> tolerance_;
     KvxMemoryBudget* budget_;
-    ParallelLoop loop_;
+    LoopRunner loop_;
     FeatureHandler handler_;
     rapidjson::Reader reader_;
     AttributeNamePool names_;

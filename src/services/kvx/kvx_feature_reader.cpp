@@ -4,7 +4,6 @@
 #include "core/json_list_split.h"
 #include "core/json_reader.h"
 #include "core/parallel_for.h"
-#include "core/shared_loop.h"
 #include "models/map_feature_arena.h"
 #include "services/display_simplification.h"
 #include "services/kvx/feature_list_scan.h"
@@ -140,7 +139,7 @@ void KvxFeatureReader::read(QByteArrayView text, char* releasable, const std::fu
                     result.budget = budget;
                     RangeReader reader(simplifyTolerance, result.arena.get(), budget,
                                        [&executor](std::size_t count, const std::function<void(std::size_t)>& body) {
-                                           SharedLoop::runOn(std::make_shared<SharedLoop>(count, body),
+                                           ParallelLoop::runOn(std::make_shared<ParallelLoop>(count, body),
                                                              std::min(count, processorCount()), executor);
                                        });
                     for (std::size_t i = starts[range]; i < starts[range + 1] && !malformed; ++i) {

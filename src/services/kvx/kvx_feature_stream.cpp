@@ -4,7 +4,6 @@
 #include "core/json_list_split.h"
 #include "core/json_reader.h"
 #include "core/parallel_for.h"
-#include "core/shared_loop.h"
 #include "core/work_ahead.h"
 #include "models/map_feature_arena.h"
 #include "platform/threads/thread_name.h"
@@ -145,7 +144,7 @@ struct KvxFeatureStream::State {
         return true;
     }
     // Loops over the parts of a long feature, which threads take on between runs.
-    std::vector<std::shared_ptr<SharedLoop>> loops;
+    std::vector<std::shared_ptr<ParallelLoop>> loops;
     // The runs queued for the threads; made once the state is shared. Last, so that it ends
     // first: the runs being read use the members above.
     std::optional<WorkAhead<bool>> work;
@@ -223,30 +222,30 @@ struct KvxFeatureStream::State {
     // take on as they come free.
     void runShared(std::size_t count, const std::function<void(std::size_t)>& body)
     {
-        const auto loop = std::make_shared<SharedLoop>(count, body);
+        const auto loop = std::make_shared<ParallelLoop>(count, body);
         {
             std::lock_guard lock(mutex);
             loops.push_back(loop);
         }
         struct Unlist {
             State& state;
-            const std::shared_ptr<SharedLoop>& loop;
+            const std::shared_ptr<ParallelLoop>& loop;
             ~Unlist()
             {
                 std::lock_guard lock(state.mutex);
                 state.loops.erase(std::find(state.loops.begin(), state.loops.end(), loop));
             }
         } unlist{*this, loop};
-        SharedLoop::runOn(loop, std::min(count, processorCount()), executor);
+        ParallelLoop::runOn(loop, std::min(count, processorCount()), executor);
     }
 
     // Takes iterations of a loop in progress; false when none had any left.
     bool helpLoop()
     {
-        std::shared_ptr<SharedLoop> loop;
+        std::shared_ptr<ParallelLoop> loop;
         {
             std::lock_guard lock(mutex);
-            for (const std::shared_ptr<SharedLoop>& running : loops) {
+            for (const std::shared_ptr<ParallelLoop>& running : loops) {
                 if (!running->taken()) {
                     loop = running;
                     break;

@@ -74,7 +74,7 @@ TEST(CoordinateSplit, ReadsPlainCoordinatesCutAnywhereAsTheDocumentDoes)
         SCOPED_TRACE(c.geometry);
         const std::string feature = featureOf(c);
         for (const std::size_t chunk : {std::size_t(1), std::size_t(5), std::size_t(13), std::size_t(1) << 20}) {
-            for (const ParallelLoop& loop : {ParallelLoop(inOrder), ParallelLoop(onAllCores)}) {
+            for (const LoopRunner& loop : {LoopRunner(inOrder), LoopRunner(onAllCores)}) {
                 for (const std::optional<double> tolerance : {std::optional<double>(), std::optional<double>(0.3)}) {
                     // The largest chunk also on the caller's thread alone, into arrays kept.
                     CoordinateScratch scratch;

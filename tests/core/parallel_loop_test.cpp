@@ -1,6 +1,6 @@
 // A loop that threads join while it runs: every iteration runs once whoever takes it, and the
 // failure rethrown is the lowest one.
-#include "core/shared_loop.h"
+#include "core/parallel_for.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,12 @@
 
 using namespace formloom;
 
-TEST(SharedLoop, EveryIterationRunsOnceWithHelpersJoiningAtAnyTime)
+TEST(ParallelLoop, EveryIterationRunsOnceWithHelpersJoiningAtAnyTime)
 {
     constexpr std::size_t kCount = 5000;
     std::vector<std::atomic<int>> runs(kCount);
     std::atomic<bool> started{false};
-    SharedLoop loop(kCount, [&](std::size_t i) {
+    ParallelLoop loop(kCount, [&](std::size_t i) {
         started = true;
         ++runs[i];
     });
@@ -42,9 +42,9 @@ TEST(SharedLoop, EveryIterationRunsOnceWithHelpersJoiningAtAnyTime)
     EXPECT_FALSE(loop.help());
 }
 
-TEST(SharedLoop, RethrowsTheFailureOfTheLowestFailedIteration)
+TEST(ParallelLoop, RethrowsTheFailureOfTheLowestFailedIteration)
 {
-    SharedLoop loop(100, [](std::size_t i) {
+    ParallelLoop loop(100, [](std::size_t i) {
         if (i == 37 || i == 80)
             throw std::runtime_error(std::to_string(i));
     });
@@ -58,20 +58,20 @@ TEST(SharedLoop, RethrowsTheFailureOfTheLowestFailedIteration)
     helper.join();
 }
 
-TEST(SharedLoop, RunOnTakesThreadsOfTheExecutorAsItGoes)
+TEST(ParallelLoop, RunOnTakesThreadsOfTheExecutorAsItGoes)
 {
     platform::ThreadPool pool(3);
     constexpr std::size_t kCount = 2000;
     std::vector<std::atomic<int>> runs(kCount);
     std::mutex mutex;
     std::set<std::thread::id> threads;
-    const auto loop = std::make_shared<SharedLoop>(kCount, [&](std::size_t i) {
+    const auto loop = std::make_shared<ParallelLoop>(kCount, [&](std::size_t i) {
         ++runs[i];
         std::this_thread::sleep_for(std::chrono::microseconds(20));
         std::lock_guard lock(mutex);
         threads.insert(std::this_thread::get_id());
     });
-    SharedLoop::runOn(loop, 4, pool);
+    ParallelLoop::runOn(loop, 4, pool);
     for (std::size_t i = 0; i < kCount; ++i)
         ASSERT_EQ(runs[i].load(), 1) << i;
     EXPECT_GT(threads.size(), 1u);
