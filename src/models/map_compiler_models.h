@@ -18,6 +18,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -168,6 +169,19 @@ public:
                                             platform::Executor& executor = platform::ThreadPool::processPool(),
                                             std::optional<double> bytesPerFeature = std::nullopt) const;
     static constexpr std::string_view featureJsonTail() { return "]}"; }
+    // Appends to `text` the features from `first` below `last` as they stand in that text:
+    // the list opened when `first` is 0, else the separating comma first, and left open.
+    // Calls `reached`, when given, with the index of every kFeaturesPerCheckpoint-th feature
+    // of the run before it is written. Throws as featureJsonPieces does.
+    void appendFeatureJson(std::string& text, std::size_t first, std::size_t last,
+                           const std::function<void(std::size_t)>& reached = {}) const;
+    static constexpr std::size_t kFeaturesPerCheckpoint = 512;
+    // Where runs of the features begin, in order, each run (but one of a single feature)
+    // holding at most `bytes` of the longest text its features can have; the last entry is the
+    // feature count. One empty run for no features.
+    std::vector<std::size_t> featureRunStarts(std::size_t bytes) const;
+    // The longest text the features from `first` below `last` can have, with their commas.
+    std::size_t featureJsonBound(std::size_t first, std::size_t last) const;
 
 private:
     std::uint64_t serial_;

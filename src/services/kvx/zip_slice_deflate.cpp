@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,13 +76,18 @@ public:
     // long as the member.
     void deflateSlice(const std::vector<std::string_view>& parts, bool last, DeflatedSlice& out)
     {
-        std::string_view input = parts.empty() ? std::string_view() : parts.front();
-        if (parts.size() > 1) {
-            joined_.clear();
-            for (const std::string_view part : parts)
-                joined_.append(part);
-            input = joined_;
+        if (parts.size() <= 1) {
+            deflateSlice(parts.empty() ? std::string_view() : parts.front(), last, out);
+            return;
         }
+        joined_.clear();
+        for (const std::string_view part : parts)
+            joined_.append(part);
+        deflateSlice(joined_, last, out);
+    }
+
+    void deflateSlice(std::string_view input, bool last, DeflatedSlice& out)
+    {
         out.inflated = input.size();
         const std::size_t bound = libdeflate_deflate_compress_bound(compressor_.get(), input.size());
         room_.resize(std::max(room_.size(), bound + kContinuationRoom));
@@ -176,6 +182,107 @@ void MemberDeflater::deflate(const std::vector<std::vector<std::string_view>>& s
             }
         },
         threads, executor_);
+}
+
+namespace {
+
+// What the runs of a member borrow in turn: compressors and room for a run's text.
+class SpareRoom {
+public:
+    // Room that holds more than this is not kept for the next run: a run of one huge feature
+    // would hold it to the end.
+    static constexpr std::size_t kKeptText = std::size_t(8) << 20;
+
+    std::unique_ptr<SliceDeflater> deflater()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!deflaters_.empty()) {
+                std::unique_ptr<SliceDeflater> spare = std::move(deflaters_.back());
+                deflaters_.pop_back();
+                return spare;
+            }
+        }
+        return std::make_unique<SliceDeflater>();
+    }
+    void give(std::unique_ptr<SliceDeflater> deflater)
+    {
+        const std::lock_guard lock(mutex_);
+        deflaters_.push_back(std::move(deflater));
+    }
+
+    std::string text()
+    {
+        const std::lock_guard lock(mutex_);
+        if (texts_.empty())
+            return {};
+        std::string spare = std::move(texts_.back());
+        texts_.pop_back();
+        return spare;
+    }
+    void give(std::string text)
+    {
+        if (text.capacity() > kKeptText)
+            return;
+        text.clear();
+        const std::lock_guard lock(mutex_);
+        texts_.push_back(std::move(text));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<SliceDeflater>> deflaters_;
+    std::vector<std::string> texts_;
+};
+
+} // namespace
+
+DeflatedMember deflateRuns(std::size_t runs, const std::function<void(std::size_t, std::string&)>& write,
+                           std::span<const std::size_t> order, std::size_t sliceSize, platform::Executor& executor)
+{
+    runs = std::max<std::size_t>(runs, 1);
+    if (!order.empty() && order.size() != runs)
+        throw ZipArchiveError(QStringLiteral("The archive could not be compressed."));
+    std::vector<std::vector<DeflatedSlice>> slices(runs);
+    std::vector<std::vector<std::uint32_t>> crcs(runs);
+    SpareRoom spare;
+    const auto loop = std::make_shared<ParallelLoop>(runs, [&](std::size_t taken) {
+        const std::size_t run = order.empty() ? taken : order[taken];
+        std::string text = spare.text();
+        write(run, text);
+        const std::size_t count = std::max<std::size_t>(1, (text.size() + sliceSize - 1) / sliceSize);
+        slices[run].resize(count);
+        crcs[run].resize(count);
+        const auto deflateOne = [&](std::size_t k) {
+            const std::string_view part = std::string_view(text).substr(k * sliceSize, sliceSize);
+            std::unique_ptr<SliceDeflater> deflater = spare.deflater();
+            deflater->deflateSlice(part, run + 1 == runs && k + 1 == count, slices[run][k]);
+            spare.give(std::move(deflater));
+            crcs[run][k] = libdeflate_crc32(0, part.data(), part.size());
+        };
+        if (count == 1) {
+            deflateOne(0);
+        } else {
+            const auto parts = std::make_shared<ParallelLoop>(count, deflateOne);
+            ParallelLoop::runOn(parts, processorCount(), executor);
+        }
+        spare.give(std::move(text));
+    });
+    ParallelLoop::runOn(loop, processorCount(), executor);
+
+    DeflatedMember member;
+    uLong crc = crc32_z(0, nullptr, 0);
+    for (std::size_t run = 0; run < runs; ++run) {
+        for (std::size_t k = 0; k < slices[run].size(); ++k) {
+            DeflatedSlice& slice = slices[run][k];
+            crc = crc32_combine64(crc, crcs[run][k], static_cast<z_off64_t>(slice.inflated));
+            member.size += slice.inflated;
+            member.deflatedSize += slice.size;
+            member.slices.push_back(std::move(slice));
+        }
+    }
+    member.crc = static_cast<std::uint32_t>(crc);
+    return member;
 }
 
 std::uint32_t checksum(QByteArrayView bytes, platform::Executor& executor)

@@ -50,9 +50,14 @@ struct Compressor {
 };
 
 const std::vector<Compressor> kCompressors = {
-    {"libdeflate 1", true, 1},        {"libdeflate 6", true, 6},           {"libdeflate 12", true, 12},
-    {"zlib stored", false, 0},        {"zlib 1", false, 1},                {"zlib 9", false, 9},
-    {"zlib fixed", false, 6, Z_FIXED}, {"zlib huffman only", false, 6, Z_HUFFMAN_ONLY},
+    {"libdeflate 1", true, 1},
+    {"libdeflate 6", true, 6},
+    {"libdeflate 12", true, 12},
+    {"zlib stored", false, 0},
+    {"zlib 1", false, 1},
+    {"zlib 9", false, 9},
+    {"zlib fixed", false, 6, Z_FIXED},
+    {"zlib huffman only", false, 6, Z_HUFFMAN_ONLY},
 };
 
 Bytes wholeStream(const Compressor& compressor, const std::string& input)
@@ -154,9 +159,9 @@ TEST(DeflateStreamJoin, JoinsWholeStreamsOfEveryKindOfBlockIntoOne)
 {
     std::mt19937 random(11);
     const std::vector<std::pair<std::string, std::size_t>> inputs = {
-        {"text", 0},          {"text", 1},         {"text", 40},          {"repeated", 1 << 20},
-        {"random", 1},        {"random", 200000},  {"uneven", 300000},    {"text", (1 << 20) + 17},
-        {"repeated", 258 * 3}, {"random", 65535}, {"random", 65536 * 2}, {"uneven", 7},
+        {"text", 0},           {"text", 1},        {"text", 40},          {"repeated", 1 << 20},
+        {"random", 1},         {"random", 200000}, {"uneven", 300000},    {"text", (1 << 20) + 17},
+        {"repeated", 258 * 3}, {"random", 65535},  {"random", 65536 * 2}, {"uneven", 7},
     };
     for (const Compressor& compressor : kCompressors) {
         for (const auto& [kind, size] : inputs) {
