@@ -306,28 +306,18 @@ std::vector<std::string> MapLayerSource::featureJsonRun(std::size_t first, std::
     return pieces;
 }
 
-std::vector<std::size_t> MapLayerSource::featureRunStarts(std::size_t bytes) const
+std::vector<std::size_t> MapLayerSource::featureJsonBounds(platform::Executor& executor) const
 {
-    std::vector<std::size_t> starts{0};
-    std::size_t held = 0;
-    for (std::size_t i = 0; i < features.size(); ++i) {
-        const std::size_t bound = jsonSizeBound(*features[i]);
-        if (held > 0 && held + bound > bytes) {
-            starts.push_back(i);
-            held = 0;
-        }
-        held += bound;
-    }
-    starts.push_back(features.size());
-    return starts;
-}
-
-std::size_t MapLayerSource::featureJsonBound(std::size_t first, std::size_t last) const
-{
-    std::size_t bound = 2;
-    for (std::size_t i = first; i < std::min(last, features.size()); ++i)
-        bound += jsonSizeBound(*features[i]) + 1;
-    return bound;
+    constexpr std::size_t kFeaturesPerStep = 4096;
+    std::vector<std::size_t> bounds(features.size());
+    parallelFor((features.size() + kFeaturesPerStep - 1) / kFeaturesPerStep,
+                [&](std::size_t step) {
+                    const std::size_t end = std::min(features.size(), (step + 1) * kFeaturesPerStep);
+                    for (std::size_t i = step * kFeaturesPerStep; i < end; ++i)
+                        bounds[i] = jsonSizeBound(*features[i]);
+                },
+                processorCount(), executor);
+    return bounds;
 }
 
 void MapLayerSource::appendFeatureJson(std::string& text, std::size_t first, std::size_t last,

@@ -176,12 +176,9 @@ public:
     void appendFeatureJson(std::string& text, std::size_t first, std::size_t last,
                            const std::function<void(std::size_t)>& reached = {}) const;
     static constexpr std::size_t kFeaturesPerCheckpoint = 512;
-    // Where runs of the features begin, in order, each run (but one of a single feature)
-    // holding at most `bytes` of the longest text its features can have; the last entry is the
-    // feature count. One empty run for no features.
-    std::vector<std::size_t> featureRunStarts(std::size_t bytes) const;
-    // The longest text the features from `first` below `last` can have, with their commas.
-    std::size_t featureJsonBound(std::size_t first, std::size_t last) const;
+    // The longest text each feature can have in that text, worked out side by side.
+    std::vector<std::size_t>
+    featureJsonBounds(platform::Executor& executor = platform::ThreadPool::processPool()) const;
 
 private:
     std::uint64_t serial_;

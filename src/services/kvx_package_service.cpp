@@ -436,15 +436,25 @@ constexpr std::size_t kRunBytes = std::size_t(1) << 20;
 // Adds a layer's data file to `zip`: the head, its features in runs, and the tail; reports
 // the features written to `progress`.
 void addLayerText(ZipWriter& zip, const std::string& name, const MapLayerSource& layer, std::time_t modified,
-                  const ProgressRange& progress)
+                  const ProgressRange& progress, platform::Executor& executor)
 {
-    const std::vector<std::size_t> starts = layer.featureRunStarts(kRunBytes);
-    const std::size_t runs = starts.size() - 1;
+    // Where the runs begin (the last entry the feature count; one empty run for no features),
+    // each run's features (but those of a run of one) taking at most kRunBytes at their
+    // longest, and the longest text of each run with its commas and brackets.
     const std::size_t count = layer.features.size();
+    const std::vector<std::size_t> featureBounds = layer.featureJsonBounds(executor);
+    std::vector<std::size_t> starts{0};
+    std::vector<std::size_t> bounds{2};
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > starts.back() && bounds.back() + featureBounds[i] > kRunBytes) {
+            starts.push_back(i);
+            bounds.push_back(2);
+        }
+        bounds.back() += featureBounds[i] + 1;
+    }
+    starts.push_back(count);
+    const std::size_t runs = bounds.size();
     // The runs of the most text first.
-    std::vector<std::size_t> bounds(runs);
-    for (std::size_t run = 0; run < runs; ++run)
-        bounds[run] = layer.featureJsonBound(starts[run], starts[run + 1]);
     std::vector<std::size_t> order(runs);
     std::iota(order.begin(), order.end(), std::size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return bounds[a] > bounds[b]; });
@@ -531,7 +541,7 @@ void buildPackage(const std::vector<MapLayerSource>& layers, const QString& pack
         const ProgressRange share = progress.part(0.0, 0.95).step(i, layers.size());
         try {
             startArchive();
-            addLayerText(*zip, dataPath.toStdString(), layer, modified, share);
+            addLayerText(*zip, dataPath.toStdString(), layer, modified, share, executor);
             layer.manifestJson(manifest, dataPath);
         } catch (const JsonWriteError& error) {
             throw KvxStateError(
