@@ -61,6 +61,8 @@ void appendUtf8(std::string& out, char32_t cp)
 
 JsonWriter::JsonWriter(Layout layout) : layout_(layout) {}
 
+JsonWriter::JsonWriter(std::string text, Layout layout) : layout_(layout), out_(std::move(text)) {}
+
 void JsonWriter::reserve(size_t bytes)
 {
     const bool fresh = out_.capacity() < bytes;

@@ -28,6 +28,8 @@ public:
     };
 
     explicit JsonWriter(Layout layout = Layout::Compact);
+    // Writes on after `text`, into its room: a buffer that served before takes no new pages.
+    explicit JsonWriter(std::string text, Layout layout = Layout::Compact);
 
     JsonWriter& beginObject();
     JsonWriter& endObject();

@@ -28,8 +28,6 @@ std::uint64_t nextMapSerial()
 }
 
 // Features written between two looks at the cancel request.
-constexpr std::size_t kFeaturesPerCheckpoint = 512;
-
 void writeOptionalText(JsonWriter& out, const std::optional<QString>& text)
 {
     if (text)
@@ -295,25 +293,51 @@ std::vector<std::string> MapLayerSource::featureJsonRun(std::size_t first, std::
                     bound += jsonSizeBound(*features[i]);
                 out.reserve(bound);
             }
-            out.beginArray();
-            for (std::size_t i = begin; i < end; ++i) {
-                if ((i - begin) % kFeaturesPerCheckpoint == 0) {
-                    // Counted as written from here on: the share of this run up to the next look.
-                    const std::size_t before = written.fetch_add(std::min(kFeaturesPerCheckpoint, end - i));
-                    progress.checkpoint(before, count);
-                }
-                features[i]->toJson(out, &labels);
-            }
-            out.endArray();
             std::string text = out.takeText();
-            text.pop_back();
-            if (group > 0 || first > 0)
-                text.front() = ',';
+            appendFeatureJson(text, begin, end, [&](std::size_t i) {
+                // Counted as written from here on: the share of this run up to the next look.
+                const std::size_t before = written.fetch_add(std::min(kFeaturesPerCheckpoint, end - i));
+                progress.checkpoint(before, count);
+            });
             pieces[group] = std::move(text);
         },
         groups, executor);
     progress.report(1.0);
     return pieces;
+}
+
+std::vector<std::size_t> MapLayerSource::featureJsonBounds(platform::Executor& executor) const
+{
+    constexpr std::size_t kFeaturesPerStep = 4096;
+    std::vector<std::size_t> bounds(features.size());
+    parallelFor((features.size() + kFeaturesPerStep - 1) / kFeaturesPerStep,
+                [&](std::size_t step) {
+                    const std::size_t end = std::min(features.size(), (step + 1) * kFeaturesPerStep);
+                    for (std::size_t i = step * kFeaturesPerStep; i < end; ++i)
+                        bounds[i] = jsonSizeBound(*features[i]);
+                },
+                processorCount(), executor);
+    return bounds;
+}
+
+void MapLayerSource::appendFeatureJson(std::string& text, std::size_t first, std::size_t last,
+                                       const std::function<void(std::size_t)>& reached) const
+{
+    // Written as a list of its own whose opening bracket turns into the separating comma after
+    // the first feature of all, and whose closing one is dropped.
+    const std::size_t opening = text.size();
+    JsonWriter out(std::move(text));
+    out.beginArray();
+    for (std::size_t i = first; i < last; ++i) {
+        if (reached && (i - first) % kFeaturesPerCheckpoint == 0)
+            reached(i);
+        features[i]->toJson(out, &labels);
+    }
+    out.endArray();
+    text = out.takeText();
+    text.pop_back();
+    if (first > 0)
+        text[opening] = ',';
 }
 
 } // namespace formloom

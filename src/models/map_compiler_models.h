@@ -18,6 +18,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -168,6 +169,16 @@ public:
                                             platform::Executor& executor = platform::ThreadPool::processPool(),
                                             std::optional<double> bytesPerFeature = std::nullopt) const;
     static constexpr std::string_view featureJsonTail() { return "]}"; }
+    // Appends to `text` the features from `first` below `last` as they stand in that text:
+    // the list opened when `first` is 0, else the separating comma first, and left open.
+    // Calls `reached`, when given, with the index of every kFeaturesPerCheckpoint-th feature
+    // of the run before it is written. Throws as featureJsonPieces does.
+    void appendFeatureJson(std::string& text, std::size_t first, std::size_t last,
+                           const std::function<void(std::size_t)>& reached = {}) const;
+    static constexpr std::size_t kFeaturesPerCheckpoint = 512;
+    // The longest text each feature can have in that text, worked out side by side.
+    std::vector<std::size_t>
+    featureJsonBounds(platform::Executor& executor = platform::ThreadPool::processPool()) const;
 
 private:
     std::uint64_t serial_;

@@ -3,6 +3,7 @@
 #include "core/atomic_file.h"
 #include "core/background_worker.h"
 #include "core/file_bytes.h"
+#include "core/huge_pages.h"
 #include "core/json_reader.h"
 #include "core/json_writer.h"
 #include "core/parallel_for.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <string>
 
@@ -27,9 +29,6 @@ namespace formloom {
 namespace {
 
 constexpr char kManifestName[] = "manifest.json";
-// A layer's features are written in a few runs per processor core, so that threads whose
-// runs hold fewer vertices than the others take more runs.
-constexpr std::size_t kPiecesPerThread = 4;
 
 // Packages inflate to at most this many bytes, and to at most kInflateRatio times their own
 // size beyond kInflateFloor: more than a layer of text compresses to, far less than a
@@ -430,47 +429,61 @@ QString KvxPackageService::packagePath(const QString& path)
 
 namespace {
 
-// A layer's data file is written in batches of about this many bytes, the first of this many
-// features and none of fewer than the least.
-constexpr std::size_t kBatchBytes = std::size_t(16) << 20;
-constexpr std::size_t kFirstBatch = 16384;
-constexpr std::size_t kLeastBatch = 1024;
+// A layer's data file is written in runs of features of at most about this much text (by
+// the longest text they can have), each deflated as soon as it is written.
+constexpr std::size_t kRunBytes = std::size_t(1) << 20;
 
-// The text of a layer's data file in batches of about kBatchBytes, each written on all cores
-// at once, for ZipWriter to deflate as they come; reports the features written to `progress`.
-std::function<std::vector<std::string>()> layerTextBatches(const MapLayerSource& layer, const ProgressRange& progress,
-                                                           platform::Executor& executor)
+// Adds a layer's data file to `zip`: the head, its features in runs, and the tail; reports
+// the features written to `progress`.
+void addLayerText(ZipWriter& zip, const std::string& name, const MapLayerSource& layer, std::time_t modified,
+                  const ProgressRange& progress, platform::Executor& executor)
 {
-    // `next` is the first feature not yet written and `bytes` the text of those before it.
-    return [&layer, progress, &executor, next = std::size_t(0), bytes = std::size_t(0), headGiven = false,
-            tailGiven = false]() mutable -> std::vector<std::string> {
-        const std::size_t count = layer.features.size();
-        if (tailGiven)
-            return {};
-        if (headGiven && next >= count) {
-            tailGiven = true;
-            return {std::string(MapLayerSource::featureJsonTail())};
+    // Where the runs begin (the last entry the feature count; one empty run for no features),
+    // each run's features (but those of a run of one) taking at most kRunBytes at their
+    // longest, and the longest text of each run with its commas and brackets.
+    const std::size_t count = layer.features.size();
+    const std::vector<std::size_t> featureBounds = layer.featureJsonBounds(executor);
+    std::vector<std::size_t> starts{0};
+    std::vector<std::size_t> bounds{2};
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > starts.back() && bounds.back() + featureBounds[i] > kRunBytes) {
+            starts.push_back(i);
+            bounds.push_back(2);
         }
-        // Sized from the bytes per feature so far.
-        const std::optional<double> bytesPerFeature =
-            next == 0 ? std::nullopt : std::optional<double>(double(std::max<std::size_t>(1, bytes)) / double(next));
-        const std::size_t wanted =
-            bytesPerFeature ? std::max(kLeastBatch, std::size_t(double(kBatchBytes) / *bytesPerFeature)) : kFirstBatch;
-        const std::size_t first = next;
-        const std::size_t last = std::min(count, first + wanted);
-        const ProgressRange share =
-            count == 0 ? progress : progress.part(double(first) / double(count), double(last) / double(count));
-        std::vector<std::string> pieces =
-            layer.featureJsonRun(first, last, kPiecesPerThread * processorCount(), share, executor, bytesPerFeature);
-        for (const std::string& piece : pieces)
-            bytes += piece.size();
-        next = last;
-        if (!headGiven) {
-            headGiven = true;
-            pieces.insert(pieces.begin(), layer.featureJsonHead());
-        }
-        return pieces;
-    };
+        bounds.back() += featureBounds[i] + 1;
+    }
+    starts.push_back(count);
+    const std::size_t runs = bounds.size();
+    // The runs of the most text first.
+    std::vector<std::size_t> order(runs);
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return bounds[a] > bounds[b]; });
+    std::atomic<std::size_t> written{0};
+    zip.add(
+        name, runs,
+        [&](std::size_t run, std::string& text) {
+            if (run == 0)
+                text += layer.featureJsonHead();
+            const std::size_t first = starts[run];
+            const std::size_t last = starts[run + 1];
+            // Room for the longest text the run can have, so the text never moves as it grows;
+            // fresh room (a run of a huge feature, or the first runs) backed by huge pages.
+            const std::size_t room = text.size() + bounds[run] + MapLayerSource::featureJsonTail().size();
+            if (text.capacity() < room) {
+                text.reserve(room);
+                adviseHugePages(text.data() + text.size(), text.capacity() - text.size());
+            }
+            layer.appendFeatureJson(text, first, last, [&](std::size_t i) {
+                // Counted as written from here on: the share of this run up to the next look.
+                const std::size_t before =
+                    written.fetch_add(std::min(MapLayerSource::kFeaturesPerCheckpoint, last - i));
+                progress.checkpoint(before, count);
+            });
+            if (run + 1 == runs)
+                text += MapLayerSource::featureJsonTail();
+        },
+        modified, order);
+    progress.report(1.0);
 }
 
 // Builds the archive of a package of `layers` and hands it to `finish` to be encoded: the
@@ -528,7 +541,7 @@ void buildPackage(const std::vector<MapLayerSource>& layers, const QString& pack
         const ProgressRange share = progress.part(0.0, 0.95).step(i, layers.size());
         try {
             startArchive();
-            zip->add(dataPath.toStdString(), layerTextBatches(layer, share, executor), modified);
+            addLayerText(*zip, dataPath.toStdString(), layer, modified, share, executor);
             layer.manifestJson(manifest, dataPath);
         } catch (const JsonWriteError& error) {
             throw KvxStateError(

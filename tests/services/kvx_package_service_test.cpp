@@ -44,7 +44,7 @@ MapFeatureList roadFeatures()
 }
 
 // `count` point features with a text each, one of them (when `bad` is given) at a place
-// that has no JSON form: enough features for their text to be written in several batches.
+// that has no JSON form: enough features for their text to be written in several runs.
 MapFeatureList manyPoints(std::size_t count, std::optional<std::size_t> bad = std::nullopt)
 {
     const MapAttributeNames names(std::vector<QString>{QStringLiteral("name")});

@@ -62,6 +62,13 @@ public:
     // once; the archive is the same as for the pieces joined. A failure of `next` (its
     // exception) leaves nothing added.
     void add(const std::string& name, const std::function<std::vector<std::string>()>& next, std::time_t modified);
+    // The same for a member whose text is written in `runs` runs, side by side: `write(i, text)`
+    // appends run i's text to `text`. Each run is deflated as soon as it is written, its slices
+    // cut from its own start, so only about a run of the text per thread is held at once. A
+    // failure of `write` leaves nothing added. The runs are written in `order` when it is
+    // given (each run once), the largest first keeping a huge one from ending the member alone.
+    void add(const std::string& name, std::size_t runs, const std::function<void(std::size_t, std::string&)>& write,
+             std::time_t modified, std::span<const std::size_t> order = {});
 
     // Encodes the archive and returns its bytes. Throws ZipArchiveError on failure.
     QByteArray finish();

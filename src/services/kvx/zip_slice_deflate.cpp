@@ -1,6 +1,7 @@
 #include "services/kvx/zip_slice_deflate.h"
 
 #include "core/parallel_for.h"
+#include "services/kvx/deflate_stream_join.h"
 #include "services/kvx/zip_archive.h"
 
 #include <libdeflate.h>
@@ -8,7 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace formloom::zip_detail {
 
@@ -21,65 +25,93 @@ constexpr int kDeflateLevel = 1;
 
 // A raw deflate compressor, reset for each slice it deflates: its state of a few hundred
 // kilobytes is made once per thread, not once per slice.
-class SliceDeflater {
+class ZlibSliceDeflater {
 public:
-    SliceDeflater()
+    ZlibSliceDeflater()
     {
         if (deflateInit2(&stream_, kDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             throw ZipArchiveError(QStringLiteral("The archive could not be compressed."));
     }
-    ~SliceDeflater() { deflateEnd(&stream_); }
-    SliceDeflater(const SliceDeflater&) = delete;
-    SliceDeflater& operator=(const SliceDeflater&) = delete;
+    ~ZlibSliceDeflater() { deflateEnd(&stream_); }
+    ZlibSliceDeflater(const ZlibSliceDeflater&) = delete;
+    ZlibSliceDeflater& operator=(const ZlibSliceDeflater&) = delete;
 
-    // Deflates one slice, the parts joined in order, into `out`, referring to nothing before
-    // it, so that it inflates on its own. Every slice but the last ends with a sync flush
-    // (byte-aligned, not final) so the slices join into one stream. The output buffer is left
-    // unfilled, so only the pages the compressed bytes take are ever touched.
-    void deflateSlice(const std::vector<std::string_view>& parts, bool last, DeflatedSlice& out)
+    // Deflates one slice, `input`, into `out` (grown as it needs), referring to nothing before
+    // it; every slice but the last ends with a sync flush (byte-aligned, not final) so the
+    // slices join into one stream. Gives the size written.
+    std::size_t deflateSlice(std::string_view input, bool last, std::vector<unsigned char>& out)
     {
         if (deflateReset(&stream_) != Z_OK)
             throw ZipArchiveError(QStringLiteral("The archive could not be compressed."));
-        out.inflated = 0;
-        for (const std::string_view part : parts)
-            out.inflated += part.size();
-        std::size_t capacity = deflateBound(&stream_, static_cast<uLong>(out.inflated)) + 64;
-        out.data.reset(new char[capacity]);
-        std::size_t written = 0;
-        for (std::size_t p = 0; p == 0 || p < parts.size(); ++p) {
-            const std::string_view part = p < parts.size() ? parts[p] : std::string_view();
-            const bool final = p + 1 >= parts.size();
-            stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
-            stream_.avail_in = static_cast<uInt>(part.size());
-            for (;;) {
-                stream_.next_out = reinterpret_cast<Bytef*>(out.data.get() + written);
-                stream_.avail_out = static_cast<uInt>(capacity - written);
-                const int result = deflate(&stream_, !final ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH);
-                written = capacity - stream_.avail_out;
-                if (result == Z_STREAM_ERROR)
-                    throw ZipArchiveError(QStringLiteral("The archive could not be compressed."));
-                if (stream_.avail_in == 0 && (!final || (stream_.avail_out > 0 && (!last || result == Z_STREAM_END))))
-                    break;
-                std::unique_ptr<char[]> larger(new char[2 * capacity]);
-                std::memcpy(larger.get(), out.data.get(), written);
-                out.data = std::move(larger);
-                capacity *= 2;
-            }
-        }
-        out.size = written;
-        // Kept in a block of its size: the room left over would be held as long as the member,
-        // and, in memory that served before, cost as much as the bytes it holds.
-        if (capacity - written > kSpareDeflateRoom) {
-            std::unique_ptr<char[]> exact(new char[written]);
-            std::memcpy(exact.get(), out.data.get(), written);
-            out.data = std::move(exact);
-        }
+        out.resize(std::max(out.size(), deflateBound(&stream_, static_cast<uLong>(input.size())) + 64));
+        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+        stream_.avail_in = static_cast<uInt>(input.size());
+        stream_.next_out = out.data();
+        stream_.avail_out = static_cast<uInt>(out.size());
+        const int result = deflate(&stream_, last ? Z_FINISH : Z_SYNC_FLUSH);
+        if (result == Z_STREAM_ERROR || stream_.avail_in != 0 || stream_.avail_out == 0 || (last && result != Z_STREAM_END))
+            throw ZipArchiveError(QStringLiteral("The archive could not be compressed."));
+        return out.size() - stream_.avail_out;
     }
 
 private:
-    static constexpr std::size_t kSpareDeflateRoom = 16 * 1024;
-
     z_stream stream_{};
+};
+
+// Deflates slices with libdeflate, twice as fast as zlib and a little smaller. libdeflate
+// writes only whole streams, so every slice but the last is made one that continues (its
+// final block made not final, an empty stored block after it), which joins the slices into
+// one stream as zlib's sync flush does. Made once per thread, with its room to write and to
+// join a slice's parts in.
+class SliceDeflater {
+public:
+    SliceDeflater() : compressor_(libdeflate_alloc_compressor(kDeflateLevel), &libdeflate_free_compressor)
+    {
+        if (compressor_ == nullptr)
+            throw ZipArchiveError(QStringLiteral("The archive could not be compressed."));
+    }
+
+    // Deflates one slice, the parts joined in order, into `out`, referring to nothing before
+    // it, so that it inflates on its own; kept in a block of its size, since it is held as
+    // long as the member.
+    void deflateSlice(const std::vector<std::string_view>& parts, bool last, DeflatedSlice& out)
+    {
+        if (parts.size() <= 1) {
+            deflateSlice(parts.empty() ? std::string_view() : parts.front(), last, out);
+            return;
+        }
+        joined_.clear();
+        for (const std::string_view part : parts)
+            joined_.append(part);
+        deflateSlice(joined_, last, out);
+    }
+
+    void deflateSlice(std::string_view input, bool last, DeflatedSlice& out)
+    {
+        out.inflated = input.size();
+        const std::size_t bound = libdeflate_deflate_compress_bound(compressor_.get(), input.size());
+        room_.resize(std::max(room_.size(), bound + kContinuationRoom));
+        std::size_t written =
+            libdeflate_deflate_compress(compressor_.get(), input.data(), input.size(), room_.data(), bound);
+        std::optional<std::size_t> continued = written;
+        if (written != 0 && !last)
+            continued = continuableStream(room_.data(), written);
+        // Never expected: zlib's deflate, which ends a slice as it is asked to, stands in.
+        if (written == 0 || !continued) {
+            if (!zlib_)
+                zlib_.emplace();
+            continued = zlib_->deflateSlice(input, last, room_);
+        }
+        out.size = *continued;
+        out.data.reset(new char[out.size]);
+        std::memcpy(out.data.get(), room_.data(), out.size);
+    }
+
+private:
+    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor_;
+    std::optional<ZlibSliceDeflater> zlib_;
+    std::vector<unsigned char> room_;
+    std::string joined_;
 };
 
 } // namespace
@@ -150,6 +182,107 @@ void MemberDeflater::deflate(const std::vector<std::vector<std::string_view>>& s
             }
         },
         threads, executor_);
+}
+
+namespace {
+
+// What the runs of a member borrow in turn: compressors and room for a run's text.
+class SpareRoom {
+public:
+    // Room that holds more than this is not kept for the next run: a run of one huge feature
+    // would hold it to the end.
+    static constexpr std::size_t kKeptText = std::size_t(8) << 20;
+
+    std::unique_ptr<SliceDeflater> deflater()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!deflaters_.empty()) {
+                std::unique_ptr<SliceDeflater> spare = std::move(deflaters_.back());
+                deflaters_.pop_back();
+                return spare;
+            }
+        }
+        return std::make_unique<SliceDeflater>();
+    }
+    void give(std::unique_ptr<SliceDeflater> deflater)
+    {
+        const std::lock_guard lock(mutex_);
+        deflaters_.push_back(std::move(deflater));
+    }
+
+    std::string text()
+    {
+        const std::lock_guard lock(mutex_);
+        if (texts_.empty())
+            return {};
+        std::string spare = std::move(texts_.back());
+        texts_.pop_back();
+        return spare;
+    }
+    void give(std::string text)
+    {
+        if (text.capacity() > kKeptText)
+            return;
+        text.clear();
+        const std::lock_guard lock(mutex_);
+        texts_.push_back(std::move(text));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<SliceDeflater>> deflaters_;
+    std::vector<std::string> texts_;
+};
+
+} // namespace
+
+DeflatedMember deflateRuns(std::size_t runs, const std::function<void(std::size_t, std::string&)>& write,
+                           std::span<const std::size_t> order, std::size_t sliceSize, platform::Executor& executor)
+{
+    runs = std::max<std::size_t>(runs, 1);
+    if (!order.empty() && order.size() != runs)
+        throw ZipArchiveError(QStringLiteral("The archive could not be compressed."));
+    std::vector<std::vector<DeflatedSlice>> slices(runs);
+    std::vector<std::vector<std::uint32_t>> crcs(runs);
+    SpareRoom spare;
+    const auto loop = std::make_shared<ParallelLoop>(runs, [&](std::size_t taken) {
+        const std::size_t run = order.empty() ? taken : order[taken];
+        std::string text = spare.text();
+        write(run, text);
+        const std::size_t count = std::max<std::size_t>(1, (text.size() + sliceSize - 1) / sliceSize);
+        slices[run].resize(count);
+        crcs[run].resize(count);
+        const auto deflateOne = [&](std::size_t k) {
+            const std::string_view part = std::string_view(text).substr(k * sliceSize, sliceSize);
+            std::unique_ptr<SliceDeflater> deflater = spare.deflater();
+            deflater->deflateSlice(part, run + 1 == runs && k + 1 == count, slices[run][k]);
+            spare.give(std::move(deflater));
+            crcs[run][k] = libdeflate_crc32(0, part.data(), part.size());
+        };
+        if (count == 1) {
+            deflateOne(0);
+        } else {
+            const auto parts = std::make_shared<ParallelLoop>(count, deflateOne);
+            ParallelLoop::runOn(parts, processorCount(), executor);
+        }
+        spare.give(std::move(text));
+    });
+    ParallelLoop::runOn(loop, processorCount(), executor);
+
+    DeflatedMember member;
+    uLong crc = crc32_z(0, nullptr, 0);
+    for (std::size_t run = 0; run < runs; ++run) {
+        for (std::size_t k = 0; k < slices[run].size(); ++k) {
+            DeflatedSlice& slice = slices[run][k];
+            crc = crc32_combine64(crc, crcs[run][k], static_cast<z_off64_t>(slice.inflated));
+            member.size += slice.inflated;
+            member.deflatedSize += slice.size;
+            member.slices.push_back(std::move(slice));
+        }
+    }
+    member.crc = static_cast<std::uint32_t>(crc);
+    return member;
 }
 
 std::uint32_t checksum(QByteArrayView bytes, platform::Executor& executor)

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -57,6 +58,16 @@ private:
     DeflatedMember member_;
     std::vector<uLong> crcs_;
 };
+
+// Writes a member's text in `runs` runs and deflates each as soon as it is written, the runs
+// side by side: `write(i, text)` appends run i's text to `text` (room that served an earlier
+// run), which is cut into slices of at most `sliceSize` bytes, deflated there and then (a run
+// of many slices by the threads that come free meanwhile too). The text is held only a run at
+// a time a thread, so it takes no fresh memory and is deflated while it is still in the cache.
+// The runs are taken in `order` (all of them, each once), or in their own order when it is
+// empty: the largest first, a huge run is not left to end the member on few threads.
+DeflatedMember deflateRuns(std::size_t runs, const std::function<void(std::size_t, std::string&)>& write,
+                           std::span<const std::size_t> order, std::size_t sliceSize, platform::Executor& executor);
 
 // The CRC-32 of `bytes`, slices summed side by side.
 std::uint32_t checksum(QByteArrayView bytes, platform::Executor& executor);

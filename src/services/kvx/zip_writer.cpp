@@ -303,6 +303,13 @@ void ZipWriter::add(const std::string& name, const std::function<std::vector<std
     store(name, deflater.finish(), modified);
 }
 
+void ZipWriter::add(const std::string& name, std::size_t runs,
+                    const std::function<void(std::size_t, std::string&)>& write, std::time_t modified,
+                    std::span<const std::size_t> order)
+{
+    store(name, zip_detail::deflateRuns(runs, write, order, sliceSize_, executor_), modified);
+}
+
 void ZipWriter::store(const std::string& name, DeflatedMember member, std::time_t modified)
 {
     auto* state = new DeflatedSource;

@@ -1,7 +1,8 @@
 // Packages kept as fixtures with what the reader made of them then: "<set>.kvx", which
-// today's writer gives byte for byte for the same set, and "<set>.earlier.kvx", written by an
-// earlier build of the writer whose deflate slices refer back to the ones before them and
-// are not listed. Today's reader reads both as the reader of then did.
+// today's writer gives byte for byte for the same set; "<set>.zlib.kvx", written by an earlier
+// build of the writer whose slices zlib deflated; and "<set>.earlier.kvx", written by a build
+// before that, whose deflate slices refer back to the ones before them and are not listed.
+// Today's reader reads them all as the reader of then did.
 #include "support/probe_run.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +37,9 @@ TEST(KvxPackageFixtures, AreWrittenAndReadAsBefore)
         ASSERT_EQ(compile.exitCode, 0) << compile.err.toStdString();
         EXPECT_EQ(contentOf(written), contentOf(fixture));
 
+        const QString byZlib = QStringLiteral(FORMLOOM_FIXTURES "/kvx/") + set + QStringLiteral(".zlib.kvx");
         const QString earlier = QStringLiteral(FORMLOOM_FIXTURES "/kvx/") + set + QStringLiteral(".earlier.kvx");
-        for (const QString& package : {fixture, earlier}) {
+        for (const QString& package : {fixture, byZlib, earlier}) {
             SCOPED_TRACE(package.toStdString());
             const ProbeRun read = runProbe({QStringLiteral("read-kvx"), package});
             ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();

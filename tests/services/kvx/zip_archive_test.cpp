@@ -205,6 +205,86 @@ TEST(ZipWriter, AMemberGivenInBatchesIsTheSameAsGivenWhole)
     EXPECT_EQ(zip.memberName(0), "other");
 }
 
+TEST(ZipWriter, AMemberWrittenInRunsIsTheirTextsJoinedInSlicesCutFromEachRunsStart)
+{
+    // Slices of 64 bytes: runs empty, shorter than a slice, exactly one, and of several.
+    constexpr std::size_t kSlice = 64;
+    std::string text;
+    for (int i = 0; text.size() < 2000; ++i)
+        text += std::to_string(i * 7919 % 1000) + ';';
+    struct Case {
+        std::vector<std::size_t> runs;
+        std::vector<std::size_t> order;
+    };
+    const std::vector<Case> cases = {
+        {{0}, {}},
+        {{10}, {}},
+        {{64}, {}},
+        {{200}, {}},
+        {{10, 0, 64, 65}, {}},
+        {{1, 1, 1}, {2, 0, 1}},
+        {{640, 3, 129}, {1, 2, 0}},
+        {{0, 0}, {1, 0}},
+        {{1000, 1000}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.runs) + " in order " + testing::PrintToString(c.order));
+        std::vector<std::size_t> starts{0};
+        for (const std::size_t size : c.runs)
+            starts.push_back(starts.back() + size);
+        const std::string member = text.substr(0, starts.back());
+        ZipWriter writer(platform::ThreadPool::processPool(), kSlice);
+        writer.add(
+            "m", c.runs.size(),
+            [&](std::size_t run, std::string& room) {
+                EXPECT_TRUE(room.empty());
+                room = member.substr(starts[run], c.runs[run]);
+            },
+            1'714'558'830, c.order);
+        const QByteArray archive = writer.finish();
+        ZipReader zip(archive, std::uint64_t(1) << 30);
+        EXPECT_EQ(zip.read(0).toStdString(), member);
+        // The slices listed (for a member of more than one): each run's cut from its start, and
+        // the member read by them side by side.
+        std::vector<std::size_t> expected;
+        for (const std::size_t size : c.runs) {
+            for (std::size_t at = 0; at == 0 || at < size; at += kSlice)
+                expected.push_back(std::min(kSlice, size - at));
+        }
+        if (expected.size() > 1) {
+            std::vector<std::size_t> listedSizes;
+            withListedSlices(archive, [&](QByteArray& bytes, qsizetype at, qsizetype size) {
+                for (qsizetype k = 0; k < size; k += 8)
+                    listedSizes.push_back(u32At(bytes, at + k));
+            });
+            EXPECT_EQ(listedSizes, expected);
+            const std::optional<ReadInPieces> listed = readInPieces(archive, platform::ThreadPool::processPool());
+            ASSERT_TRUE(listed);
+            EXPECT_TRUE(listed->bytes == member);
+        }
+    }
+
+    // A run that fails leaves nothing added; so does an order that does not name every run.
+    ZipWriter failing(platform::ThreadPool::processPool(), kSlice);
+    EXPECT_THROW(failing.add(
+                     "m", 20,
+                     [&](std::size_t run, std::string& room) {
+                         if (run == 13)
+                             throw std::runtime_error("no more");
+                         room = text.substr(0, 100);
+                     },
+                     1'714'558'830),
+                 std::runtime_error);
+    const std::size_t shortOrder[] = {0};
+    EXPECT_THROW(failing.add(
+                     "n", 2, [&](std::size_t, std::string& room) { room = "x"; }, 1'714'558'830, shortOrder),
+                 ZipArchiveError);
+    failing.add("other", std::string_view("kept"), 1'714'558'830);
+    ZipReader zip(failing.finish(), std::uint64_t(1) << 30);
+    ASSERT_EQ(zip.memberCount(), 1u);
+    EXPECT_EQ(zip.memberName(0), "other");
+}
+
 TEST(ZipWriter, RaisesTheFilesOwnFailure)
 {
     QFile full(QStringLiteral("/dev/full"));
