@@ -90,6 +90,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::optional<SplitCoordinates> whole = readCoordinates(feature, with, scratch);
         if (split.has_value() != whole.has_value())
             std::abort();
+        // Read again with chunks cut and read as the text arrives a few bytes at a time.
+        ArrivingCoordinates arriving(chunk);
+        for (std::size_t arrived = 0; arrived < feature.size();) {
+            arrived = std::min(feature.size(), arrived + 5);
+            for (const std::function<void()>& read : arriving.arrive(std::string_view(feature).substr(0, arrived)))
+                read();
+        }
+        const std::optional<SplitCoordinates> ahead = readCoordinatesInParallel(feature, with, inOrder, chunk, &arriving);
+        if (ahead.has_value() != whole.has_value() ||
+            (ahead && (ahead->open != whole->open || ahead->close != whole->close)))
+            std::abort();
+        if (ahead) {
+            try {
+                if (written(ahead->geometry) != written(whole->geometry))
+                    std::abort();
+            } catch (const JsonWriteError&) {
+            }
+        }
         if (!split || geometry.hasPassThrough())
             continue;
         try {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -349,32 +350,133 @@ std::optional<SplitCoordinates> readCoordinates(std::string_view feature, std::o
     return result;
 }
 
+// A chunk cut from a feature's text as it arrived: its text, where it arrived, until it is read.
+struct ArrivingCoordinates::Chunk {
+    std::size_t begin = 0;
+    int depth = 0;
+    int levels = 0;
+    std::string_view text;
+    std::mutex mutex;
+    bool read = false;
+    ChunkRead result;
+
+    // Reads the chunk, unless a thread has already; one that is reading it is waited for.
+    void readOnce()
+    {
+        const std::lock_guard lock(mutex);
+        if (read)
+            return;
+        readChunk(text, 0, text.size(), depth, levels, result);
+        result.close += begin;
+        text = {};
+        read = true;
+    }
+};
+
+ArrivingCoordinates::ArrivingCoordinates(std::size_t chunkText) : chunkText_(std::max<std::size_t>(chunkText, 1)) {}
+
+ArrivingCoordinates::~ArrivingCoordinates()
+{
+    // The chunks not read yet are read by no one from here on, and those being read are
+    // waited for: the text arrived may go once this returns.
+    for (const std::shared_ptr<Chunk>& chunk : chunks_) {
+        const std::lock_guard lock(chunk->mutex);
+        chunk->read = true;
+        chunk->text = {};
+        chunk->result = ChunkRead();
+    }
+}
+
+std::vector<std::function<void()>> ArrivingCoordinates::arrive(std::string_view arrived)
+{
+    std::vector<std::function<void()>> reads;
+    if (stopped_)
+        return reads;
+    if (!located_) {
+        // The start of the text may end inside what locating reads: it is tried again once
+        // the text has doubled, which bounds the scans by twice the text.
+        if (arrived.size() < locateAt_)
+            return reads;
+        const std::optional<Located> located = locateCoordinates(arrived);
+        if (!located) {
+            locateAt_ = 2 * arrived.size() + 1;
+            return reads;
+        }
+        located_ = true;
+        open_ = located->open;
+        type_ = located->type;
+        next_ = open_;
+    }
+    // A chunk is cut once a chunk's text has arrived past its least size, where positions open
+    // every few bytes; a cut not found in a few pages of text means no list of positions to
+    // read ahead (at the end of what arrived, an opening may still lack its number).
+    constexpr std::size_t kTextWithoutCut = 4096;
+    while (arrived.size() >= next_ + 2 * chunkText_) {
+        const std::size_t cut = findCut(arrived, next_ + chunkText_, arrived.size());
+        if (cut == std::string_view::npos) {
+            stopped_ = arrived.size() - (next_ + chunkText_) >= kTextWithoutCut;
+            break;
+        }
+        auto chunk = std::make_shared<Chunk>();
+        chunk->begin = next_;
+        chunk->levels = levelsOf(type_);
+        chunk->depth = chunks_.empty() ? 0 : chunk->levels - 1;
+        chunk->text = arrived.substr(next_, cut - next_);
+        chunks_.push_back(chunk);
+        reads.emplace_back([chunk] { chunk->readOnce(); });
+        next_ = cut;
+    }
+    return reads;
+}
+
+void ArrivingCoordinates::readAll()
+{
+    for (const std::shared_ptr<Chunk>& chunk : chunks_)
+        chunk->readOnce();
+}
+
 std::optional<SplitCoordinates> readCoordinatesInParallel(std::string_view feature, std::optional<double> tolerance,
-                                                          const LoopRunner& loop, std::size_t chunkText)
+                                                          const LoopRunner& loop, std::size_t chunkText,
+                                                          ArrivingCoordinates* arriving)
 {
     const std::optional<Located> located = locateCoordinates(feature);
     if (!located)
         return std::nullopt;
     const int levels = levelsOf(located->type);
 
-    // Chunks of about `chunkText` bytes, each from the opening of a position on.
-    std::vector<std::size_t> starts{located->open};
-    const std::size_t span = feature.size() - located->open;
+    // The chunks read as the text arrived, then chunks of about `chunkText` bytes of the rest,
+    // each from the opening of a position on.
+    std::vector<std::shared_ptr<ArrivingCoordinates::Chunk>> early;
+    std::size_t rest = located->open;
+    if (arriving != nullptr && arriving->located_ && arriving->open_ == located->open &&
+        arriving->type_ == located->type && !arriving->chunks_.empty()) {
+        early = std::move(arriving->chunks_);
+        rest = arriving->next_;
+    }
+    std::vector<std::size_t> starts{rest};
+    const std::size_t span = feature.size() - rest;
     const std::size_t wanted = std::clamp<std::size_t>(span / std::max<std::size_t>(chunkText, 1), 1, 4096);
     for (std::size_t k = 1; k < wanted; ++k) {
-        const std::size_t from = std::max(starts.back() + 1, located->open + span * k / wanted);
-        const std::size_t limit = located->open + span * (k + 1) / wanted;
+        const std::size_t from = std::max(starts.back() + 1, rest + span * k / wanted);
+        const std::size_t limit = rest + span * (k + 1) / wanted;
         if (from >= limit)
             continue;
         const std::size_t cut = findCut(feature, from, limit);
         if (cut != std::string_view::npos)
             starts.push_back(cut);
     }
-    std::vector<ChunkRead> chunks(starts.size());
+    std::vector<ChunkRead> chunks(early.size() + starts.size());
     loop(chunks.size(), [&](std::size_t k) {
-        const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : feature.size();
-        readChunk(feature, starts[k], end, k == 0 ? 0 : levels - 1, levels, chunks[k]);
+        if (k < early.size()) {
+            early[k]->readOnce();
+            chunks[k] = std::move(early[k]->result);
+            return;
+        }
+        const std::size_t j = k - early.size();
+        const std::size_t end = j + 1 < starts.size() ? starts[j + 1] : feature.size();
+        readChunk(feature, starts[j], end, k == 0 ? 0 : levels - 1, levels, chunks[k]);
     });
+    early = {};
 
     // Joined in order: every chunk before the one that closes the list ends where the next
     // one was read from, at a position's opening with a value due; chunks after it lie beyond

@@ -328,12 +328,12 @@ bool FeatureHandler::coordinate(Scalar kind, std::string_view text)
     return true;
 }
 
-bool RangeReader::read(std::string_view text, ParsedFeature& out)
+bool RangeReader::read(std::string_view text, ParsedFeature& out, ArrivingCoordinates* arriving)
 {
     // A long entry is held, with the parser's copy of its texts, while it is read.
     const KvxBudgetHold held(text.size() >= kLongEntry ? budget_ : nullptr,
                              KvxMemoryBudget::kReadBytesPerByte * text.size());
-    if (text.size() >= kDirectFeatureText && readSplit(text, out))
+    if (text.size() >= kDirectFeatureText && readSplit(text, out, arriving))
         return true;
     handler_.begin(&out);
     // Before an entry of a list a byte order mark is no JSON.
@@ -350,10 +350,11 @@ bool RangeReader::read(std::string_view text, ParsedFeature& out)
     return true;
 }
 
-bool RangeReader::readSplit(std::string_view text, ParsedFeature& out)
+bool RangeReader::readSplit(std::string_view text, ParsedFeature& out, ArrivingCoordinates* arriving)
 {
     std::optional<SplitCoordinates> split = loop_ && text.size() >= kSplitFeatureText
-                                                ? readCoordinatesInParallel(text, tolerance_, loop_)
+                                                ? readCoordinatesInParallel(text, tolerance_, loop_,
+                                                                            kSplitChunkText, arriving)
                                                 : readCoordinates(text, tolerance_, coordinates_);
     if (!split)
         return false;

@@ -176,13 +176,15 @@ public:
         handler_.setArena(arena);
     }
 
-    bool read(std::string_view text, ParsedFeature& out);
+    // With `arriving`, the chunks of a long entry's coordinates read while it arrived are
+    // taken as the first of its list.
+    bool read(std::string_view text, ParsedFeature& out, ArrivingCoordinates* arriving = nullptr);
 
 private:
     // Reads a feature whose coordinates are read apart from the rest of its text (on several
     // threads when it is long), the rest walked without them; false, with nothing made, when
     // it is to be read as any other.
-    bool readSplit(std::string_view text, ParsedFeature& out);
+    bool readSplit(std::string_view text, ParsedFeature& out, ArrivingCoordinates* arriving);
 
     bool readFromDocument(std::string_view text, ParsedFeature& out);
 

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -42,6 +43,8 @@ namespace {
 struct EntryRun {
     std::string text;
     std::vector<JsonListLayout::Entry> entries;
+    // The long entries whose coordinates were read in part while they arrived, by their place.
+    std::vector<std::pair<std::size_t, std::unique_ptr<ArrivingCoordinates>>> arriving;
     RangeResult* result = nullptr;
 };
 
@@ -93,6 +96,8 @@ struct KvxFeatureStream::State {
     bool inString = false;
     bool escaped = false;
     std::deque<RangeResult> results;
+    // The coordinates read ahead of the long entry in progress.
+    std::unique_ptr<ArrivingCoordinates> arriving;
 
     // Shared with the threads that read runs.
     std::mutex mutex;
@@ -169,11 +174,16 @@ struct KvxFeatureStream::State {
                                    runShared(count, body);
                                });
             const std::string_view text(entries.text);
-            for (const JsonListLayout::Entry& entry : entries.entries) {
+            auto arriving = entries.arriving.begin();
+            for (std::size_t e = 0; e < entries.entries.size(); ++e) {
+                const JsonListLayout::Entry& entry = entries.entries[e];
                 if (malformed)
                     return;
+                ArrivingCoordinates* ahead = nullptr;
+                if (arriving != entries.arriving.end() && arriving->first == e)
+                    ahead = (arriving++)->second.get();
                 ParsedFeature parsed;
-                if (!reader.read(text.substr(entry.begin, entry.end - entry.begin), parsed)) {
+                if (!reader.read(text.substr(entry.begin, entry.end - entry.begin), parsed, ahead)) {
                     malformed = true;
                     return;
                 }
@@ -200,6 +210,7 @@ struct KvxFeatureStream::State {
         const std::size_t needed = text.size() + more;
         if (needed <= text.capacity())
             return;
+        readAheadNow();
         std::string bigger;
         {
             std::lock_guard lock(mutex);
@@ -309,6 +320,7 @@ struct KvxFeatureStream::State {
     {
         read(entries);
         entries.entries = {};
+        entries.arriving.clear();
         entries.text.clear();
         std::lock_guard lock(mutex);
         // Texts are kept for the next runs, as many as may be queued and read at once; the
@@ -346,6 +358,10 @@ struct KvxFeatureStream::State {
         if (last == run.entries.end())
             --last;
         const std::size_t cut = last->end;
+        // The entries after the cut move to another text; the run's own keeps its place.
+        if (arriving != nullptr ||
+            (!run.arriving.empty() && run.arriving.back().first > std::size_t(last - run.entries.begin())))
+            readAheadNow();
         EntryRun next;
         {
             std::lock_guard lock(mutex);
@@ -358,7 +374,13 @@ struct KvxFeatureStream::State {
         next.text.append(run.text, cut, std::string::npos);
         for (auto entry = last + 1; entry != run.entries.end(); ++entry)
             next.entries.push_back({entry->begin - cut, entry->end - cut});
+        const std::size_t kept = std::size_t(last - run.entries.begin()) + 1;
         run.entries.erase(last + 1, run.entries.end());
+        const auto firstMoved = std::find_if(run.arriving.begin(), run.arriving.end(),
+                                             [&](const auto& arriving) { return arriving.first >= kept; });
+        for (auto moved = firstMoved; moved != run.arriving.end(); ++moved)
+            next.arriving.emplace_back(moved->first - kept, std::move(moved->second));
+        run.arriving.erase(firstMoved, run.arriving.end());
         if (phase == Phase::InEntry)
             entryBegin -= cut;
         scanned -= cut;
@@ -517,6 +539,39 @@ struct KvxFeatureStream::State {
         return size;
     }
 
+    // Gives the entry that the last scan completed the coordinates read ahead of it.
+    void keepReadAhead(std::size_t entriesBefore)
+    {
+        if (arriving != nullptr && run.entries.size() > entriesBefore)
+            run.arriving.emplace_back(entriesBefore, std::move(arriving));
+    }
+
+    // The chunks read ahead read the run's text where it is: done with, before it moves.
+    void readAheadNow()
+    {
+        if (arriving != nullptr)
+            arriving->readAll();
+        for (const auto& [entry, ahead] : run.arriving)
+            ahead->readAll();
+    }
+
+    // Cuts the chunks of the long entry in progress that its text has completed, and queues
+    // their reads for the threads that are free while the rest of it arrives; the entry once
+    // complete takes them along.
+    void readAhead()
+    {
+        if (phase != Phase::InEntry || run.text.size() - entryBegin < kSplitFeatureText || malformed)
+            return;
+        if (arriving == nullptr)
+            arriving = std::make_unique<ArrivingCoordinates>();
+        for (std::function<void()>& chunk : arriving->arrive(std::string_view(run.text).substr(entryBegin))) {
+            work->push([chunk = std::move(chunk)] {
+                chunk();
+                return true;
+            });
+        }
+    }
+
     // Scans run.text from `scanned` for the entries of the list, as locateJsonList finds them.
     bool scanEntries()
     {
@@ -625,13 +680,16 @@ bool KvxFeatureStream::add(std::string_view piece)
         break;
     }
     s.received += piece.size();
+    const std::size_t entriesBefore = s.run.entries.size();
     if (!s.scanEntries())
         return false;
+    s.keepReadAhead(entriesBefore);
     s.dropGap();
     if (!s.heldTextFits())
         return false;
     while (s.run.text.size() >= s.runText && !s.run.entries.empty())
         s.dispatch();
+    s.readAhead();
     return true;
 }
 

@@ -110,3 +110,40 @@ TEST(CoordinateSplit, ReadsPlainCoordinatesCutAnywhereAsTheDocumentDoes)
         }
     }
 }
+
+TEST(CoordinateSplit, ReadsCoordinatesArrivingInPiecesAsTheWholeTextDoes)
+{
+    // Each chunk cut as the text arrived is read at once, or, every other one, left to the
+    // read of the whole text.
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.geometry);
+        const std::string feature = featureOf(c);
+        for (const std::size_t chunk : {std::size_t(1), std::size_t(5), std::size_t(13)}) {
+            for (const std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(4096)}) {
+                for (const std::optional<double> tolerance : {std::optional<double>(), std::optional<double>(0.3)}) {
+                    ArrivingCoordinates arriving(chunk);
+                    bool now = true;
+                    for (std::size_t size = 0; size < feature.size();) {
+                        size = std::min(feature.size(), size + piece);
+                        for (const std::function<void()>& read : arriving.arrive(std::string_view(feature).substr(0, size))) {
+                            if (now)
+                                read();
+                            now = !now;
+                        }
+                    }
+                    const std::optional<SplitCoordinates> whole =
+                        readCoordinatesInParallel(feature, tolerance, onAllCores, chunk);
+                    const std::optional<SplitCoordinates> split =
+                        readCoordinatesInParallel(feature, tolerance, onAllCores, chunk, &arriving);
+                    ASSERT_EQ(split.has_value(), whole.has_value()) << chunk << " " << piece;
+                    if (!split)
+                        continue;
+                    EXPECT_EQ(split->type, whole->type);
+                    EXPECT_EQ(split->open, whole->open);
+                    EXPECT_EQ(split->close, whole->close);
+                    EXPECT_EQ(test::geometryText(split->geometry), test::geometryText(whole->geometry));
+                }
+            }
+        }
+    }
+}

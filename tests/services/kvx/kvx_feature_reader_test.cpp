@@ -314,6 +314,35 @@ TEST(KvxFeatureReader, LongFeaturesReadAsTheirDocumentsDo)
     expectSame(QByteArray::fromStdString(text), false, true);
 }
 
+TEST(KvxFeatureStream, LongEntriesArrivingInSmallPiecesReadAsTheirDocumentsDo)
+{
+    // Their coordinates are read ahead in chunks as they arrive; an odd one is read whole.
+    const std::string features[] = {
+        longFeature("MultiPolygon", "[[", "],[],[[[1,2],[3,4],[1,2]]]]", 300),
+        longFeature("MultiLineString", "[", ",[]]", 2, ",[1,2,3]"),
+        longFeature("LineString", "", "", 1, ",[9007199254740993,1]"),
+    };
+    std::string text = R"({"features":[)";
+    for (std::size_t i = 0; i < std::size(features); ++i)
+        text.append(i == 0 ? "" : ",").append(features[i]);
+    text.append("]}");
+    const QByteArray bytes = QByteArray::fromStdString(text);
+    const Reference expected = referenceOf(bytes);
+    // Malformed long entries, whose chunks read ahead fail: the stream fails as before.
+    const std::string malformed[] = {
+        R"({"features":[)" + longFeature("LineString", "", "", 1, ",[1e999,2]") + "]}",
+        R"({"features":[)" + longFeature("Polygon", "[", "]", 9, ",[1,2]]") + "]}",
+    };
+    for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(4096), qsizetype(1) << 20}) {
+        SCOPED_TRACE(piece);
+        std::optional<KvxFeatureReader> stream = streamed(bytes, piece);
+        ASSERT_TRUE(stream);
+        expectFeatures(*stream, expected);
+        for (const std::string& bad : malformed)
+            EXPECT_FALSE(streamed(QByteArray::fromStdString(bad), piece));
+    }
+}
+
 TEST(KvxFeatureReader, RefusesMalformedTextAsTheWholeParseDoes)
 {
     // A list long enough to be cut into its entries on all cores, with a zero byte and more
