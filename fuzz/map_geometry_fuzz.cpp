@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (const std::function<void()>& read : arriving.arrive(std::string_view(feature).substr(0, arrived)))
                 read();
         }
-        const std::optional<SplitCoordinates> ahead = readCoordinatesInParallel(feature, with, inOrder, chunk, &arriving);
+        const std::optional<SplitCoordinates> ahead =
+            readCoordinatesInParallel(feature, with, inOrder, chunk, &arriving);
         if (ahead.has_value() != whole.has_value() ||
             (ahead && (ahead->open != whole->open || ahead->close != whole->close)))
             std::abort();

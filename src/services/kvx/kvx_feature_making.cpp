@@ -352,10 +352,10 @@ bool RangeReader::read(std::string_view text, ParsedFeature& out, ArrivingCoordi
 
 bool RangeReader::readSplit(std::string_view text, ParsedFeature& out, ArrivingCoordinates* arriving)
 {
-    std::optional<SplitCoordinates> split = loop_ && text.size() >= kSplitFeatureText
-                                                ? readCoordinatesInParallel(text, tolerance_, loop_,
-                                                                            kSplitChunkText, arriving)
-                                                : readCoordinates(text, tolerance_, coordinates_);
+    std::optional<SplitCoordinates> split =
+        loop_ && text.size() >= kSplitFeatureText
+            ? readCoordinatesInParallel(text, tolerance_, loop_, kSplitChunkText, arriving)
+            : readCoordinates(text, tolerance_, coordinates_);
     if (!split)
         return false;
     skeleton_.assign(text.substr(0, split->open)).append("[]").append(text.substr(split->close + 1));

@@ -125,7 +125,8 @@ TEST(CoordinateSplit, ReadsCoordinatesArrivingInPiecesAsTheWholeTextDoes)
                     bool now = true;
                     for (std::size_t size = 0; size < feature.size();) {
                         size = std::min(feature.size(), size + piece);
-                        for (const std::function<void()>& read : arriving.arrive(std::string_view(feature).substr(0, size))) {
+                        for (const std::function<void()>& read :
+                             arriving.arrive(std::string_view(feature).substr(0, size))) {
                             if (now)
                                 read();
                             now = !now;
