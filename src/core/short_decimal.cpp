@@ -214,16 +214,18 @@ int leadingDigits(std::uint64_t bytes)
     return others == 0 ? 8 : std::countr_zero(others) / 8;
 }
 
+// The low `count` bytes of eight, for count 0 to 8.
+constexpr std::array<std::uint64_t, 9> kLowBytes = [] {
+    std::array<std::uint64_t, 9> low{};
+    for (std::size_t c = 0; c < low.size(); ++c)
+        low[c] = c == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * c)) - 1;
+    return low;
+}();
+
 // The eight bytes with those from `count` on taken as the digit 0.
 std::uint64_t zeroPast(std::uint64_t bytes, int count)
 {
-    constexpr std::array<std::uint64_t, 9> kKept = [] {
-        std::array<std::uint64_t, 9> kept{};
-        for (std::size_t c = 0; c < kept.size(); ++c)
-            kept[c] = c == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * c)) - 1;
-        return kept;
-    }();
-    const std::uint64_t kept = kKept[std::size_t(count)];
+    const std::uint64_t kept = kLowBytes[std::size_t(count)];
     return (bytes & kept) | (0x3030303030303030 & ~kept);
 }
 

@@ -317,6 +317,20 @@ MapGeometry MapGeometry::make(Type type, bool singlePart, std::span<const std::s
     g.box(nullptr, type, singlePart);
     if (values == 0 && partEnds.empty() && polygonEnds.empty() && kept == nullptr)
         return g;
+    Block* b = newBlock(values, partEnds, polygonEnds, kept.release());
+    double* to = b->xy();
+    for (const std::span<const double> piece : xyPieces) {
+        if (!piece.empty())
+            std::memcpy(to, piece.data(), piece.size_bytes());
+        to += piece.size();
+    }
+    g.box(b, type, singlePart);
+    return g;
+}
+
+MapGeometry::Block* MapGeometry::newBlock(std::size_t values, std::span<const std::uint32_t> partEnds,
+                                          std::span<const std::uint32_t> polygonEnds, PassThrough* passThrough)
+{
     const std::size_t ends = partEnds.size() + polygonEnds.size();
     const std::size_t bytes = sizeof(Block) + values * sizeof(double) + ends * sizeof(std::uint32_t);
     void* memory = ::operator new(bytes);
@@ -326,19 +340,12 @@ MapGeometry MapGeometry::make(Type type, bool singlePart, std::span<const std::s
     b->positions = static_cast<std::uint32_t>(values / 2);
     b->parts = static_cast<std::uint32_t>(partEnds.size());
     b->polygons = static_cast<std::uint32_t>(polygonEnds.size());
-    b->passThrough = kept.release();
-    double* to = b->xy();
-    for (const std::span<const double> piece : xyPieces) {
-        if (!piece.empty())
-            std::memcpy(to, piece.data(), piece.size_bytes());
-        to += piece.size();
-    }
+    b->passThrough = passThrough;
     if (!partEnds.empty())
         std::memcpy(b->ends(), partEnds.data(), partEnds.size_bytes());
     if (!polygonEnds.empty())
         std::memcpy(b->ends() + partEnds.size(), polygonEnds.data(), polygonEnds.size_bytes());
-    g.box(b, type, singlePart);
-    return g;
+    return b;
 }
 
 MapGeometry MapGeometry::point(double x, double y)
@@ -407,6 +414,33 @@ MapGeometry MapGeometry::fromFlatPieces(Type type, std::span<const std::span<con
         throw std::invalid_argument("a point holds one position");
     const bool singlePart = type == Type::Point || type == Type::MultiPoint || type == Type::LineString;
     return make(type, singlePart, xyPieces, partEnds, polygonEnds, nullptr);
+}
+
+MapGeometry MapGeometry::fromFilledFlat(Type type, std::size_t values, const std::function<void(double* xy)>& fill,
+                                        std::span<const std::uint32_t> partEnds,
+                                        std::span<const std::uint32_t> polygonEnds)
+{
+    // A lone point may sit inline: it goes the way of the copied ones.
+    if (type == Type::Point || type == Type::Other) {
+        std::vector<double> xy(values);
+        fill(xy.data());
+        return fromFlat(type, xy, partEnds, polygonEnds);
+    }
+    const bool singlePart = type == Type::MultiPoint || type == Type::LineString;
+    if (type != Type::MultiPolygon || singlePart)
+        polygonEnds = {};
+    if (singlePart)
+        partEnds = {};
+    validate(type, singlePart, values, partEnds, polygonEnds);
+    MapGeometry g;
+    g.box(nullptr, type, singlePart);
+    if (values == 0 && partEnds.empty() && polygonEnds.empty())
+        return g;
+    Block* b = newBlock(values, partEnds, polygonEnds, nullptr);
+    // Boxed before it is filled, so that a failure of `fill` frees it.
+    g.box(b, type, singlePart);
+    fill(b->xy());
+    return g;
 }
 
 MapGeometry MapGeometry::fromJson(const rapidjson::Value& value)

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -53,6 +54,13 @@ public:
 
     // The same for positions given in pieces that join, in order, into the positions.
     static MapGeometry fromFlatPieces(Type type, std::span<const std::span<const double>> xyPieces,
+                                      std::span<const std::uint32_t> partEnds = {},
+                                      std::span<const std::uint32_t> polygonEnds = {});
+
+    // The same for `values` coordinates that `fill` writes, x, y by x, y, into the room it
+    // is given (the geometry's own, so they are not copied; `fill` may share the writing
+    // out among threads). An exception of `fill` passes on and leaves nothing made.
+    static MapGeometry fromFilledFlat(Type type, std::size_t values, const std::function<void(double* xy)>& fill,
                                       std::span<const std::uint32_t> partEnds = {},
                                       std::span<const std::uint32_t> polygonEnds = {});
 
@@ -154,6 +162,9 @@ private:
     static MapGeometry make(Type type, bool singlePart, std::span<const std::span<const double>> xyPieces,
                             std::span<const std::uint32_t> partEnds, std::span<const std::uint32_t> polygonEnds,
                             PassThrough* passThrough);
+    // A block for `values` coordinates, not yet written, with the ends and the kept value.
+    static Block* newBlock(std::size_t values, std::span<const std::uint32_t> partEnds,
+                           std::span<const std::uint32_t> polygonEnds, PassThrough* passThrough);
     static void validate(Type type, bool singlePart, std::size_t values, std::span<const std::uint32_t> partEnds,
                          std::span<const std::uint32_t> polygonEnds);
     const Block* block() const { return isInline() ? nullptr : storage_.boxed.block; }

@@ -403,17 +403,17 @@ void appendSimplifiedPart(std::span<const double> part, double tolerance, bool r
     if (!simplified) {
         out.insert(out.end(), part.begin(), part.end());
     } else {
-        // Room for every position, then each position written and the end moved past it only
-        // when kept: no test of the room per position, and no branch.
+        // Room for the kept positions, then each position written and the end moved past it
+        // only when kept: no test of the room per position, and no branch. A position not kept
+        // lands where a later kept one will go (the last is always kept), so all stays in room.
         const std::size_t before = out.size();
-        out.resize(before + part.size());
+        out.resize(before + 2 * std::size_t(std::count(keep.begin(), keep.end(), std::uint8_t(1))));
         double* end = out.data() + before;
         for (std::size_t i = 0; i < keep.size(); ++i) {
             end[0] = part[2 * i];
             end[1] = part[2 * i + 1];
             end += 2 * keep[i];
         }
-        out.resize(std::size_t(end - out.data()));
     }
     if (ring)
         ensureClosedRing(out, partStart);

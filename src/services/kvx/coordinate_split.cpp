@@ -568,6 +568,13 @@ std::optional<SplitCoordinates> readCoordinatesInParallel(std::string_view featu
     std::vector<Group> groups(groupStarts.size() - 1);
     loop(groups.size(), [&](std::size_t g) {
         std::vector<double> scratch;
+        // Room for all the group's positions and a closing one per ring, so that the kept ones
+        // are never moved as they grow: pages past those written are never touched.
+        const std::size_t parts = groupStarts[g + 1] - groupStarts[g];
+        if (parts > 0) {
+            const std::size_t first = groupStarts[g] == 0 ? 0 : partEnds[groupStarts[g] - 1];
+            groups[g].xy.reserve(2 * (partEnds[groupStarts[g + 1] - 1] - first + parts));
+        }
         for (std::size_t p = groupStarts[g]; p < groupStarts[g + 1]; ++p) {
             const std::size_t begin = p == 0 ? 0 : partEnds[p - 1];
             appendSimplifiedPart(positionsOf(begin, partEnds[p], scratch), *tolerance, rings, groups[g].xy);

@@ -97,10 +97,11 @@ private:
     unsigned count_ = 0; // bits loaded
 };
 
-// What the bits of a literal/length look-up begin with: the bits of as many literals as they
-// hold whole, or of one length (with its extra bits) or end of block, after those.
+// What the bits of a literal/length look-up begin with: the bits of as many literals and
+// matches (a length and its distance, each with its extra bits) as they tell whole, and of
+// one length whose distance they do not tell, or of the end of block, after those.
 struct LiteralRun {
-    enum Kind : std::uint8_t { Literals, Length, End, Unknown };
+    enum Kind : std::uint8_t { Whole, Length, End, Unknown };
     std::uint8_t bits = 0;
     Kind kind = Unknown;
 };
@@ -188,27 +189,47 @@ public:
     }
 
     // For a literal/length code, the run each index of the table's bits begins with.
-    void buildRuns(std::array<LiteralRun, std::size_t(1) << TableBits>& runs) const
+    template <typename DistanceCode>
+    void buildRuns(std::array<LiteralRun, std::size_t(1) << TableBits>& runs, const DistanceCode& distances) const
     {
         for (std::uint32_t index = 0; index < runs.size(); ++index) {
             LiteralRun run;
             unsigned used = 0;
-            for (;;) {
-                // Only the table's bits are known: a code is told by them when it fits in those left.
+            // Only the table's bits are known: a code is told by them when it fits in those left.
+            while (used < TableBits) {
                 const Entry entry = table_[index >> used];
                 if (entry.bits == 0 || entry.bits > TableBits - used || entry.symbol > kLastLength)
                     break;
-                used += entry.bits + entry.extra;
+                if (entry.symbol == kEndOfBlock) {
+                    used += entry.bits;
+                    run.kind = LiteralRun::End;
+                    break;
+                }
                 if (entry.symbol < kEndOfBlock) {
-                    run.kind = LiteralRun::Literals;
+                    used += entry.bits;
+                    run.kind = LiteralRun::Whole;
                     continue;
                 }
-                run.kind = entry.symbol == kEndOfBlock ? LiteralRun::End : LiteralRun::Length;
-                break;
+                used += entry.bits + entry.extra;
+                const unsigned distance = used < TableBits ? distances.toldBits(index >> used, TableBits - used) : 0;
+                if (distance == 0) {
+                    run.kind = LiteralRun::Length;
+                    break;
+                }
+                used += distance;
+                run.kind = LiteralRun::Whole;
             }
             run.bits = std::uint8_t(used);
             runs[index] = run;
         }
+    }
+
+    // The bits of the code (and its extra bits) that `index`, of which only the lowest
+    // `known` bits are known, begins with, when those tell it; 0 otherwise.
+    unsigned toldBits(std::uint32_t index, unsigned known) const
+    {
+        const Entry entry = table_[index & kTableMask];
+        return entry.bits == 0 || entry.bits > known ? 0 : entry.bits + entry.extra;
     }
 
     // The entry of the next bits, when they begin with a code the table holds: the bits of
@@ -253,8 +274,8 @@ bool skipCodes(BitCursor& cursor, const LiteralCode& literals, const Runs& runs,
     for (;;) {
         if (at.beyond())
             return done(false);
-        // A run (at most the table's bits and 5 extra) leaves room in the bits loaded for a
-        // distance's code and extra bits (at most 28).
+        // A run (at most 25 bits, or the table's and 5 extra when a distance is still to come)
+        // leaves room in the bits loaded for a distance's code and extra bits (at most 28).
         at.refill();
         const LiteralRun run = runs[at.bits() & LiteralCode::kTableMask];
         LiteralRun::Kind kind = run.kind;
@@ -266,12 +287,12 @@ bool skipCodes(BitCursor& cursor, const LiteralCode& literals, const Runs& runs,
             at = slow;
             if (symbol < 0 || symbol > int(kLastLength))
                 return done(false);
-            kind = symbol < int(kEndOfBlock)    ? LiteralRun::Literals
+            kind = symbol < int(kEndOfBlock)    ? LiteralRun::Whole
                    : symbol == int(kEndOfBlock) ? LiteralRun::End
                                                 : LiteralRun::Length;
             at.refill();
         }
-        if (kind == LiteralRun::Literals)
+        if (kind == LiteralRun::Whole)
             continue;
         if (kind == LiteralRun::End)
             return done(true);
@@ -305,7 +326,7 @@ struct BlockCodes {
         if (!literals.build(literal.data(), 288, kLiteralExtra.data()) ||
             !distances.build(distance.data(), kLastDistance + 1, kDistanceExtra.data()))
             return false;
-        literals.buildRuns(runs);
+        literals.buildRuns(runs, distances);
         return true;
     }
 
@@ -356,7 +377,7 @@ struct BlockCodes {
         if (!literals.build(all.data(), literalCount, kLiteralExtra.data()) ||
             !distances.build(all.data() + literalCount, distanceCount, kDistanceExtra.data()))
             return false;
-        literals.buildRuns(runs);
+        literals.buildRuns(runs, distances);
         return true;
     }
 };

@@ -90,30 +90,28 @@ std::size_t keptPositions(const std::uint8_t* points, std::size_t count, bool ri
     return thinnedPositionCount(count) + (closes ? 1 : 0);
 }
 
-// Appends the kept x, y of a part of `count` points starting at `points`.
-void appendPart(std::vector<double>& xy, const std::uint8_t* points, std::size_t count, bool ring)
+// Writes the kept x, y of a part of `count` points starting at `points` from `to` on; where
+// they end.
+double* writePart(double* to, const std::uint8_t* points, std::size_t count, bool ring)
 {
+    auto put = [&to](const std::uint8_t* point) {
+        *to++ = littleF64(point);
+        *to++ = littleF64(point + 8);
+    };
     if (count <= kMaxPartPositions) {
-        for (std::size_t i = 0; i < count; ++i) {
-            xy.push_back(littleF64(points + 16 * i));
-            xy.push_back(littleF64(points + 16 * i + 8));
-        }
-        return;
+        for (std::size_t i = 0; i < count; ++i)
+            put(points + 16 * i);
+        return to;
     }
     const std::size_t stride = strideFor(count);
-    for (std::size_t i = 0; i < count; i += stride) {
-        xy.push_back(littleF64(points + 16 * i));
-        xy.push_back(littleF64(points + 16 * i + 8));
-    }
+    for (std::size_t i = 0; i < count; i += stride)
+        put(points + 16 * i);
     const std::size_t last = count - 1;
-    if (last % stride != 0) {
-        xy.push_back(littleF64(points + 16 * last));
-        xy.push_back(littleF64(points + 16 * last + 8));
-    }
-    if (ring && !samePosition(points, points + 16 * last)) {
-        xy.push_back(littleF64(points));
-        xy.push_back(littleF64(points + 8));
-    }
+    if (last % stride != 0)
+        put(points + 16 * last);
+    if (ring && !samePosition(points, points + 16 * last))
+        put(points);
+    return to;
 }
 
 MapGeometry readMultiPoint(std::span<const std::uint8_t> content, std::size_t recordNumber)
@@ -126,10 +124,9 @@ MapGeometry readMultiPoint(std::span<const std::uint8_t> content, std::size_t re
     if (40 + 16 * std::uint64_t(count) > content.size())
         failRecord(recordNumber, "holds fewer points than it states");
     const std::uint8_t* points = content.data() + 40;
-    std::vector<double> xy;
-    xy.reserve(2 * keptPositions(points, std::size_t(count), false));
-    appendPart(xy, points, std::size_t(count), false);
-    return MapGeometry::multiPoint(std::move(xy));
+    return MapGeometry::fromFilledFlat(MapGeometry::Type::MultiPoint,
+                                       2 * keptPositions(points, std::size_t(count), false),
+                                       [&](double* xy) { writePart(xy, points, std::size_t(count), false); });
 }
 
 MapGeometry readParts(std::span<const std::uint8_t> content, std::size_t recordNumber, bool polygon)
@@ -149,9 +146,10 @@ MapGeometry readParts(std::span<const std::uint8_t> content, std::size_t recordN
     const std::uint8_t* starts = content.data() + 44;
     const std::uint8_t* points = content.data() + pointsAt;
     auto partStart = [&](std::size_t k) { return std::size_t(littleI32(starts + 4 * k)); };
+    auto partEnd = [&](std::size_t k) { return k + 1 < parts ? partStart(k + 1) : total; };
 
-    // One pass checks the starts and sizes the result, so the arrays are reserved once.
-    std::size_t kept = 0;
+    // One pass checks the starts, one finds where each part's kept positions end, so the
+    // positions are written straight into the geometry.
     std::size_t previous = 0;
     for (std::size_t k = 0; k < parts; ++k) {
         const std::int32_t start = littleI32(starts + 4 * k);
@@ -159,33 +157,45 @@ MapGeometry readParts(std::span<const std::uint8_t> content, std::size_t recordN
             failRecord(recordNumber, "has part starts that decrease or lie outside its points");
         previous = std::size_t(start);
     }
-    for (std::size_t k = 0; k < parts; ++k) {
-        const std::size_t begin = partStart(k);
-        const std::size_t end = k + 1 < parts ? partStart(k + 1) : total;
-        kept += keptPositions(points + 16 * begin, end - begin, polygon);
-    }
-    if (kept > std::numeric_limits<std::uint32_t>::max())
-        failRecord(recordNumber, "holds too many points");
-
-    std::vector<double> xy;
-    xy.reserve(2 * kept);
-    // A line of one part keeps no part ends at all.
-    const bool singleLine = !polygon && parts == 1;
     std::vector<std::uint32_t> partEnds;
-    if (!singleLine)
-        partEnds.reserve(parts);
+    partEnds.reserve(parts);
+    std::size_t kept = 0;
     for (std::size_t k = 0; k < parts; ++k) {
-        const std::size_t begin = partStart(k);
-        const std::size_t end = k + 1 < parts ? partStart(k + 1) : total;
-        appendPart(xy, points + 16 * begin, end - begin, polygon);
-        if (!singleLine)
-            partEnds.push_back(static_cast<std::uint32_t>(xy.size() / 2));
+        kept += keptPositions(points + 16 * partStart(k), partEnd(k) - partStart(k), polygon);
+        if (kept > std::numeric_limits<std::uint32_t>::max())
+            failRecord(recordNumber, "holds too many points");
+        partEnds.push_back(static_cast<std::uint32_t>(kept));
     }
-    if (polygon)
-        return MapGeometry::polygon(std::move(xy), std::move(partEnds));
-    if (singleLine)
-        return MapGeometry::lineString(std::move(xy));
-    return MapGeometry::multiLineString(std::move(xy), std::move(partEnds));
+
+    auto writeParts = [&](double* xy, std::size_t first, std::size_t last) {
+        double* to = xy + 2 * std::size_t(first == 0 ? 0 : partEnds[first - 1]);
+        for (std::size_t k = first; k < last; ++k)
+            to = writePart(to, points + 16 * partStart(k), partEnd(k) - partStart(k), polygon);
+    };
+    auto fill = [&](double* xy) {
+        // A record of many positions, often the last of its batch to be read, has its parts
+        // written side by side in groups, by the threads that come free.
+        constexpr std::size_t kPositionsPerGroup = std::size_t(1) << 16;
+        if (kept < 4 * kPositionsPerGroup || parts < 2) {
+            writeParts(xy, 0, parts);
+            return;
+        }
+        std::vector<std::size_t> groupStarts{0};
+        for (std::size_t k = 1; k < parts; ++k) {
+            if (partEnds[k - 1] - (groupStarts.back() == 0 ? 0 : partEnds[groupStarts.back() - 1]) >=
+                kPositionsPerGroup)
+                groupStarts.push_back(k);
+        }
+        groupStarts.push_back(parts);
+        const auto groups = std::make_shared<ParallelLoop>(
+            groupStarts.size() - 1, [&](std::size_t g) { writeParts(xy, groupStarts[g], groupStarts[g + 1]); });
+        ParallelLoop::runOn(groups, processorCount(), platform::ThreadPool::processPool());
+    };
+    // A line of one part keeps no part ends at all.
+    if (!polygon && parts == 1)
+        return MapGeometry::fromFilledFlat(MapGeometry::Type::LineString, 2 * kept, fill);
+    return MapGeometry::fromFilledFlat(polygon ? MapGeometry::Type::Polygon : MapGeometry::Type::MultiLineString,
+                                       2 * kept, fill, partEnds);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -127,6 +128,28 @@ TEST(ShpReader, LongPartsAreThinnedByAFixedStride)
 
     // Multipoints thin like lines.
     EXPECT_EQ(readShapeGeometry(view(multiPointContent(line(4001))), 1)->positionCount(), 2001u);
+}
+
+TEST(ShpReader, ARecordOfManyPositionsReadsAsItsPartsReadOneByOne)
+{
+    // Enough positions for the parts to be written side by side, in parts thinned and not,
+    // rings closed and not, so that each part's place in the whole depends on those before it.
+    for (const std::int32_t type : {3, 5}) {
+        SCOPED_TRACE(type);
+        std::vector<Part> parts;
+        for (std::size_t k = 0; k < 160; ++k)
+            parts.push_back(k % 2 == 0 ? line(3000 + k) : line(9001 + 7 * k, k % 4 == 1));
+        const std::optional<MapGeometry> whole = readShapeGeometry(view(partsContent(type, parts)), 1);
+        ASSERT_TRUE(whole);
+        ASSERT_EQ(whole->partCount(), parts.size());
+        ASSERT_GT(whole->positionCount(), std::size_t(1) << 18);
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            const std::optional<MapGeometry> alone = readShapeGeometry(view(partsContent(type, {parts[k]})), 1);
+            const std::span<const double> expected = alone->coordinates();
+            const std::span<const double> got = whole->part(k);
+            ASSERT_TRUE(std::equal(got.begin(), got.end(), expected.begin(), expected.end())) << "part " << k;
+        }
+    }
 }
 
 TEST(ShpReader, WalkStopsAtShortOrOverlongFramesAndReadsEachRecordsOwnType)
