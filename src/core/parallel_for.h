@@ -25,6 +25,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace formloom {
 
@@ -146,6 +147,22 @@ private:
     std::mutex mutex_;
     std::condition_variable allFinished_;
 };
+
+// Cuts the items [first, last) into groups of consecutive items to be done side by side: a
+// group ends before the first item at which it holds `perGroup` or more, weightBefore(k) being
+// the weight of the items before k. Returns where each group starts, and `last`.
+template <typename WeightBefore>
+std::vector<std::size_t> groupStarts(std::size_t first, std::size_t last, WeightBefore&& weightBefore,
+                                     std::size_t perGroup)
+{
+    std::vector<std::size_t> starts{first};
+    for (std::size_t k = first + 1; k < last; ++k) {
+        if (weightBefore(k) - weightBefore(starts.back()) >= perGroup)
+            starts.push_back(k);
+    }
+    starts.push_back(last);
+    return starts;
+}
 
 // Calls body(i) for every i below `count` on up to `threads` threads, the calling one among
 // them and the others borrowed from `executor` while it has idle ones, and returns when all

@@ -499,12 +499,8 @@ void MapGeometry::writeParts(JsonWriter& out, std::size_t first, std::size_t las
             writePart(out, k);
         return;
     }
-    std::vector<std::size_t> starts{first};
-    for (std::size_t k = first + 1; k < last; ++k) {
-        if (partBegin(k) - partBegin(starts.back()) >= kPositionsPerGroup)
-            starts.push_back(k);
-    }
-    starts.push_back(last);
+    const std::vector<std::size_t> starts =
+        groupStarts(first, last, [this](std::size_t k) { return partBegin(k); }, kPositionsPerGroup);
     std::vector<std::string> texts(starts.size() - 1);
     // Threads that come free while the groups are written join in: the geometry is often the
     // last of a batch of features to be written.

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <span>
+#include <stdexcept>
 
 namespace formloom {
 
@@ -21,6 +23,9 @@ constexpr std::size_t kHeaderSize = 100;
 constexpr std::int32_t kFileCode = 9994;
 // Records read between two looks at the cancel request.
 constexpr std::size_t kRecordsPerCheckpoint = 1024;
+// The parts of a record of many positions are written side by side in groups of about this
+// many positions.
+constexpr std::size_t kPositionsPerGroup = std::size_t(1) << 16;
 
 enum class ShapeKind { None, Point, Line, Polygon, MultiPoint };
 
@@ -90,28 +95,33 @@ std::size_t keptPositions(const std::uint8_t* points, std::size_t count, bool ri
     return thinnedPositionCount(count) + (closes ? 1 : 0);
 }
 
-// Writes the kept x, y of a part of `count` points starting at `points` from `to` on; where
-// they end.
-double* writePart(double* to, const std::uint8_t* points, std::size_t count, bool ring)
+// Writes the kept x, y of a part of `count` points starting at `points` into `to`, which
+// keptPositions sized; a part that would not fill it exactly is refused rather than written
+// past its room.
+void writePart(std::span<double> to, const std::uint8_t* points, std::size_t count, bool ring)
 {
-    auto put = [&to](const std::uint8_t* point) {
-        *to++ = littleF64(point);
-        *to++ = littleF64(point + 8);
+    std::size_t at = 0;
+    auto put = [&](const std::uint8_t* point) {
+        if (at + 2 > to.size())
+            throw std::logic_error("a shapefile part keeps more positions than were counted");
+        to[at++] = littleF64(point);
+        to[at++] = littleF64(point + 8);
     };
     if (count <= kMaxPartPositions) {
         for (std::size_t i = 0; i < count; ++i)
             put(points + 16 * i);
-        return to;
+    } else {
+        const std::size_t stride = strideFor(count);
+        for (std::size_t i = 0; i < count; i += stride)
+            put(points + 16 * i);
+        const std::size_t last = count - 1;
+        if (last % stride != 0)
+            put(points + 16 * last);
+        if (ring && !samePosition(points, points + 16 * last))
+            put(points);
     }
-    const std::size_t stride = strideFor(count);
-    for (std::size_t i = 0; i < count; i += stride)
-        put(points + 16 * i);
-    const std::size_t last = count - 1;
-    if (last % stride != 0)
-        put(points + 16 * last);
-    if (ring && !samePosition(points, points + 16 * last))
-        put(points);
-    return to;
+    if (at != to.size())
+        throw std::logic_error("a shapefile part keeps fewer positions than were counted");
 }
 
 MapGeometry readMultiPoint(std::span<const std::uint8_t> content, std::size_t recordNumber)
@@ -124,9 +134,10 @@ MapGeometry readMultiPoint(std::span<const std::uint8_t> content, std::size_t re
     if (40 + 16 * std::uint64_t(count) > content.size())
         failRecord(recordNumber, "holds fewer points than it states");
     const std::uint8_t* points = content.data() + 40;
-    return MapGeometry::fromFilledFlat(MapGeometry::Type::MultiPoint,
-                                       2 * keptPositions(points, std::size_t(count), false),
-                                       [&](double* xy) { writePart(xy, points, std::size_t(count), false); });
+    const std::size_t values = 2 * keptPositions(points, std::size_t(count), false);
+    return MapGeometry::fromFilledFlat(MapGeometry::Type::MultiPoint, values, [&](double* xy) {
+        writePart({xy, values}, points, std::size_t(count), false);
+    });
 }
 
 MapGeometry readParts(std::span<const std::uint8_t> content, std::size_t recordNumber, bool polygon)
@@ -167,28 +178,23 @@ MapGeometry readParts(std::span<const std::uint8_t> content, std::size_t recordN
         partEnds.push_back(static_cast<std::uint32_t>(kept));
     }
 
+    auto positionsBefore = [&](std::size_t k) { return std::size_t(k == 0 ? 0 : partEnds[k - 1]); };
     auto writeParts = [&](double* xy, std::size_t first, std::size_t last) {
-        double* to = xy + 2 * std::size_t(first == 0 ? 0 : partEnds[first - 1]);
-        for (std::size_t k = first; k < last; ++k)
-            to = writePart(to, points + 16 * partStart(k), partEnd(k) - partStart(k), polygon);
+        for (std::size_t k = first; k < last; ++k) {
+            const std::span<double> room(xy + 2 * positionsBefore(k), 2 * (partEnds[k] - positionsBefore(k)));
+            writePart(room, points + 16 * partStart(k), partEnd(k) - partStart(k), polygon);
+        }
     };
     auto fill = [&](double* xy) {
         // A record of many positions, often the last of its batch to be read, has its parts
         // written side by side in groups, by the threads that come free.
-        constexpr std::size_t kPositionsPerGroup = std::size_t(1) << 16;
         if (kept < 4 * kPositionsPerGroup || parts < 2) {
             writeParts(xy, 0, parts);
             return;
         }
-        std::vector<std::size_t> groupStarts{0};
-        for (std::size_t k = 1; k < parts; ++k) {
-            if (partEnds[k - 1] - (groupStarts.back() == 0 ? 0 : partEnds[groupStarts.back() - 1]) >=
-                kPositionsPerGroup)
-                groupStarts.push_back(k);
-        }
-        groupStarts.push_back(parts);
+        const std::vector<std::size_t> starts = groupStarts(0, parts, positionsBefore, kPositionsPerGroup);
         const auto groups = std::make_shared<ParallelLoop>(
-            groupStarts.size() - 1, [&](std::size_t g) { writeParts(xy, groupStarts[g], groupStarts[g + 1]); });
+            starts.size() - 1, [&](std::size_t g) { writeParts(xy, starts[g], starts[g + 1]); });
         ParallelLoop::runOn(groups, processorCount(), platform::ThreadPool::processPool());
     };
     // A line of one part keeps no part ends at all.
