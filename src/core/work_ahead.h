@@ -35,7 +35,8 @@ public:
     // while it has idle ones.
     // With `helpFirst`, the borrowed threads call it before each item they take on, and take
     // the item only once it returns false: it does one step of more urgent work, if any (it
-    // must be safe to call from several threads at once).
+    // must be safe to call from several threads at once). A borrowed thread may still call it
+    // after the queue has been canceled or has gone, so it must keep alive what it uses.
     explicit WorkAhead(std::size_t window, std::size_t threads = processorCount(),
                        platform::Executor& executor = platform::ThreadPool::processPool(),
                        std::function<bool()> helpFirst = {})

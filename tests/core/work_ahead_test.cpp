@@ -203,8 +203,9 @@ TEST(WorkAhead, TheQueuerMayDoWaitingItemsAndThreadsHelpElsewhereFirst)
     }
     // Borrowed threads do the more urgent work while there is some, then the items.
     {
-        platform::ThreadPool pool(3);
+        // Before the pool: a borrowed thread may ask for urgent work until the pool has ended.
         std::atomic<int> urgent{40};
+        platform::ThreadPool pool(3);
         WorkAhead<int> ahead(8, 3, pool, [&urgent] {
             if (urgent.load() <= 0)
                 return false;

@@ -450,7 +450,8 @@ std::optional<SplitCoordinates> readCoordinatesInParallel(std::string_view featu
     std::size_t rest = located->open;
     if (arriving != nullptr && arriving->located_ && arriving->open_ == located->open &&
         arriving->type_ == located->type && !arriving->chunks_.empty()) {
-        early = std::move(arriving->chunks_);
+        // Shared, not taken: the arriving text's end still stops every chunk not yet read.
+        early = arriving->chunks_;
         rest = arriving->next_;
     }
     std::vector<std::size_t> starts{rest};
