@@ -241,8 +241,16 @@ DeflatedMember deflateRuns(std::size_t runs, const std::function<void(std::size_
                            std::span<const std::size_t> order, std::size_t sliceSize, platform::Executor& executor)
 {
     runs = std::max<std::size_t>(runs, 1);
-    if (!order.empty() && order.size() != runs)
-        throw ZipArchiveError(QStringLiteral("The archive could not be compressed."));
+    // The order must name every run once: a run left out would be missing from the member,
+    // and one named twice written by two threads at once.
+    if (!order.empty()) {
+        std::vector<bool> named(runs, false);
+        for (const std::size_t run : order) {
+            if (order.size() != runs || run >= runs || named[run])
+                throw ZipArchiveError(QStringLiteral("The archive could not be compressed."));
+            named[run] = true;
+        }
+    }
     std::vector<std::vector<DeflatedSlice>> slices(runs);
     std::vector<std::vector<std::uint32_t>> crcs(runs);
     SpareRoom spare;

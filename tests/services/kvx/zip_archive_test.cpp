@@ -275,10 +275,13 @@ TEST(ZipWriter, AMemberWrittenInRunsIsTheirTextsJoinedInSlicesCutFromEachRunsSta
                      },
                      1'714'558'830),
                  std::runtime_error);
-    const std::size_t shortOrder[] = {0};
-    EXPECT_THROW(failing.add(
-                     "n", 2, [&](std::size_t, std::string& room) { room = "x"; }, 1'714'558'830, shortOrder),
-                 ZipArchiveError);
+    const std::vector<std::vector<std::size_t>> badOrders = {{0}, {0, 0}, {1, 1}, {0, 2}};
+    for (const std::vector<std::size_t>& order : badOrders) {
+        EXPECT_THROW(failing.add(
+                         "n", 2, [&](std::size_t, std::string& room) { room = "x"; }, 1'714'558'830, order),
+                     ZipArchiveError)
+            << testing::PrintToString(order);
+    }
     failing.add("other", std::string_view("kept"), 1'714'558'830);
     ZipReader zip(failing.finish(), std::uint64_t(1) << 30);
     ASSERT_EQ(zip.memberCount(), 1u);
