@@ -27,7 +27,6 @@ std::uint64_t nextMapSerial()
     return takeMapSerials(1);
 }
 
-// Features written between two looks at the cancel request.
 void writeOptionalText(JsonWriter& out, const std::optional<QString>& text)
 {
     if (text)

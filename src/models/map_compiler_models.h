@@ -175,6 +175,7 @@ public:
     // of the run before it is written. Throws as featureJsonPieces does.
     void appendFeatureJson(std::string& text, std::size_t first, std::size_t last,
                            const std::function<void(std::size_t)>& reached = {}) const;
+    // Features written between two looks at the cancel request.
     static constexpr std::size_t kFeaturesPerCheckpoint = 512;
     // The longest text each feature can have in that text, worked out side by side.
     std::vector<std::size_t>

@@ -431,7 +431,8 @@ namespace {
 
 // A layer's data file is written in runs of features of at most about this much text (by
 // the longest text they can have), each deflated as soon as it is written.
-constexpr std::size_t kRunBytes = std::size_t(1) << 20;
+// One slice of the member a run.
+constexpr std::size_t kRunBytes = ZipWriter::kSliceSize;
 
 // Adds a layer's data file to `zip`: the head, its features in runs, and the tail; reports
 // the features written to `progress`.
@@ -512,8 +513,8 @@ void buildPackage(const std::vector<MapLayerSource>& layers, const QString& pack
     manifest.key("optimizedForDisplay").boolean(false);
     manifest.key("layers").beginArray();
 
-    // Each layer's data file is deflated as it is written, a batch of its features at a time,
-    // so at most about a batch of text is held at once.
+    // Each layer's data file is deflated as it is written, a run of its features at a time,
+    // so at most about a run of text per thread is held at once.
     std::optional<ZipWriter> zip;
     const std::time_t modified = secondsOf(createdAt);
     auto startArchive = [&] {

@@ -8,6 +8,10 @@
 #include "services/kvx_package_service.h"
 #include "services/native_map_stream_writer.h"
 
+#include <QScopeGuard>
+
+#include <system_error>
+
 namespace formloom::probe {
 
 namespace {
@@ -21,13 +25,14 @@ int runPack(const QStringList& arguments)
     std::vector<MapLayerSource> layers = KvxPackageService().readPackage(args.at(0));
     const QByteArray stream = NativeMapStreamWriter::packLayers(layers, webMercator);
     // The layers of a large package take a while to free: that goes on on a worker while
-    // the stream is written and flushed to disk, and is over before the command is.
-    QFuture<void> freed =
-        runOnWorker([held = std::move(layers)]() mutable { std::vector<MapLayerSource>().swap(held); });
-    struct AwaitFreed {
-        QFuture<void>& freed;
-        ~AwaitFreed() { freed.waitForFinished(); }
-    } awaitFreed{freed};
+    // the stream is written and flushed to disk, and is over before the command is. When no
+    // worker can be had, they are freed at once on this thread.
+    QFuture<void> freed;
+    try {
+        freed = runOnWorker([held = std::move(layers)]() mutable { std::vector<MapLayerSource>().swap(held); });
+    } catch (const std::system_error&) {
+    }
+    const auto awaitFreed = qScopeGuard([&freed] { freed.waitForFinished(); });
     writeFileAtomically(args.at(1), stream);
     return kExitOk;
 }
