@@ -2,13 +2,16 @@
 // and display simplification must neither crash nor change what they write back.
 #include "core/json_reader.h"
 #include "core/json_writer.h"
+#include "core/short_decimal.h"
 #include "models/label_placement.h"
 #include "models/map_attributes.h"
 #include "models/map_geometry.h"
 #include "services/display_simplification.h"
 #include "services/kvx/coordinate_split.h"
 
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -25,12 +28,32 @@ std::string written(const MapGeometry& geometry)
     return out.takeText();
 }
 
+// Wherever the fast decimal reader takes the text at `text`, it must end where
+// std::from_chars ends and give the same bits; read alone and with more text after it, which
+// lets it load eight bytes at a time.
+void checkShortDecimal(const char* text, std::size_t size)
+{
+    std::string padded(text, size);
+    padded.append(32, ',');
+    for (const std::string_view form : {std::string_view(text, size), std::string_view(padded)}) {
+        double fast = 0.0;
+        const char* end = readShortDecimal(form.data(), form.data() + form.size(), fast);
+        if (end == nullptr)
+            continue;
+        double exact = 0.0;
+        const std::from_chars_result general = std::from_chars(form.data(), form.data() + form.size(), exact);
+        if (general.ptr != end || std::memcmp(&fast, &exact, sizeof fast) != 0)
+            std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
+    checkShortDecimal(reinterpret_cast<const char*>(data + 1), size - 1);
     // The first byte picks the tolerance, the rest is the JSON text.
     constexpr double kTolerances[] = {0.0, 1e-5, 0.5, 2.0, -1.0, 1e300};
     const double tolerance = kTolerances[data[0] % std::size(kTolerances)];
