@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -492,7 +493,19 @@ struct KvxFeatureStream::State {
                 }
                 const std::uint64_t inside = prefixXor(marks.quotes) ^ (inString ? ~std::uint64_t(0) : 0);
                 const std::uint64_t opens = marks.opens & ~inside;
-                std::uint64_t brackets = opens | (marks.closes & ~inside);
+                const std::uint64_t closes = marks.closes & ~inside;
+                // A block whose closing brackets cannot bring the depth to the entry's end,
+                // nor its opening ones past the deepest nesting, only moves the depth: the
+                // blocks of coordinates, deep in their arrays, go so.
+                const int opened = std::popcount(opens);
+                const int closed = std::popcount(closes);
+                if (nested > closed && 2 + nested + opened <= kMaxJsonDepth) {
+                    nested += opened - closed;
+                    inString = (inside >> 63) != 0;
+                    i += 64;
+                    continue;
+                }
+                std::uint64_t brackets = opens | closes;
                 for (; brackets != 0; brackets &= brackets - 1) {
                     const int bit = __builtin_ctzll(brackets);
                     if ((opens >> bit) & 1) {
