@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -119,7 +118,7 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept
 void FileBytes::release() noexcept
 {
     if (mapped_ > 0)
-        ::munmap(data_, mapped_);
+        unmapPages({data_, mapped_});
     else
         delete[] data_;
     data_ = nullptr;
@@ -137,19 +136,11 @@ FileBytes FileBytes::read(const QString& path, platform::Executor& executor)
     if (size < kLargeFile) {
         result.data_ = new std::uint8_t[std::max<std::size_t>(size, 1)];
     } else {
-        // Mapped on a huge-page boundary, so that every huge page of the bytes can be one.
-        const std::size_t mapped = (size + 2 * kHugePage - 1) & ~(kHugePage - 1);
-        void* memory = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED)
+        const PageMapping mapping = mapHugePageAligned(size);
+        if (mapping.data == nullptr)
             failRead(path, QString::fromLocal8Bit(std::strerror(ENOMEM)));
-        const auto begin = reinterpret_cast<std::uintptr_t>(memory);
-        const std::uintptr_t aligned = (begin + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
-        // The part before the boundary is given back at once; the rest is released whole.
-        if (aligned > begin)
-            ::munmap(memory, aligned - begin);
-        result.data_ = reinterpret_cast<std::uint8_t*>(aligned);
-        result.mapped_ = mapped - (aligned - begin);
-        adviseHugePages(result.data_, result.mapped_);
+        result.data_ = static_cast<std::uint8_t*>(mapping.data);
+        result.mapped_ = mapping.size;
     }
 
     result.size_ = readSlices(fd, path, result.data_, size, executor);

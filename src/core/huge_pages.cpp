@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace formloom {
 
@@ -88,6 +89,31 @@ void populatePages(void* data, std::size_t size, platform::Executor& executor) n
     (void)size;
     (void)executor;
 #endif
+}
+
+PageMapping mapHugePageAligned(std::size_t size) noexcept
+{
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    if (size > std::numeric_limits<std::size_t>::max() - 2 * kHugePage)
+        return {};
+    const std::size_t mapped = (size + 2 * kHugePage - 1) & ~(kHugePage - 1);
+    void* memory = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return {};
+    const auto begin = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t aligned = (begin + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
+    // The part before the boundary is given back at once; the rest is released whole.
+    if (aligned > begin)
+        ::munmap(memory, aligned - begin);
+    const PageMapping mapping{reinterpret_cast<void*>(aligned), mapped - (aligned - begin)};
+    adviseHugePages(mapping.data, mapping.size);
+    return mapping;
+}
+
+void unmapPages(const PageMapping& mapping) noexcept
+{
+    if (mapping.data != nullptr)
+        ::munmap(mapping.data, mapping.size);
 }
 
 } // namespace formloom

@@ -32,4 +32,14 @@ void touchFreshPages(void* data, std::size_t size,
 void populatePages(void* data, std::size_t size,
                    platform::Executor& executor = platform::ThreadPool::processPool()) noexcept;
 
+// Fresh anonymous memory of at least `size` bytes that starts on a huge-page boundary and is
+// advised for huge pages, so that every huge page of it can be one: `data` is null when the
+// system has none to give. unmapPages gives it back whole.
+struct PageMapping {
+    void* data = nullptr;
+    std::size_t size = 0; // of the mapping, from data
+};
+PageMapping mapHugePageAligned(std::size_t size) noexcept;
+void unmapPages(const PageMapping& mapping) noexcept;
+
 } // namespace formloom

@@ -347,7 +347,11 @@ std::vector<MapLayerSource> decodeWithin(QByteArray bytes, const QString& source
         {
             KvxFeatureStream stream(tolerance, zip->statedSize(*member), executor, &budget);
             inflated = zip->readInPieces(
-                *member, [&stream](std::string_view piece) { return stream.add(piece); }, share.part(0.0, 0.9));
+                *member,
+                [&stream](std::string_view piece, const std::shared_ptr<TextBlock>& block) {
+                    return stream.add(piece, block);
+                },
+                share.part(0.0, 0.9));
             stream.throwIfRefused();
             if (inflated)
                 streamed = stream.finish();

@@ -6,6 +6,7 @@
 // as an attribute) is read through a document of its own text, so the result is the same as
 // reading the whole text with parseJson and building each feature from it.
 #include "core/progress_range.h"
+#include "core/text_block.h"
 #include "models/map_compiler_models.h"
 #include "platform/threads/thread_pool.h"
 
@@ -70,8 +71,8 @@ private:
 
 // Reads a layer data file's features from its text as it arrives in pieces (a package
 // member as it inflates): complete runs of up to a megabyte of the features list are read on
-// other cores while the next pieces arrive, and each run's text is freed once read, so the
-// whole text is never held. It takes the plain form only: an object whose "features" list
+// other cores while the next pieces arrive, and the pages of the text before the runs still
+// to read are given back, so the whole text is never held. It takes the plain form only: an object whose "features" list
 // holds objects or lists. On anything else, and on malformed text, it gives nothing, and the
 // text is to be read whole by KvxFeatureReader, which gives the failure of parseJson; what it
 // does give is what KvxFeatureReader gives for the whole text.
@@ -88,8 +89,10 @@ public:
     KvxFeatureStream(const KvxFeatureStream&) = delete;
     KvxFeatureStream& operator=(const KvxFeatureStream&) = delete;
 
-    // Takes the next piece of the text; false once the text cannot be read this way.
-    bool add(std::string_view piece);
+    // Takes the next piece of the text; false once the text cannot be read this way. A piece
+    // that lies in `block` right after the last one is read there, where it stays as long as
+    // the runs holding it do; any other is copied into a block of the stream's own.
+    bool add(std::string_view piece, const std::shared_ptr<TextBlock>& block = nullptr);
     // After the last piece: the features of the whole text, or nothing when it is to be read whole.
     std::optional<KvxFeatureReader> finish();
     // Throws the KvxBudgetExceeded that stopped the stream, if one did.

@@ -4,6 +4,7 @@
 #include "core/json_list_split.h"
 #include "core/json_reader.h"
 #include "core/parallel_for.h"
+#include "core/text_block.h"
 #include "core/work_ahead.h"
 #include "models/map_feature_arena.h"
 #include "platform/threads/thread_name.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <limits>
@@ -40,13 +42,22 @@ using kvx_detail::RangeResult;
 
 namespace {
 
-// A run of complete entries of the features list and the text they stand in.
+// A run of complete entries of the features list and the text they stand in: [begin, end)
+// of a block.
 struct EntryRun {
-    std::string text;
+    std::shared_ptr<TextBlock> block;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t size() const { return end - begin; }
+    std::string_view text() const { return block ? std::string_view(block->data() + begin, size()) : std::string_view(); }
+
+    // By their places in the text.
     std::vector<JsonListLayout::Entry> entries;
     // The long entries whose coordinates were read in part while they arrived, by their place.
     std::vector<std::pair<std::size_t, std::unique_ptr<ArrivingCoordinates>>> arriving;
     RangeResult* result = nullptr;
+    // Its place among the runs queued, in the order of the text.
+    std::size_t sequence = 0;
 };
 
 // The start of the object and what follows its list are kept up to this size; longer ones
@@ -57,9 +68,8 @@ constexpr std::size_t kMaxOuterText = std::size_t(1) << 20;
 constexpr std::size_t kMaxRunText = std::size_t(1) << 20;
 constexpr std::size_t kMinRunText = std::size_t(16) << 10;
 
-// A run's text past this size holds a long entry; this many such texts are kept for reuse.
-constexpr std::size_t kLongRunText = std::size_t(4) << 20;
-constexpr std::size_t kLongSpares = 2;
+// The least block the stream copies pieces into.
+constexpr std::size_t kLeastOwnBlock = std::size_t(4) << 20;
 
 std::size_t runTextFor(std::size_t expectedText)
 {
@@ -89,9 +99,14 @@ struct KvxFeatureStream::State {
     // The caller's side: where the scan of the list stands.
     Phase phase = Phase::Start;
     std::string start;       // the object up to its list, then up to the list's bracket
+    // While the pieces of the start all lie in one block one after another: the block, and
+    // where the start lies in it.
+    std::shared_ptr<TextBlock> startBlock;
+    std::size_t startAt = 0;
     std::string after;       // what follows the list's closing bracket
     EntryRun run;            // the run being gathered
-    std::size_t scanned = 0; // of run.text
+    bool ownBlock = false;   // whether its block is the stream's own, which pieces are copied into
+    std::size_t scanned = 0; // of run.text()
     std::size_t entryBegin = 0;
     int nested = 0;
     bool inString = false;
@@ -102,10 +117,17 @@ struct KvxFeatureStream::State {
 
     // Shared with the threads that read runs.
     std::mutex mutex;
-    // Texts of runs read, kept for the runs to come: memory written to once already costs no
-    // page faults when it is written again. A few long ones are kept for the next long entries.
-    std::vector<std::string> spareTexts;
-    std::vector<std::string> longSpares;
+    // The runs queued and not yet read with those before them, in the order of the text: the
+    // text before the first of them is done with, and its pages are given back.
+    struct Queued {
+        std::shared_ptr<TextBlock> block;
+        std::size_t end = 0;
+        bool read = false;
+    };
+    std::deque<Queued> queued;
+    std::size_t firstQueued = 0; // the sequence of queued.front()
+    std::shared_ptr<TextBlock> givenBackBlock;
+    std::size_t givenBackUpTo = 0; // of givenBackBlock
     std::atomic<bool> malformed{false};
     std::exception_ptr failure;
     // The budget's refusal that stopped the stream.
@@ -123,16 +145,15 @@ struct KvxFeatureStream::State {
         return false;
     }
 
-    // Drops the text after the last entry gathered while the scan stands between entries: it
-    // holds white space and a comma at most, which nothing reads again.
+    // Drops the text of a run without entries while the scan stands between them: it holds
+    // white space and a comma at most, which nothing reads again.
     void dropGap()
     {
         if (phase != Phase::BeforeEntry && phase != Phase::AfterComma && phase != Phase::AfterEntry)
             return;
-        const std::size_t keep = run.entries.empty() ? 0 : run.entries.back().end;
-        if (run.text.size() >= keep + ZipReader::kPieceSize) {
-            run.text.resize(keep);
-            scanned = keep;
+        if (run.entries.empty()) {
+            run.begin = run.end;
+            scanned = 0;
         }
     }
 
@@ -142,9 +163,9 @@ struct KvxFeatureStream::State {
     {
         if (budget == nullptr)
             return true;
-        const std::size_t entry = phase == Phase::InEntry ? run.text.size() - entryBegin : 0;
+        const std::size_t entry = phase == Phase::InEntry ? run.size() - entryBegin : 0;
         try {
-            budget->check(run.text.size() + (KvxMemoryBudget::kReadBytesPerByte - 1) * entry,
+            budget->check(run.size() + (KvxMemoryBudget::kReadBytesPerByte - 1) * entry,
                           KvxBudgetExceeded::Part::LayerData, true);
         } catch (const KvxBudgetExceeded& refusal) {
             return refuse(refusal);
@@ -174,7 +195,7 @@ struct KvxFeatureStream::State {
                                [this](std::size_t count, const std::function<void(std::size_t)>& body) {
                                    runShared(count, body);
                                });
-            const std::string_view text(entries.text);
+            const std::string_view text = entries.text();
             auto arriving = entries.arriving.begin();
             for (std::size_t e = 0; e < entries.entries.size(); ++e) {
                 const JsonListLayout::Entry& entry = entries.entries[e];
@@ -201,82 +222,45 @@ struct KvxFeatureStream::State {
         }
     }
 
-    // Makes room for `more` bytes of text in the run. A run outgrows its text only with an
-    // entry longer than a run in it: it takes the long text kept, or grows once to take what
-    // is still to come of the text as well (its pages are only taken as they are written),
-    // in huge pages, rather than doubling: each doubling copies all of it into fresh pages.
-    void reserveRunText(std::size_t more)
+    // Adds `piece` to the run's text: where it lies, when that is in the run's block right
+    // after its text, else copied into the stream's own block.
+    void appendText(std::string_view piece, const std::shared_ptr<TextBlock>& block)
     {
-        std::string& text = run.text;
-        const std::size_t needed = text.size() + more;
-        if (needed <= text.capacity())
+        if (block != nullptr && block == run.block && piece.data() == block->data() + run.end) {
+            run.end += piece.size();
             return;
+        }
+        if (block != nullptr && run.size() == 0) {
+            run.block = block;
+            ownBlock = false;
+            run.begin = std::size_t(piece.data() - block->data());
+            run.end = run.begin + piece.size();
+            return;
+        }
+        if (!ownBlock || run.block->capacity() - run.end < piece.size())
+            moveToOwnBlock(piece.size());
+        std::memcpy(run.block->data() + run.end, piece.data(), piece.size());
+        run.end += piece.size();
+    }
+
+    // Moves the run's text into a fresh block of the stream's own with room for `more` bytes
+    // after it, and for what is still to come of the text as well: a run outgrows its block only
+    // with an entry longer than the room left, and growing by the text to come, not by
+    // doubling, copies a long one once.
+    void moveToOwnBlock(std::size_t more)
+    {
         readAheadNow();
-        std::string bigger;
-        {
-            std::lock_guard lock(mutex);
-            const auto fits = std::find_if(longSpares.begin(), longSpares.end(),
-                                           [&](const std::string& spare) { return spare.capacity() >= needed; });
-            if (fits != longSpares.end()) {
-                bigger = std::move(*fits);
-                longSpares.erase(fits);
-            }
-        }
-        if (bigger.capacity() >= needed) {
-            bigger.assign(text);
-            text = std::move(bigger);
-            return;
-        }
-        const std::size_t capacity =
-            std::max(needed + (expectedText > received ? expectedText - received : 0), 2 * text.capacity());
-        bigger.reserve(capacity);
-        adviseHugePages(bigger.data(), bigger.capacity());
-        bigger.append(text);
-        text = std::move(bigger);
-    }
-
-    // The page faults of a long text's fresh pages are taken ahead of its writes, side by side
-    // on the threads that are free: while a long entry arrives they have no run to read, and
-    // the writes on this thread would take them one by one. This far ahead at most, which a
-    // text reused takes again without faults.
-    static constexpr std::size_t kMinAhead = std::size_t(8) << 20;
-    static constexpr std::size_t kMaxAhead = std::size_t(16) << 20;
-    const char* populatedText = nullptr;
-    std::size_t populatedEnd = 0;
-
-    void populateAhead(std::size_t more)
-    {
-        std::string& text = run.text;
-        if (text.capacity() <= kLongRunText)
-            return;
-        if (text.data() != populatedText) {
-            populatedText = text.data();
-            populatedEnd = text.size();
-        }
-        const std::size_t needed = text.size() + more;
-        if (needed <= populatedEnd)
-            return;
-        const std::size_t from = std::max(populatedEnd, text.size());
-        const std::size_t end =
-            std::min(text.capacity(), std::max(needed, from + std::clamp(text.size() / 8, kMinAhead, kMaxAhead)));
-        populatePages(text.data() + from, end - from, executor);
-        populatedEnd = end;
-    }
-
-    // Gives back the pages taken ahead past the end of the run's text, before it waits to be
-    // read: they would hold memory meanwhile for nothing. The huge page the text ends in stays.
-    void giveBackAhead()
-    {
-        const std::string& text = run.text;
-        if (text.data() != populatedText || populatedEnd <= text.size())
-            return;
-        constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
-        const auto end = reinterpret_cast<std::uintptr_t>(text.data() + text.size());
-        const std::uintptr_t from = (end + kHugePage - 1) & ~(kHugePage - 1);
-        const auto ahead = reinterpret_cast<std::uintptr_t>(text.data() + populatedEnd);
-        if (ahead > from)
-            releasePages(reinterpret_cast<void*>(from), ahead - from);
-        populatedText = nullptr;
+        const std::size_t size = run.size();
+        const std::size_t toCome = expectedText > received ? expectedText - received : 0;
+        const std::size_t capacity = std::max({size + more + toCome, 2 * (run.block ? run.block->capacity() : 0),
+                                               runText + ZipReader::kPieceSize, kLeastOwnBlock});
+        std::shared_ptr<TextBlock> bigger = TextBlock::make(capacity);
+        if (size > 0)
+            std::memcpy(bigger->data(), run.block->data() + run.begin, size);
+        run.block = std::move(bigger);
+        run.begin = 0;
+        run.end = size;
+        ownBlock = true;
     }
 
     // Runs a loop whose iterations the threads that read runs, and others of the executor,
@@ -316,24 +300,34 @@ struct KvxFeatureStream::State {
         return loop != nullptr && loop->help();
     }
 
-    // Reads a run queued, then keeps its text for the runs to come.
+    // Reads a run queued, then gives back the pages of the text before the runs still to read.
     void readQueued(EntryRun& entries)
     {
         read(entries);
         entries.entries = {};
         entries.arriving.clear();
-        entries.text.clear();
-        std::lock_guard lock(mutex);
-        // Texts are kept for the next runs, as many as may be queued and read at once; the
-        // pages of others go before the rest are told.
-        if (spareTexts.size() < 3 * processorCount() + 2 && entries.text.capacity() <= kLongRunText) {
-            spareTexts.push_back(std::move(entries.text));
-        } else if (entries.text.capacity() > kLongRunText && longSpares.size() < kLongSpares) {
-            longSpares.push_back(std::move(entries.text));
-        } else {
-            releasePages(entries.text.data(), entries.text.capacity());
-            entries.text = {};
+        std::shared_ptr<TextBlock> block;
+        std::size_t first = 0;
+        std::size_t last = 0;
+        {
+            std::lock_guard lock(mutex);
+            queued[entries.sequence - firstQueued].read = true;
+            std::optional<Queued> done;
+            for (; !queued.empty() && queued.front().read; ++firstQueued) {
+                done = std::move(queued.front());
+                queued.pop_front();
+            }
+            if (!done)
+                return;
+            if (givenBackBlock != done->block) {
+                givenBackBlock = done->block;
+                givenBackUpTo = 0;
+            }
+            TextBlock::wholePages(givenBackUpTo, done->end, first, last);
+            givenBackUpTo = last;
+            block = givenBackBlock;
         }
+        block->giveBack(first, last);
     }
 
     // Waits until no run is queued or being read, helping the loops of long features and
@@ -359,20 +353,11 @@ struct KvxFeatureStream::State {
         if (last == run.entries.end())
             --last;
         const std::size_t cut = last->end;
-        // The entries after the cut move to another text; the run's own keeps its place.
-        if (arriving != nullptr ||
-            (!run.arriving.empty() && run.arriving.back().first > std::size_t(last - run.entries.begin())))
-            readAheadNow();
+        // The entries after the cut start the next run, in the same text.
         EntryRun next;
-        {
-            std::lock_guard lock(mutex);
-            if (!spareTexts.empty()) {
-                next.text = std::move(spareTexts.back());
-                spareTexts.pop_back();
-            }
-        }
-        next.text.reserve(std::max(runText, run.text.size() - cut) + ZipReader::kPieceSize);
-        next.text.append(run.text, cut, std::string::npos);
+        next.block = run.block;
+        next.begin = run.begin + cut;
+        next.end = run.end;
         for (auto entry = last + 1; entry != run.entries.end(); ++entry)
             next.entries.push_back({entry->begin - cut, entry->end - cut});
         const std::size_t kept = std::size_t(last - run.entries.begin()) + 1;
@@ -385,12 +370,16 @@ struct KvxFeatureStream::State {
         if (phase == Phase::InEntry)
             entryBegin -= cut;
         scanned -= cut;
-        run.text.resize(cut);
-        giveBackAhead();
+        run.end = run.begin + cut;
         run.result = &results.emplace_back();
-        auto queued = std::make_shared<EntryRun>(std::move(run));
-        work->push([this, queued] {
-            readQueued(*queued);
+        {
+            std::lock_guard lock(mutex);
+            run.sequence = firstQueued + queued.size();
+            queued.push_back({run.block, run.end});
+        }
+        auto queuedRun = std::make_shared<EntryRun>(std::move(run));
+        work->push([this, queuedRun] {
+            readQueued(*queuedRun);
             return true;
         });
         run = std::move(next);
@@ -559,7 +548,8 @@ struct KvxFeatureStream::State {
             run.arriving.emplace_back(entriesBefore, std::move(arriving));
     }
 
-    // The chunks read ahead read the run's text where it is: done with, before it moves.
+    // The chunks read ahead read the run's text where it is: done with, before it is copied
+    // elsewhere.
     void readAheadNow()
     {
         if (arriving != nullptr)
@@ -573,11 +563,11 @@ struct KvxFeatureStream::State {
     // complete takes them along.
     void readAhead()
     {
-        if (phase != Phase::InEntry || run.text.size() - entryBegin < kSplitFeatureText || malformed)
+        if (phase != Phase::InEntry || run.size() - entryBegin < kSplitFeatureText || malformed)
             return;
         if (arriving == nullptr)
             arriving = std::make_unique<ArrivingCoordinates>();
-        for (std::function<void()>& chunk : arriving->arrive(std::string_view(run.text).substr(entryBegin))) {
+        for (std::function<void()>& chunk : arriving->arrive(run.text().substr(entryBegin))) {
             work->push([chunk = std::move(chunk)] {
                 chunk();
                 return true;
@@ -585,11 +575,11 @@ struct KvxFeatureStream::State {
         }
     }
 
-    // Scans run.text from `scanned` for the entries of the list, as locateJsonList finds them.
+    // Scans the run's text from `scanned` for the entries of the list, as locateJsonList finds them.
     bool scanEntries()
     {
-        const char* text = run.text.data();
-        const std::size_t size = run.text.size();
+        const char* text = run.text().data();
+        const std::size_t size = run.size();
         std::size_t i = scanned;
         for (; i < size && phase != Phase::After; ++i) {
             const char c = text[i];
@@ -635,8 +625,8 @@ struct KvxFeatureStream::State {
         scanned = i;
         if (phase == Phase::After) {
             // What follows the list's bracket belongs to the object around it.
-            after.append(run.text, i, std::string::npos);
-            run.text.resize(i);
+            after.append(run.text().substr(i));
+            run.end = run.begin + i;
             if (after.size() > kMaxOuterText)
                 return fail();
         }
@@ -648,7 +638,6 @@ KvxFeatureStream::KvxFeatureStream(std::optional<double> simplifyTolerance, std:
                                    platform::Executor& executor, KvxMemoryBudget* budget)
     : state_(std::make_shared<State>(simplifyTolerance, executor, expectedText, budget))
 {
-    state_->run.text.reserve(state_->runText + ZipReader::kPieceSize);
     // The threads that read runs first help the loops of long features in progress; a thread
     // that comes to it after the stream has gone finds nothing to help.
     // Runs read are kept to the end, so the threads may read any run waiting.
@@ -665,18 +654,32 @@ KvxFeatureStream::~KvxFeatureStream()
     state_->work->cancel();
 }
 
-bool KvxFeatureStream::add(std::string_view piece)
+bool KvxFeatureStream::add(std::string_view piece, const std::shared_ptr<TextBlock>& block)
 {
     State& s = *state_;
     if (s.malformed)
         return s.fail();
     switch (s.phase) {
     case State::Phase::Start: {
+        if (s.start.empty()) {
+            s.startBlock = block;
+            s.startAt = block != nullptr ? std::size_t(piece.data() - block->data()) : 0;
+        } else if (s.startBlock != nullptr &&
+                   (block != s.startBlock || piece.data() != block->data() + s.startAt + s.start.size())) {
+            s.startBlock = nullptr;
+        }
         s.start.append(piece);
         const std::size_t open = locateJsonListOpening(s.start, "features");
         if (open == std::string_view::npos)
             return s.start.size() <= kMaxOuterText || s.fail();
-        s.run.text.append(s.start, open + 1, std::string::npos);
+        // The list's text after its bracket starts the first run, where it lies when it can.
+        if (s.startBlock != nullptr) {
+            s.run.block = std::move(s.startBlock);
+            s.run.begin = s.startAt + open + 1;
+            s.run.end = s.startAt + s.start.size();
+        } else {
+            s.appendText(std::string_view(s.start).substr(open + 1), nullptr);
+        }
         s.start.resize(open);
         s.phase = State::Phase::BeforeEntry;
         break;
@@ -687,9 +690,7 @@ bool KvxFeatureStream::add(std::string_view piece)
     case State::Phase::Failed:
         return false;
     default:
-        s.reserveRunText(piece.size());
-        s.populateAhead(piece.size());
-        s.run.text.append(piece);
+        s.appendText(piece, block);
         break;
     }
     s.received += piece.size();
@@ -700,7 +701,7 @@ bool KvxFeatureStream::add(std::string_view piece)
     s.dropGap();
     if (!s.heldTextFits())
         return false;
-    while (s.run.text.size() >= s.runText && !s.run.entries.empty())
+    while (s.run.size() >= s.runText && !s.run.entries.empty())
         s.dispatch();
     s.readAhead();
     return true;

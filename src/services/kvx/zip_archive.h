@@ -27,6 +27,7 @@ namespace formloom {
 
 struct ArchiveSink;
 struct DeflatedMember;
+class TextBlock;
 
 // A failure of encoding or decoding an archive; the message says what went wrong.
 class ZipArchiveError : public UserError {
@@ -123,18 +124,21 @@ public:
     // inflate limit again. Throws as read does.
     QByteArray readAgain(std::uint64_t index);
     // Inflates a deflated member piece by piece, handing each piece (at most kPieceSize
-    // bytes, valid during the call) to `take` in order as soon as it is inflated, so that the
-    // member's bytes are never held whole. False, with nothing counted against the inflate
+    // bytes) to `take` in order as soon as it is inflated, so that the member's bytes are never
+    // held whole by the reader. A piece handed with a block lies in it, and stays valid as long
+    // as the block is held; the member's next pieces follow it there. One handed without is
+    // valid during the call only. False, with nothing counted against the inflate
     // limit, where read would fail, for a member whose deflated bytes cannot be found in
     // place, and once `take` returns false; read then gives the bytes or the failure. The
     // pieces handed over before a failure is known are not the member's: what `take` made of
     // them is to be dropped. The slices of a member that lists them (as ZipWriter does) are
-    // inflated side by side on the threads of the executor that are free; false also when one
-    // of them does not inflate on its own to exactly what it is listed as. Throws
+    // inflated side by side on the threads of the executor that are free, straight into one
+    // block that their pieces are handed in; false also when one of them does not inflate on
+    // its own to exactly what it is listed as. Throws
     // OperationCancelledError once `progress` is cancelled.
     static constexpr std::size_t kPieceSize = std::size_t(256) << 10;
-    bool readInPieces(std::uint64_t index, const std::function<bool(std::string_view)>& take,
-                      const ProgressRange& progress = {});
+    using PieceTaker = std::function<bool(std::string_view piece, const std::shared_ptr<TextBlock>& block)>;
+    bool readInPieces(std::uint64_t index, const PieceTaker& take, const ProgressRange& progress = {});
 
 private:
     QByteArray read(std::uint64_t index, const ProgressRange& progress, bool charge);

@@ -1,6 +1,7 @@
 #include "services/kvx/zip_archive.h"
 
 #include "core/parallel_for.h"
+#include "core/text_block.h"
 #include "core/work_ahead.h"
 #include "platform/threads/thread_name.h"
 #include "services/kvx/zip_slice_format.h"
@@ -66,7 +67,7 @@ public:
     // The taking side: hands each piece to `take` until the inflating side ends or `take`
     // returns false; true when every piece was taken and the inflating side read the
     // whole member. Stops the inflating side and waits for it to end in any case.
-    bool takeAll(const std::function<bool(std::string_view)>& take)
+    bool takeAll(const ZipReader::PieceTaker& take)
     {
         struct Stopper {
             PieceRelay& relay;
@@ -88,7 +89,7 @@ public:
                 piece = std::move(full_.front());
                 full_.pop_front();
             }
-            if (!take(std::string_view(piece.data.get(), piece.size)))
+            if (!take(std::string_view(piece.data.get(), piece.size), nullptr))
                 return false;
             std::lock_guard lock(mutex_);
             free_.push_back(std::move(piece.data));
@@ -157,8 +158,8 @@ struct SliceInflater {
     bool ready() const { return decompressor != nullptr; }
 };
 
-// Inflates one listed slice on its own into `out`, which has room for one byte more than it
-// is said to inflate to. True only when it uses all its bytes and makes exactly its size, and
+// Inflates one listed slice on its own into `out`, which has room for exactly what it is
+// said to inflate to: a slice that would make more fails, writing nothing past it. True only when it uses all its bytes and makes exactly its size, and
 // it either ends the stream (the last slice) or stops at a block boundary on a byte boundary,
 // not after the final block, so the next slice starts where a fresh state starts. Such a slice
 // ends with its sync flush: a copy of it with an empty final block appended is a whole stream,
@@ -178,18 +179,19 @@ bool inflateSlice(SliceInflater& inflater, std::string_view deflated, char* out,
     }
     std::size_t used = 0;
     std::size_t made = 0;
-    return libdeflate_deflate_decompress_ex(inflater.decompressor.get(), input.data(), input.size(), out, inflated + 1,
+    return libdeflate_deflate_decompress_ex(inflater.decompressor.get(), input.data(), input.size(), out, inflated,
                                             &used, &made) == LIBDEFLATE_SUCCESS &&
            used == input.size() && made == inflated;
 }
 
 // Inflates the listed slices of a member side by side, on threads of the executor that are
-// free and on the caller's, a few slices ahead of the one being handed over, and hands their
-// bytes over in order.
+// free and on the caller's, a few slices ahead of the one being handed over, each straight
+// into its place in one block, and hands their bytes over in order.
 class ParallelSlices {
 public:
-    ParallelSlices(std::string_view deflated, const std::vector<ListedSlice>& slices, platform::Executor& executor)
-        : deflated_(deflated), slices_(slices), ahead_(helpers() + 2, helpers() + 1, executor)
+    ParallelSlices(std::string_view deflated, const std::vector<ListedSlice>& slices,
+                   std::shared_ptr<TextBlock> block, platform::Executor& executor)
+        : deflated_(deflated), slices_(slices), block_(std::move(block)), ahead_(helpers() + 2, helpers() + 1, executor)
     {}
     ParallelSlices(const ParallelSlices&) = delete;
     ParallelSlices& operator=(const ParallelSlices&) = delete;
@@ -198,7 +200,7 @@ public:
     // with the end of each slice's deflated bytes once its bytes are all handed over. True
     // when every slice inflated soundly and `take` took every piece; `crc` is then the
     // checksum of the member's bytes.
-    bool run(const std::function<bool(std::string_view)>& take, const std::function<void(std::size_t)>& handed,
+    bool run(const ZipReader::PieceTaker& take, const std::function<void(std::size_t)>& handed,
              std::size_t pieceSize, std::uint32_t& crc)
     {
         crc = 0;
@@ -206,19 +208,16 @@ public:
         for (std::size_t i = 0; i < slices_.size(); ++i)
             ahead_.push([this, i] { return inflate(i); });
         for (std::size_t i = 0; i < slices_.size(); ++i) {
-            Inflated slot = ahead_.takeNext();
+            const Inflated slot = ahead_.takeNext();
             if (!slot.sound)
                 return false;
             const ListedSlice& slice = slices_[i];
+            const char* bytes = block_->data() + slice.inflatedAt;
             for (std::size_t at = 0; at < slice.inflated; at += pieceSize) {
-                if (!take(std::string_view(slot.data.get() + at, std::min(pieceSize, slice.inflated - at))))
+                if (!take(std::string_view(bytes + at, std::min(pieceSize, slice.inflated - at)), block_))
                     return false;
             }
             crc = static_cast<std::uint32_t>(crc32_combine64(crc, slot.crc, static_cast<z_off64_t>(slice.inflated)));
-            {
-                const std::lock_guard lock(mutex_);
-                spareBuffers_.push_back({std::move(slot.data), slot.room});
-            }
             handed(slice.deflatedAt + slice.deflated);
         }
         return true;
@@ -230,30 +229,20 @@ private:
     static std::size_t helpers() { return std::max<std::size_t>(1, processorCount() / 2); }
 
     struct Inflated {
-        std::unique_ptr<char[]> data;
-        std::size_t room = 0; // of data
         std::uint32_t crc = 0;
         bool sound = false;
     };
 
-    // Inflates slice `index` into a buffer of its own, with a decompressor no other thread
-    // uses meanwhile.
+    // Inflates slice `index` into its place in the block, with a decompressor no other
+    // thread uses meanwhile.
     Inflated inflate(std::size_t index)
     {
         const ListedSlice& slice = slices_[index];
         Inflated slot;
         std::unique_ptr<SliceInflater> inflater;
         {
-            // Buffers of slices handed over serve again: written once already, they take no
-            // page faults. Decompressors are made once for each thread at work.
+            // Decompressors are made once for each thread at work.
             const std::lock_guard lock(mutex_);
-            const auto fits = std::find_if(spareBuffers_.begin(), spareBuffers_.end(),
-                                           [&](const Inflated& spare) { return spare.room > slice.inflated; });
-            if (fits != spareBuffers_.end()) {
-                slot.data = std::move(fits->data);
-                slot.room = fits->room;
-                spareBuffers_.erase(fits);
-            }
             if (!spareInflaters_.empty()) {
                 inflater = std::move(spareInflaters_.back());
                 spareInflaters_.pop_back();
@@ -265,14 +254,11 @@ private:
         if (!inflater->ready())
             throw std::bad_alloc();
         try {
-            if (slot.room <= slice.inflated) {
-                slot.data.reset(new char[slice.inflated + 1]);
-                slot.room = slice.inflated + 1;
-            }
-            slot.sound = inflateSlice(*inflater, deflated_.substr(slice.deflatedAt, slice.deflated), slot.data.get(),
+            char* out = block_->data() + slice.inflatedAt;
+            slot.sound = inflateSlice(*inflater, deflated_.substr(slice.deflatedAt, slice.deflated), out,
                                       slice.inflated, index + 1 == slices_.size());
             if (slot.sound)
-                slot.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, slot.data.get(), slice.inflated));
+                slot.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, out, slice.inflated));
         } catch (...) {
             slot.sound = false;
         }
@@ -283,8 +269,8 @@ private:
 
     const std::string_view deflated_;
     const std::vector<ListedSlice>& slices_;
+    const std::shared_ptr<TextBlock> block_;
     std::mutex mutex_;
-    std::vector<Inflated> spareBuffers_;
     std::vector<std::unique_ptr<SliceInflater>> spareInflaters_;
     // Last, so that it ends first: the slices being inflated use the members above.
     WorkAhead<Inflated> ahead_;
@@ -292,8 +278,7 @@ private:
 
 } // namespace
 
-bool ZipReader::readInPieces(std::uint64_t index, const std::function<bool(std::string_view)>& take,
-                             const ProgressRange& progress)
+bool ZipReader::readInPieces(std::uint64_t index, const PieceTaker& take, const ProgressRange& progress)
 {
     progress.throwIfCanceled();
     zip_stat_t stat;
@@ -365,8 +350,8 @@ bool ZipReader::readInPieces(std::uint64_t index, const std::function<bool(std::
     };
 
     std::uint64_t taken = 0;
-    const auto takeAndReport = [&](std::string_view piece) {
-        if (!take(piece))
+    const auto takeAndReport = [&](std::string_view piece, const std::shared_ptr<TextBlock>& block) {
+        if (!take(piece, block))
             return false;
         taken += piece.size();
         progress.checkpoint(static_cast<std::size_t>(taken), static_cast<std::size_t>(stat.size));
@@ -378,7 +363,7 @@ bool ZipReader::readInPieces(std::uint64_t index, const std::function<bool(std::
         // A member whose slices are listed is inflated slice by slice side by side; its bytes
         // are given back as each slice is handed over.
         std::uint32_t crc = 0;
-        whole = ParallelSlices(deflated, slices, executor_)
+        whole = ParallelSlices(deflated, slices, TextBlock::make(stat.size), executor_)
                     .run(
                         takeAndReport, [&](std::size_t end) { releaseUpTo(storedAt + end); }, kPieceSize, crc) &&
                 crc == stat.crc;
@@ -404,7 +389,7 @@ bool ZipReader::readInPieces(std::uint64_t index, const std::function<bool(std::
         }
         whole = started ? relay.takeAll(takeAndReport)
                         : inflatePieces([&](std::unique_ptr<char[]>& piece, std::size_t size) {
-                              return takeAndReport(std::string_view(piece.get(), size));
+                              return takeAndReport(std::string_view(piece.get(), size), nullptr);
                           });
     }
     if (!whole)

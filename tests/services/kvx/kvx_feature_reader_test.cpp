@@ -71,13 +71,31 @@ QByteArray ownCopy(const QByteArray& text)
     return QByteArray(text.constData(), text.size());
 }
 
+// How pieces reach a stream: copied from the caller's text, lying one after another in a
+// block (as a package member inflates), or so in one block up to the middle of the text and
+// then in another, where the stream copies what it holds.
+enum class Handing { Copied, InBlock, InTwoBlocks };
+
 // The text handed to a stream in pieces of `piece` bytes, read in runs of the smallest size.
 std::optional<KvxFeatureReader> streamed(const QByteArray& text, qsizetype piece,
-                                         platform::Executor& executor = platform::ThreadPool::processPool())
+                                         platform::Executor& executor = platform::ThreadPool::processPool(),
+                                         Handing handing = Handing::Copied)
 {
+    std::shared_ptr<TextBlock> blocks[2];
+    if (handing != Handing::Copied) {
+        for (std::shared_ptr<TextBlock>& block : blocks) {
+            block = TextBlock::make(std::size_t(text.size()));
+            std::memcpy(block->data(), text.constData(), std::size_t(text.size()));
+        }
+    }
     KvxFeatureStream stream(std::nullopt, 0, executor);
     for (qsizetype at = 0; at < text.size(); at += piece) {
-        if (!stream.add(std::string_view(text.constData() + at, std::size_t(std::min(piece, text.size() - at)))))
+        const std::size_t size = std::size_t(std::min(piece, text.size() - at));
+        const std::shared_ptr<TextBlock>& block =
+            blocks[handing == Handing::InTwoBlocks && 2 * at >= text.size() ? 1 : 0];
+        const bool added = block ? stream.add(std::string_view(block->data() + at, size), block)
+                                 : stream.add(std::string_view(text.constData() + at, size));
+        if (!added)
             return std::nullopt;
     }
     return stream.finish();
@@ -97,16 +115,21 @@ void expectSame(const QByteArray& text, bool handedOver = false, bool plain = fa
     expectFeatures(reader, expected);
     const std::vector<qsizetype> pieces =
         text.size() < (64 << 10) ? std::vector<qsizetype>{1, 7, text.size()} : std::vector<qsizetype>{4093, 256 << 10};
-    // The runs are read on the pool's threads, and on the caller's alone with the last size.
+    // The runs are read on the pool's threads, and on the caller's alone with the last size;
+    // the pieces are copied, or lie in a block.
     test::NoFreeThread noFreeThread;
     for (const qsizetype piece : pieces) {
-        SCOPED_TRACE(piece);
-        std::optional<KvxFeatureReader> stream =
-            piece == pieces.back() ? streamed(text, piece, noFreeThread) : streamed(text, piece);
-        EXPECT_TRUE(stream || !plain);
-        if (stream) {
-            EXPECT_EQ(stream->geometryType(), reader.geometryType());
-            expectFeatures(*stream, expected);
+        for (const Handing handing : {Handing::Copied, Handing::InBlock}) {
+            SCOPED_TRACE(testing::Message() << piece << (handing == Handing::Copied ? " copied" : " in a block"));
+            platform::Executor& executor = piece == pieces.back()
+                                               ? static_cast<platform::Executor&>(noFreeThread)
+                                               : platform::ThreadPool::processPool();
+            std::optional<KvxFeatureReader> stream = streamed(text, piece, executor, handing);
+            EXPECT_TRUE(stream || !plain);
+            if (stream) {
+                EXPECT_EQ(stream->geometryType(), reader.geometryType());
+                expectFeatures(*stream, expected);
+            }
         }
     }
 }
@@ -334,12 +357,14 @@ TEST(KvxFeatureStream, LongEntriesArrivingInSmallPiecesReadAsTheirDocumentsDo)
         R"({"features":[)" + longFeature("Polygon", "[", "]", 9, ",[1,2]]") + "]}",
     };
     for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(4096), qsizetype(1) << 20}) {
-        SCOPED_TRACE(piece);
-        std::optional<KvxFeatureReader> stream = streamed(bytes, piece);
-        ASSERT_TRUE(stream);
-        expectFeatures(*stream, expected);
-        for (const std::string& bad : malformed)
-            EXPECT_FALSE(streamed(QByteArray::fromStdString(bad), piece));
+        for (const Handing handing : {Handing::Copied, Handing::InBlock, Handing::InTwoBlocks}) {
+            SCOPED_TRACE(testing::Message() << piece << " handed " << int(handing));
+            std::optional<KvxFeatureReader> stream = streamed(bytes, piece, platform::ThreadPool::processPool(), handing);
+            ASSERT_TRUE(stream);
+            expectFeatures(*stream, expected);
+            for (const std::string& bad : malformed)
+                EXPECT_FALSE(streamed(QByteArray::fromStdString(bad), piece, platform::ThreadPool::processPool(), handing));
+        }
     }
 }
 

@@ -43,7 +43,7 @@ QString readFailure(const QByteArray& archive, platform::Executor& executor)
     try {
         ZipReader zip(archive, std::uint64_t(1) << 30, executor);
         QByteArray pieces;
-        inPieces = zip.readInPieces(0, [&pieces](std::string_view piece) {
+        inPieces = zip.readInPieces(0, [&pieces](std::string_view piece, const auto&) {
             EXPECT_LE(piece.size(), ZipReader::kPieceSize);
             pieces.append(piece.data(), qsizetype(piece.size()));
             return true;
@@ -115,7 +115,7 @@ std::optional<ReadInPieces> readInPieces(const QByteArray& archive, platform::Ex
 {
     ZipReader zip(archive, std::uint64_t(1) << 30, executor);
     ReadInPieces read;
-    if (!zip.readInPieces(0, [&read](std::string_view piece) {
+    if (!zip.readInPieces(0, [&read](std::string_view piece, const auto&) {
             EXPECT_LE(piece.size(), ZipReader::kPieceSize);
             read.bytes.append(piece);
             read.largestPiece = std::max(read.largestPiece, piece.size());
@@ -360,7 +360,7 @@ TEST(ZipReader, FetchesTheBytesGivenBackAgainWhenAMemberIsReadAgain)
                              return reloaded;
                          });
         QByteArray pieces;
-        EXPECT_TRUE(reader.readInPieces(0, [&pieces](std::string_view piece) {
+        EXPECT_TRUE(reader.readInPieces(0, [&pieces](std::string_view piece, const auto&) {
             pieces.append(piece.data(), qsizetype(piece.size()));
             return true;
         }));
@@ -390,9 +390,9 @@ TEST(ZipReader, StopsInflatingOnceThePiecesAreRefusedAndCountsNothing)
     // limit leaves it all to the read after it.
     ZipReader zip(writer.finish(), large.size());
     int pieces = 0;
-    EXPECT_FALSE(zip.readInPieces(0, [&pieces](std::string_view) { return ++pieces < 2; }));
+    EXPECT_FALSE(zip.readInPieces(0, [&pieces](std::string_view, const auto&) { return ++pieces < 2; }));
     EXPECT_EQ(pieces, 2);
-    EXPECT_THROW(zip.readInPieces(0, [](std::string_view) -> bool { throw std::runtime_error("stop"); }),
+    EXPECT_THROW(zip.readInPieces(0, [](std::string_view, const auto&) -> bool { throw std::runtime_error("stop"); }),
                  std::runtime_error);
     EXPECT_EQ(zip.read(0).toStdString(), large);
 }
