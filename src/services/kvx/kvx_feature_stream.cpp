@@ -29,7 +29,9 @@
 #include <string_view>
 #include <utility>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -453,6 +455,86 @@ struct KvxFeatureStream::State {
             bits ^= bits << shift;
         return bits;
     }
+
+    // Passes the 64-byte blocks from `i` on that hold no backslash and whose brackets outside
+    // texts only move the depth: their closing ones cannot bring it to the entry's end, nor
+    // their opening ones past the deepest nesting. The blocks of coordinates, deep in their
+    // arrays, go so. Returns where it stopped: the block that needs the closer look, or where
+    // fewer than 64 bytes are left.
+    [[gnu::always_inline]] static inline std::size_t passDeepBlocksHere(const char* text, std::size_t i,
+                                                                          std::size_t size, int& nested,
+                                                                          bool& inString)
+    {
+        for (; i + 64 <= size; i += 64) {
+            const BlockMarks marks = blockMarks(text + i);
+            if (marks.backslashes != 0)
+                break;
+            const std::uint64_t inside = prefixXor(marks.quotes) ^ (inString ? ~std::uint64_t(0) : 0);
+            const int opened = std::popcount(marks.opens & ~inside);
+            const int closed = std::popcount(marks.closes & ~inside);
+            if (nested <= closed || 2 + nested + opened > kMaxJsonDepth)
+                break;
+            nested += opened - closed;
+            inString = (inside >> 63) != 0;
+        }
+        return i;
+    }
+#if defined(__x86_64__)
+    // The bits of the 64 bytes in `low` and `high` equal to `c`.
+    [[gnu::target("avx2"), gnu::always_inline]] static inline std::uint64_t wideMarks(__m256i low, __m256i high,
+                                                                                      __m256i c)
+    {
+        return std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, c)))) |
+               std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, c)))) << 32;
+    }
+
+    // The same pass with 32-byte compares, the processor's population count, and the
+    // quotes' prefix parity by one carry-less multiply by all ones.
+    [[gnu::target("avx2,popcnt,pclmul")]] static std::size_t passDeepBlocksWide(const char* text, std::size_t i,
+                                                                                 std::size_t size, int& nested,
+                                                                                 bool& inString)
+    {
+        const __m256i quote = _mm256_set1_epi8('"');
+        const __m256i backslash = _mm256_set1_epi8('\\');
+        // '{' '}' '[' ']' are 0x7B 0x7D 0x5B 0x5D: with bit 5 set, 0x7B or 0x7D.
+        const __m256i caseBit = _mm256_set1_epi8(0x20);
+        const __m256i openBrace = _mm256_set1_epi8('{');
+        const __m256i closeBrace = _mm256_set1_epi8('}');
+        const __m128i ones = _mm_set1_epi8(-1);
+        for (; i + 64 <= size; i += 64) {
+            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
+            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + 32));
+            if (wideMarks(low, high, backslash) != 0)
+                break;
+            const std::uint64_t quotes = wideMarks(low, high, quote);
+            const __m256i foldedLow = _mm256_or_si256(low, caseBit);
+            const __m256i foldedHigh = _mm256_or_si256(high, caseBit);
+            const std::uint64_t opens = wideMarks(foldedLow, foldedHigh, openBrace);
+            const std::uint64_t closes = wideMarks(foldedLow, foldedHigh, closeBrace);
+            const std::uint64_t parity = static_cast<std::uint64_t>(
+                _mm_cvtsi128_si64(_mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(quotes)), ones, 0)));
+            const std::uint64_t inside = parity ^ (inString ? ~std::uint64_t(0) : 0);
+            const int opened = std::popcount(opens & ~inside);
+            const int closed = std::popcount(closes & ~inside);
+            if (nested <= closed || 2 + nested + opened > kMaxJsonDepth)
+                break;
+            nested += opened - closed;
+            inString = (inside >> 63) != 0;
+        }
+        return i;
+    }
+#endif
+    static std::size_t passDeepBlocks(const char* text, std::size_t i, std::size_t size, int& nested,
+                                      bool& inString)
+    {
+#if defined(__x86_64__)
+        static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+                                 __builtin_cpu_supports("pclmul");
+        if (wide)
+            return passDeepBlocksWide(text, i, size, nested, inString);
+#endif
+        return passDeepBlocksHere(text, i, size, nested, inString);
+    }
 #endif
 
     // Within an entry: moves on from `i` to the bracket that ends it (noting the entry, the
@@ -475,6 +557,9 @@ struct KvxFeatureStream::State {
             // 64 bytes at a time while they hold no backslash: the quotes tell which bytes lie
             // inside texts, and only the brackets outside them are followed one by one.
             while (!escaped && i >= byMark && i + 64 <= size) {
+                i = passDeepBlocks(text, i, size, nested, inString);
+                if (i + 64 > size)
+                    break;
                 const BlockMarks marks = blockMarks(text + i);
                 if (marks.backslashes != 0) {
                     byMark = i + 64;
@@ -482,19 +567,7 @@ struct KvxFeatureStream::State {
                 }
                 const std::uint64_t inside = prefixXor(marks.quotes) ^ (inString ? ~std::uint64_t(0) : 0);
                 const std::uint64_t opens = marks.opens & ~inside;
-                const std::uint64_t closes = marks.closes & ~inside;
-                // A block whose closing brackets cannot bring the depth to the entry's end,
-                // nor its opening ones past the deepest nesting, only moves the depth: the
-                // blocks of coordinates, deep in their arrays, go so.
-                const int opened = std::popcount(opens);
-                const int closed = std::popcount(closes);
-                if (nested > closed && 2 + nested + opened <= kMaxJsonDepth) {
-                    nested += opened - closed;
-                    inString = (inside >> 63) != 0;
-                    i += 64;
-                    continue;
-                }
-                std::uint64_t brackets = opens | closes;
+                std::uint64_t brackets = opens | (marks.closes & ~inside);
                 for (; brackets != 0; brackets &= brackets - 1) {
                     const int bit = __builtin_ctzll(brackets);
                     if ((opens >> bit) & 1) {
