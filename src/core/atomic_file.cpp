@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -13,6 +15,8 @@ namespace {
 
 // Written in pieces of this size, so that a cancel is seen between them.
 constexpr qsizetype kWriteChunk = qsizetype(4) << 20;
+// Writes of at least this size set off their way to the disk at once.
+constexpr qsizetype kEarlyWriteBack = qsizetype(1) << 20;
 
 FileWriteError saveFailure(const QFileDevice& file, const QString& reason)
 {
@@ -63,6 +67,7 @@ void writeAllBytes(QFileDevice& file, const QByteArray& bytes)
 {
     // A write that stops part way reports no error of its own (Qt then says "Unknown
     // error"); the write of the rest fails with the cause in errno.
+    const qint64 from = file.pos();
     qsizetype written = 0;
     while (written < bytes.size()) {
         errno = 0;
@@ -71,6 +76,13 @@ void writeAllBytes(QFileDevice& file, const QByteArray& bytes)
             throw saveFailure(file, writeFailureReason(errno, file.errorString()));
         written += static_cast<qsizetype>(n);
     }
+#if defined(__linux__)
+    // The system is asked to start writing a large piece to the disk now, without waiting for
+    // it: the flush that ends a save then waits for the last pieces only, not for them all.
+    // Nothing depends on it: a system that declines writes them at the flush as before.
+    if (written >= kEarlyWriteBack && file.handle() >= 0 && from >= 0)
+        ::sync_file_range(file.handle(), from, written, SYNC_FILE_RANGE_WRITE);
+#endif
 }
 
 QString writeFailureReason(int errorNumber, const QString& otherwise)
