@@ -1,11 +1,14 @@
 #pragma once
 // A block of text written front to back once and read in parts by several threads, alive as
-// long as any of them holds it. Its pages are given back part by part as the text before a
-// place is done with, so a long text passes through it without being held whole.
+// long as any of them holds it. The pages of the text before a place are given back as it is
+// done with, and serve again ahead of the writes, so a long text passes through a few pages
+// without being held whole, and without each of its pages being cleared by the system first.
 #include "core/huge_pages.h"
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace formloom {
 
@@ -22,17 +25,27 @@ public:
     char* data() const { return static_cast<char*>(mapping_.data); }
     std::size_t capacity() const { return capacity_; }
 
+    // To be called before [begin, end) is first written, by any thread: the huge pages up to
+    // its end that nothing has written yet take pages given back before, where there are any.
+    void prepare(std::size_t begin, std::size_t end) noexcept;
+
     // The whole huge pages inside [begin, end) of the block, as [first, last): those that
     // giving back that range gives back. Pages straddling its ends stay.
     static void wholePages(std::size_t begin, std::size_t end, std::size_t& first, std::size_t& last);
-    // Gives back the pages of [first, last), a range wholePages gave: they read as zeros after.
+    // Gives back the pages of [first, last), a range wholePages gave, which nothing reads
+    // again: a few are kept to serve ahead, the rest go back to the system.
     void giveBack(std::size_t first, std::size_t last) noexcept;
 
 private:
     TextBlock(PageMapping mapping, std::size_t capacity) : mapping_(mapping), capacity_(capacity) {}
 
-    PageMapping mapping_;
-    std::size_t capacity_;
+    const PageMapping mapping_;
+    const std::size_t capacity_;
+    std::mutex mutex_;
+    // The huge pages below this have been prepared, or are written to.
+    std::size_t preparedUpTo_ = 0;
+    // Where the pages given back and kept lie, written once and still mapped there.
+    std::vector<std::size_t> spares_;
 };
 
 } // namespace formloom

@@ -255,6 +255,7 @@ private:
             throw std::bad_alloc();
         try {
             char* out = block_->data() + slice.inflatedAt;
+            block_->prepare(slice.inflatedAt, slice.inflatedAt + slice.inflated);
             slot.sound = inflateSlice(*inflater, deflated_.substr(slice.deflatedAt, slice.deflated), out,
                                       slice.inflated, index + 1 == slices_.size());
             if (slot.sound)
