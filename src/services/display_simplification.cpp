@@ -394,7 +394,7 @@ double viewerTolerance(const std::optional<QString>& crsWkt, std::span<const dou
     return tolerance < 5e-6 ? 5e-6 : tolerance;
 }
 
-void appendSimplifiedPart(std::span<const double> part, double tolerance, bool ring, std::vector<double>& out)
+void appendSimplifiedPart(std::span<const double> part, double tolerance, bool ring, PositionBuffer& out)
 {
     // Kept per thread: parts are simplified by the million.
     thread_local std::vector<std::uint8_t> keep;
@@ -427,7 +427,7 @@ MapGeometry simplifyFlatForViewer(MapGeometry::Type type, std::span<const double
         type != Type::MultiPolygon)
         return MapGeometry::fromFlat(type, xy, partEnds, polygonEnds);
     const bool rings = type == Type::Polygon || type == Type::MultiPolygon;
-    thread_local std::vector<double> out;
+    thread_local PositionBuffer out;
     thread_local std::vector<std::uint32_t> outEnds;
     out.clear();
     outEnds.clear();
@@ -458,7 +458,7 @@ void viewerDouglasPeucker(std::span<const double> xy, double tolerance, std::vec
     }
 }
 
-void ensureClosedRing(std::vector<double>& xy, std::size_t ringBegin)
+void ensureClosedRing(PositionBuffer& xy, std::size_t ringBegin)
 {
     const std::size_t positions = xy.size() / 2;
     if (positions < ringBegin + 3)

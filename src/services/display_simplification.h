@@ -8,8 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace formloom {
@@ -27,13 +29,34 @@ double viewerTolerance(const std::optional<QString>& crsWkt, std::span<const dou
 // algorithm, never fewer.
 void viewerDouglasPeucker(std::span<const double> xy, double tolerance, std::vector<double>& out);
 
+// Positions (x, y pairs) whose room is not cleared as it grows: each is written before it is
+// read, and clearing the room of millions of them first would only cost time.
+template <typename T>
+struct UnclearedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UnclearedAllocator<U>;
+    };
+    template <typename U>
+    void construct(U* at) noexcept
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+using PositionBuffer = std::vector<double, UnclearedAllocator<double>>;
+
 // Appends the first position of the ring that starts at position `ringBegin` of `xy` when
 // the ring has at least 3 positions and its last position differs from its first.
-void ensureClosedRing(std::vector<double>& xy, std::size_t ringBegin);
+void ensureClosedRing(PositionBuffer& xy, std::size_t ringBegin);
 
 // Appends to `out` the positions of one line (x, y pairs) that the simplification keeps,
 // in order, and closes them as a ring when `ring` (as ensureClosedRing).
-void appendSimplifiedPart(std::span<const double> part, double tolerance, bool ring, std::vector<double>& out);
+void appendSimplifiedPart(std::span<const double> part, double tolerance, bool ring, PositionBuffer& out);
 
 // The geometry to display of the plain typed geometry that MapGeometry::fromFlat would make
 // of the arrays: the same as simplifyGeometryForViewer of that geometry, made without it.

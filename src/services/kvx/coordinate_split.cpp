@@ -563,7 +563,7 @@ std::optional<SplitCoordinates> readCoordinatesInParallel(std::string_view featu
     }
     groupStarts.push_back(partEnds.size());
     struct Group {
-        std::vector<double> xy;
+        PositionBuffer xy;
         std::vector<std::uint32_t> ends;
     };
     std::vector<Group> groups(groupStarts.size() - 1);
