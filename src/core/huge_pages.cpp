@@ -31,8 +31,9 @@ void onWholePages(void* data, std::size_t size, std::uintptr_t unit, std::size_t
 
 void adviseHugePages(void* data, std::size_t size) noexcept
 {
-    // Below a few huge pages the advice saves too little to be worth the system call.
-    onWholePages(data, size, std::uintptr_t(2) << 20, 4,
+    // One huge page takes one fault where its small pages take 512, each of which costs more
+    // than the system call: any buffer holding a whole one is advised.
+    onWholePages(data, size, std::uintptr_t(2) << 20, 1,
                  [](void* at, std::size_t bytes) { madvise(at, bytes, MADV_HUGEPAGE); });
 }
 

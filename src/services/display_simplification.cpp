@@ -394,29 +394,40 @@ double viewerTolerance(const std::optional<QString>& crsWkt, std::span<const dou
     return tolerance < 5e-6 ? 5e-6 : tolerance;
 }
 
-void appendSimplifiedPart(std::span<const double> part, double tolerance, bool ring, PositionBuffer& out)
+double* writeSimplifiedPart(std::span<const double> part, double tolerance, bool ring, double* out)
 {
     // Kept per thread: parts are simplified by the million.
     thread_local std::vector<std::uint8_t> keep;
-    const std::size_t partStart = out.size() / 2;
-    const bool simplified = markKept(FlatPositions{part}, tolerance, keep);
-    if (!simplified) {
-        out.insert(out.end(), part.begin(), part.end());
+    double* const start = out;
+    double* end = out;
+    if (!markKept(FlatPositions{part}, tolerance, keep)) {
+        end = std::copy(part.begin(), part.end(), out);
     } else {
-        // Room for the kept positions, then each position written and the end moved past it
-        // only when kept: no test of the room per position, and no branch. A position not kept
-        // lands where a later kept one will go (the last is always kept), so all stays in room.
-        const std::size_t before = out.size();
-        out.resize(before + 2 * std::size_t(std::count(keep.begin(), keep.end(), std::uint8_t(1))));
-        double* end = out.data() + before;
+        // Each position written and the end moved past it only when kept: no branch. A position
+        // not kept lands where a later kept one will go (the last is always kept), so all stays
+        // within the part's own room.
         for (std::size_t i = 0; i < keep.size(); ++i) {
             end[0] = part[2 * i];
             end[1] = part[2 * i + 1];
             end += 2 * keep[i];
         }
     }
-    if (ring)
-        ensureClosedRing(out, partStart);
+    // A ring of three positions or more whose last differs from its first is closed.
+    if (ring && end - start >= 6 && (start[0] != end[-2] || start[1] != end[-1])) {
+        end[0] = start[0];
+        end[1] = start[1];
+        end += 2;
+    }
+    return end;
+}
+
+void appendSimplifiedPart(std::span<const double> part, double tolerance, bool ring, PositionBuffer& out)
+{
+    const std::size_t before = out.size();
+    // Room for every position and a closing one; what is not written goes again.
+    out.resize(before + part.size() + 2);
+    const double* end = writeSimplifiedPart(part, tolerance, ring, out.data() + before);
+    out.resize(std::size_t(end - out.data()));
 }
 
 MapGeometry simplifyFlatForViewer(MapGeometry::Type type, std::span<const double> xy,
@@ -456,18 +467,6 @@ void viewerDouglasPeucker(std::span<const double> xy, double tolerance, std::vec
             out.push_back(xy[2 * i + 1]);
         }
     }
-}
-
-void ensureClosedRing(PositionBuffer& xy, std::size_t ringBegin)
-{
-    const std::size_t positions = xy.size() / 2;
-    if (positions < ringBegin + 3)
-        return;
-    const double firstX = xy[2 * ringBegin], firstY = xy[2 * ringBegin + 1];
-    if (firstX == xy[xy.size() - 2] && firstY == xy[xy.size() - 1])
-        return;
-    xy.push_back(firstX);
-    xy.push_back(firstY);
 }
 
 MapGeometry simplifyGeometryForViewer(MapGeometry geometry, double tolerance)

@@ -50,13 +50,13 @@ struct UnclearedAllocator : std::allocator<T> {
 };
 using PositionBuffer = std::vector<double, UnclearedAllocator<double>>;
 
-// Appends the first position of the ring that starts at position `ringBegin` of `xy` when
-// the ring has at least 3 positions and its last position differs from its first.
-void ensureClosedRing(PositionBuffer& xy, std::size_t ringBegin);
-
 // Appends to `out` the positions of one line (x, y pairs) that the simplification keeps,
-// in order, and closes them as a ring when `ring` (as ensureClosedRing).
+// in order, and closes them as a ring when `ring`: a ring of at least 3 positions whose last
+// differs from its first gets its first again at the end.
 void appendSimplifiedPart(std::span<const double> part, double tolerance, bool ring, PositionBuffer& out);
+// The same written at `out`, which has room for the part's positions and one more, returning
+// the end of what it wrote.
+double* writeSimplifiedPart(std::span<const double> part, double tolerance, bool ring, double* out);
 
 // The geometry to display of the plain typed geometry that MapGeometry::fromFlat would make
 // of the arrays: the same as simplifyGeometryForViewer of that geometry, made without it.

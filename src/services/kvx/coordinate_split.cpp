@@ -1,5 +1,6 @@
 #include "services/kvx/coordinate_split.h"
 
+#include "core/huge_pages.h"
 #include "core/json_reader.h"
 #include "core/short_decimal.h"
 #include "services/display_simplification.h"
@@ -562,36 +563,39 @@ std::optional<SplitCoordinates> readCoordinatesInParallel(std::string_view featu
         }
     }
     groupStarts.push_back(partEnds.size());
+    // The kept positions of all groups in one room, in huge pages: each group writes from where
+    // its parts would start with all their positions and a closing one each, so no group's
+    // writes reach the next one's.
+    PositionBuffer kept(2 * (positions + partEnds.size()));
+    adviseHugePages(kept.data(), kept.size() * sizeof(double));
     struct Group {
-        PositionBuffer xy;
+        double* begin = nullptr;
+        double* end = nullptr;
         std::vector<std::uint32_t> ends;
     };
     std::vector<Group> groups(groupStarts.size() - 1);
     loop(groups.size(), [&](std::size_t g) {
         std::vector<double> scratch;
-        // Room for all the group's positions and a closing one per ring, so that the kept ones
-        // are never moved as they grow: pages past those written are never touched.
-        const std::size_t parts = groupStarts[g + 1] - groupStarts[g];
-        if (parts > 0) {
-            const std::size_t first = groupStarts[g] == 0 ? 0 : partEnds[groupStarts[g] - 1];
-            groups[g].xy.reserve(2 * (partEnds[groupStarts[g + 1] - 1] - first + parts));
-        }
-        for (std::size_t p = groupStarts[g]; p < groupStarts[g + 1]; ++p) {
+        const std::size_t firstPart = groupStarts[g];
+        const std::size_t firstPosition = firstPart == 0 ? 0 : partEnds[firstPart - 1];
+        Group& group = groups[g];
+        group.begin = group.end = kept.data() + 2 * (firstPosition + firstPart);
+        for (std::size_t p = firstPart; p < groupStarts[g + 1]; ++p) {
             const std::size_t begin = p == 0 ? 0 : partEnds[p - 1];
-            appendSimplifiedPart(positionsOf(begin, partEnds[p], scratch), *tolerance, rings, groups[g].xy);
-            groups[g].ends.push_back(static_cast<std::uint32_t>(groups[g].xy.size() / 2));
+            group.end = writeSimplifiedPart(positionsOf(begin, partEnds[p], scratch), *tolerance, rings, group.end);
+            group.ends.push_back(static_cast<std::uint32_t>((group.end - group.begin) / 2));
         }
     });
     chunks = {};
     std::vector<std::span<const double>> pieces;
     std::vector<std::uint32_t> keptEnds;
     keptEnds.reserve(partEnds.size());
-    std::size_t kept = 0;
+    std::size_t keptPositions = 0;
     for (const Group& group : groups) {
-        pieces.emplace_back(group.xy);
+        pieces.emplace_back(group.begin, group.end);
         for (const std::uint32_t end : group.ends)
-            keptEnds.push_back(static_cast<std::uint32_t>(kept + end));
-        kept += group.xy.size() / 2;
+            keptEnds.push_back(static_cast<std::uint32_t>(keptPositions + end));
+        keptPositions += std::size_t(group.end - group.begin) / 2;
     }
     result.geometry = MapGeometry::fromFlatPieces(type, pieces, keptEnds, polygonEnds);
     return result;
