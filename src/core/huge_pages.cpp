@@ -76,22 +76,6 @@ void touchFreshPages(void* data, std::size_t size, platform::Executor& executor)
     onSlicesSideBySide(data, size, executor, [](unsigned char* at, std::size_t bytes) { std::memset(at, 0, bytes); });
 }
 
-void populatePages(void* data, std::size_t size, platform::Executor& executor) noexcept
-{
-#if defined(MADV_POPULATE_WRITE)
-    // The advice takes whole pages only.
-    const auto populate = [](unsigned char* slice, std::size_t length) {
-        madvise(slice, length, MADV_POPULATE_WRITE);
-    };
-    onWholePages(data, size, static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)), 1,
-                 [&](void* at, std::size_t bytes) { onSlicesSideBySide(at, bytes, executor, populate); });
-#else
-    (void)data;
-    (void)size;
-    (void)executor;
-#endif
-}
-
 PageMapping mapHugePageAligned(std::size_t size) noexcept
 {
     constexpr std::size_t kHugePage = std::size_t(2) << 20;

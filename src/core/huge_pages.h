@@ -24,14 +24,6 @@ void releasePages(void* data, std::size_t size) noexcept;
 void touchFreshPages(void* data, std::size_t size,
                      platform::Executor& executor = platform::ThreadPool::processPool()) noexcept;
 
-// Takes the page faults of [data, data + size) of a buffer ahead of its writes, in slices side
-// by side on the caller's thread and those of `executor` that are free, without writing to it:
-// what is there already stays, and other threads may write to the range meanwhile. For a
-// buffer filled on one thread while others idle. Does nothing where the system cannot, and
-// for ranges below a few megabytes.
-void populatePages(void* data, std::size_t size,
-                   platform::Executor& executor = platform::ThreadPool::processPool()) noexcept;
-
 // Fresh anonymous memory of at least `size` bytes that starts on a huge-page boundary and is
 // advised for huge pages, so that every huge page of it can be one: `data` is null when the
 // system has none to give. unmapPages gives it back whole.
