@@ -1,6 +1,5 @@
 #include "services/kvx/kvx_feature_reader.h"
 
-#include "core/huge_pages.h"
 #include "core/json_list_split.h"
 #include "core/json_reader.h"
 #include "core/parallel_for.h"
@@ -8,13 +7,13 @@
 #include "core/work_ahead.h"
 #include "models/map_feature_arena.h"
 #include "platform/threads/thread_name.h"
+#include "services/kvx/json_block_marks.h"
 #include "services/kvx/kvx_feature_making.h"
 #include "services/kvx/kvx_memory_budget.h"
 #include "services/kvx/zip_archive.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -29,15 +28,15 @@
 #include <string_view>
 #include <utility>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace formloom {
 
+using kvx_detail::blockMarks;
+using kvx_detail::BlockMarks;
 using kvx_detail::collectFeatures;
+using kvx_detail::nextMark;
+using kvx_detail::passDeepBlocks;
+using kvx_detail::prefixXor;
 using kvx_detail::ParsedFeature;
 using kvx_detail::RangeReader;
 using kvx_detail::RangeResult;
@@ -392,152 +391,6 @@ struct KvxFeatureStream::State {
         if (work->waiting() > 2 * processorCount() && !helpLoop())
             work->doNextWaiting();
     }
-
-    // The first of `text`'s bytes from `i` on that is a quote, a backslash or a bracket, or
-    // `size`: sixteen bytes at a time where the processor allows.
-    static std::size_t nextMark(const char* text, std::size_t i, std::size_t size, const std::array<bool, 256>& marks)
-    {
-#if defined(__SSE2__)
-        const __m128i quote = _mm_set1_epi8('"');
-        const __m128i backslash = _mm_set1_epi8('\\');
-        // '{' '}' '[' ']' are 0x7B 0x7D 0x5B 0x5D: with bit 5 set, 0x7B or 0x7D.
-        const __m128i caseBit = _mm_set1_epi8(0x20);
-        const __m128i openBrace = _mm_set1_epi8('{');
-        const __m128i closeBrace = _mm_set1_epi8('}');
-        for (; i + 16 <= size; i += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-            const __m128i folded = _mm_or_si128(bytes, caseBit);
-            const __m128i hits =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
-                             _mm_or_si128(_mm_cmpeq_epi8(folded, openBrace), _mm_cmpeq_epi8(folded, closeBrace)));
-            if (const int mask = _mm_movemask_epi8(hits))
-                return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-        }
-#endif
-        while (i < size && !marks[static_cast<unsigned char>(text[i])])
-            ++i;
-        return i;
-    }
-
-#if defined(__SSE2__)
-    // The quotes, backslashes, opening and closing brackets of the 64 bytes at `text`, a bit
-    // for each byte.
-    struct BlockMarks {
-        std::uint64_t quotes = 0;
-        std::uint64_t backslashes = 0;
-        std::uint64_t opens = 0;
-        std::uint64_t closes = 0;
-    };
-    static BlockMarks blockMarks(const char* text)
-    {
-        const __m128i quote = _mm_set1_epi8('"');
-        const __m128i backslash = _mm_set1_epi8('\\');
-        const __m128i caseBit = _mm_set1_epi8(0x20);
-        const __m128i openBrace = _mm_set1_epi8('{');
-        const __m128i closeBrace = _mm_set1_epi8('}');
-        BlockMarks marks;
-        for (int k = 0; k < 4; ++k) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * k));
-            const __m128i folded = _mm_or_si128(bytes, caseBit);
-            const auto bits = [&](__m128i hits) {
-                return std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * k);
-            };
-            marks.quotes |= bits(_mm_cmpeq_epi8(bytes, quote));
-            marks.backslashes |= bits(_mm_cmpeq_epi8(bytes, backslash));
-            marks.opens |= bits(_mm_cmpeq_epi8(folded, openBrace));
-            marks.closes |= bits(_mm_cmpeq_epi8(folded, closeBrace));
-        }
-        return marks;
-    }
-
-    // Bit k of the result: whether an odd number of the bits 0 to k of `bits` are set.
-    static std::uint64_t prefixXor(std::uint64_t bits)
-    {
-        for (int shift = 1; shift < 64; shift *= 2)
-            bits ^= bits << shift;
-        return bits;
-    }
-
-    // Passes the 64-byte blocks from `i` on that hold no backslash and whose brackets outside
-    // texts only move the depth: their closing ones cannot bring it to the entry's end, nor
-    // their opening ones past the deepest nesting. The blocks of coordinates, deep in their
-    // arrays, go so. Returns where it stopped: the block that needs the closer look, or where
-    // fewer than 64 bytes are left.
-    [[gnu::always_inline]] static inline std::size_t passDeepBlocksHere(const char* text, std::size_t i,
-                                                                          std::size_t size, int& nested,
-                                                                          bool& inString)
-    {
-        for (; i + 64 <= size; i += 64) {
-            const BlockMarks marks = blockMarks(text + i);
-            if (marks.backslashes != 0)
-                break;
-            const std::uint64_t inside = prefixXor(marks.quotes) ^ (inString ? ~std::uint64_t(0) : 0);
-            const int opened = std::popcount(marks.opens & ~inside);
-            const int closed = std::popcount(marks.closes & ~inside);
-            if (nested <= closed || 2 + nested + opened > kMaxJsonDepth)
-                break;
-            nested += opened - closed;
-            inString = (inside >> 63) != 0;
-        }
-        return i;
-    }
-#if defined(__x86_64__)
-    // The bits of the 64 bytes in `low` and `high` equal to `c`.
-    [[gnu::target("avx2"), gnu::always_inline]] static inline std::uint64_t wideMarks(__m256i low, __m256i high,
-                                                                                      __m256i c)
-    {
-        return std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, c)))) |
-               std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, c)))) << 32;
-    }
-
-    // The same pass with 32-byte compares, the processor's population count, and the
-    // quotes' prefix parity by one carry-less multiply by all ones.
-    [[gnu::target("avx2,popcnt,pclmul")]] static std::size_t passDeepBlocksWide(const char* text, std::size_t i,
-                                                                                 std::size_t size, int& nested,
-                                                                                 bool& inString)
-    {
-        const __m256i quote = _mm256_set1_epi8('"');
-        const __m256i backslash = _mm256_set1_epi8('\\');
-        // '{' '}' '[' ']' are 0x7B 0x7D 0x5B 0x5D: with bit 5 set, 0x7B or 0x7D.
-        const __m256i caseBit = _mm256_set1_epi8(0x20);
-        const __m256i openBrace = _mm256_set1_epi8('{');
-        const __m256i closeBrace = _mm256_set1_epi8('}');
-        const __m128i ones = _mm_set1_epi8(-1);
-        for (; i + 64 <= size; i += 64) {
-            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
-            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + 32));
-            if (wideMarks(low, high, backslash) != 0)
-                break;
-            const std::uint64_t quotes = wideMarks(low, high, quote);
-            const __m256i foldedLow = _mm256_or_si256(low, caseBit);
-            const __m256i foldedHigh = _mm256_or_si256(high, caseBit);
-            const std::uint64_t opens = wideMarks(foldedLow, foldedHigh, openBrace);
-            const std::uint64_t closes = wideMarks(foldedLow, foldedHigh, closeBrace);
-            const std::uint64_t parity = static_cast<std::uint64_t>(
-                _mm_cvtsi128_si64(_mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(quotes)), ones, 0)));
-            const std::uint64_t inside = parity ^ (inString ? ~std::uint64_t(0) : 0);
-            const int opened = std::popcount(opens & ~inside);
-            const int closed = std::popcount(closes & ~inside);
-            if (nested <= closed || 2 + nested + opened > kMaxJsonDepth)
-                break;
-            nested += opened - closed;
-            inString = (inside >> 63) != 0;
-        }
-        return i;
-    }
-#endif
-    static std::size_t passDeepBlocks(const char* text, std::size_t i, std::size_t size, int& nested,
-                                      bool& inString)
-    {
-#if defined(__x86_64__)
-        static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-                                 __builtin_cpu_supports("pclmul");
-        if (wide)
-            return passDeepBlocksWide(text, i, size, nested, inString);
-#endif
-        return passDeepBlocksHere(text, i, size, nested, inString);
-    }
-#endif
 
     // Within an entry: moves on from `i` to the bracket that ends it (noting the entry, the
     // phase then AfterEntry) or to `size`, where the scan waits for more text.
