@@ -79,6 +79,11 @@ namespace {
 
 } // namespace
 
+std::size_t passDeepBlocksPlain(const char* text, std::size_t i, std::size_t size, int& nested, bool& inString)
+{
+    return passDeepBlocksHere(text, i, size, nested, inString);
+}
+
 std::size_t passDeepBlocks(const char* text, std::size_t i, std::size_t size, int& nested,
                                   bool& inString)
 {

@@ -82,6 +82,9 @@ inline std::uint64_t prefixXor(std::uint64_t bits)
 // arrays, go so. Returns where it stopped: the block that needs the closer look, or where
 // fewer than 64 bytes are left.
 std::size_t passDeepBlocks(const char* text, std::size_t i, std::size_t size, int& nested, bool& inString);
+// The same with 16-byte compares only: what passDeepBlocks does where the processor lacks
+// the wider instructions it otherwise takes.
+std::size_t passDeepBlocksPlain(const char* text, std::size_t i, std::size_t size, int& nested, bool& inString);
 #endif
 
 } // namespace formloom::kvx_detail
