@@ -19,8 +19,10 @@
 #include "services/kvx_package_service.h"
 #include "services/native_map_stream_writer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,14 +97,21 @@ std::vector<std::string> writtenFeatures(KvxFeatureReader& reader)
     return texts;
 }
 
-// The text handed to the stream reader in pieces of a few bytes gives, when it gives
-// anything, what the reader of the whole text gives, which then does not refuse it.
+// The text handed to the stream reader in pieces of a few bytes, copied or lying in a block
+// as a package member inflates into one, gives, when it gives anything, what the reader of
+// the whole text gives, which then does not refuse it.
 void checkFeatureStream(std::string_view text)
 {
     KvxFeatureStream stream(std::nullopt, 0);
     const std::size_t piece = 1 + text.size() % 7;
+    std::shared_ptr<TextBlock> block;
+    if (text.size() % 2 == 0) {
+        block = TextBlock::make(text.size());
+        std::memcpy(block->data(), text.data(), text.size());
+    }
     for (std::size_t at = 0; at < text.size(); at += piece) {
-        if (!stream.add(text.substr(at, piece)))
+        const std::size_t size = std::min(piece, text.size() - at);
+        if (!(block ? stream.add(std::string_view(block->data() + at, size), block) : stream.add(text.substr(at, piece))))
             return;
     }
     std::optional<KvxFeatureReader> streamed = stream.finish();
