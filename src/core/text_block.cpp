@@ -11,7 +11,7 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 // Pages kept to serve ahead: enough for the writes ahead of the reads, not so many that a
 // long text read at once holds much memory for nothing once it ends.
-constexpr std::size_t kMostSpares = 32;
+constexpr std::size_t kMostSpares = 8;
 } // namespace
 
 std::shared_ptr<TextBlock> TextBlock::make(std::size_t capacity)
