@@ -2,8 +2,12 @@
 
 #include "core/huge_pages.h"
 #include "core/number_format.h"
+#include "core/parallel_for.h"
+#include "core/text_sink.h"
 
+#include <atomic>
 #include <cmath>
+#include <utility>
 
 namespace formloom {
 
@@ -62,6 +66,9 @@ void appendUtf8(std::string& out, char32_t cp)
 JsonWriter::JsonWriter(Layout layout) : layout_(layout) {}
 
 JsonWriter::JsonWriter(std::string text, Layout layout) : layout_(layout), out_(std::move(text)) {}
+
+JsonWriter::JsonWriter(std::string text, TextSink& sink) : layout_(Layout::Compact), out_(std::move(text)), sink_(&sink)
+{}
 
 void JsonWriter::reserve(size_t bytes)
 {
@@ -148,6 +155,50 @@ JsonWriter& JsonWriter::rawValues(std::string_view values, std::size_t count)
     return *this;
 }
 
+JsonWriter& JsonWriter::valuesSideBySide(std::size_t groups, const std::function<void(std::size_t, JsonWriter&)>& write)
+{
+    if (layout_ == Layout::Indented || levels_.empty()) {
+        for (std::size_t g = 0; g < groups; ++g)
+            write(g, *this);
+        return *this;
+    }
+    // Each group is written as a list of its own, "[v,v", its opening bracket standing for the
+    // comma before its values, or dropped before the first of the list.
+    const auto writeGroup = [&](std::size_t g, std::string room) {
+        JsonWriter group(std::move(room));
+        group.beginArray();
+        write(g, group);
+        return std::pair(group.takeText(), group.levels_.front().count);
+    };
+    if (sink_ == nullptr) {
+        std::vector<std::pair<std::string, std::size_t>> texts(groups);
+        ParallelLoop::runOn(
+            std::make_shared<ParallelLoop>(groups, [&](std::size_t g) { texts[g] = writeGroup(g, {}); }),
+            processorCount(), platform::ThreadPool::processPool());
+        for (auto& [text, count] : texts) {
+            rawValues(std::string_view(text).substr(1), count);
+            text = {};
+        }
+        return *this;
+    }
+    sink_->take(out_);
+    Level& level = levels_.back();
+    const bool commaFirst = level.count > 0;
+    std::atomic<std::size_t> written{0};
+    sink_->takeSideBySide(groups, [&](std::size_t g, std::string& room) {
+        auto [text, count] = writeGroup(g, std::move(room));
+        room = std::move(text);
+        written += count;
+        if (g > 0 || commaFirst) {
+            room.front() = ',';
+            return std::string_view(room);
+        }
+        return std::string_view(room).substr(1);
+    });
+    level.count += written;
+    return *this;
+}
+
 JsonWriter& JsonWriter::open(char bracket, bool isObject)
 {
     beforeValue();
@@ -182,6 +233,11 @@ JsonWriter& JsonWriter::beginArray()
 JsonWriter& JsonWriter::endArray()
 {
     return close(']');
+}
+JsonWriter& JsonWriter::continueArray(std::size_t written)
+{
+    levels_.push_back({false, written});
+    return *this;
 }
 
 JsonWriter& JsonWriter::key(std::string_view utf8Key)

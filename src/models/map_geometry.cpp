@@ -491,7 +491,7 @@ void MapGeometry::writePart(JsonWriter& out, std::size_t index) const
 void MapGeometry::writeParts(JsonWriter& out, std::size_t first, std::size_t last) const
 {
     // Parts of a very large geometry are written in groups of about equal positions side by
-    // side, each into a text of its own, then joined in order: the same text, sooner.
+    // side: the same text, sooner.
     constexpr std::size_t kPositionsPerGroup = std::size_t(1) << 16;
     const std::size_t positions = partBegin(last) - partBegin(first);
     if (positions < 4 * kPositionsPerGroup || last - first < 2 || out.layout() != JsonWriter::Layout::Compact) {
@@ -501,25 +501,14 @@ void MapGeometry::writeParts(JsonWriter& out, std::size_t first, std::size_t las
     }
     const std::vector<std::size_t> starts =
         groupStarts(first, last, [this](std::size_t k) { return partBegin(k); }, kPositionsPerGroup);
-    std::vector<std::string> texts(starts.size() - 1);
     // Threads that come free while the groups are written join in: the geometry is often the
     // last of a batch of features to be written.
-    const auto groups = std::make_shared<ParallelLoop>(texts.size(), [&](std::size_t g) {
-        JsonWriter group;
+    out.valuesSideBySide(starts.size() - 1, [&](std::size_t g, JsonWriter& group) {
         // Each position takes at most two numbers of 24 characters and 5 more.
         group.reserve(53 * (partBegin(starts[g + 1]) - partBegin(starts[g])) + 4 * (starts[g + 1] - starts[g]) + 2);
-        group.beginArray();
         for (std::size_t k = starts[g]; k < starts[g + 1]; ++k)
             writePart(group, k);
-        group.endArray();
-        texts[g] = group.takeText();
     });
-    ParallelLoop::runOn(groups, processorCount(), platform::ThreadPool::processPool());
-    for (std::size_t g = 0; g < texts.size(); ++g) {
-        const std::string_view text(texts[g]);
-        out.rawValues(text.substr(1, text.size() - 2), starts[g + 1] - starts[g]);
-        texts[g] = {};
-    }
 }
 
 void MapGeometry::writeTypedCoordinates(JsonWriter& out) const

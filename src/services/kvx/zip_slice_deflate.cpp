@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -235,10 +236,82 @@ private:
     std::vector<std::string> texts_;
 };
 
+// The slices of one run of a member, in order, deflated as the run's text arrives in
+// stretches: each stretch is cut into slices from its own start.
+class RunSlices final : public TextSink {
+public:
+    RunSlices(SpareRoom& spare, std::size_t sliceSize, platform::Executor& executor)
+        : spare_(spare), sliceSize_(sliceSize), executor_(executor)
+    {}
+
+    void take(std::string& text) override
+    {
+        add(text, false, false, slices_, crcs_);
+        text.clear();
+    }
+
+    void takeSideBySide(std::size_t count, const StretchWriter& write) override
+    {
+        std::vector<std::vector<DeflatedSlice>> slices(count);
+        std::vector<std::vector<std::uint32_t>> crcs(count);
+        // Each stretch is deflated by the thread that wrote it, while it is still in the cache,
+        // from room that served before.
+        const auto loop = std::make_shared<ParallelLoop>(count, [&](std::size_t g) {
+            std::string room = spare_.text();
+            add(write(g, room), false, false, slices[g], crcs[g], true);
+            spare_.give(std::move(room));
+        });
+        ParallelLoop::runOn(loop, processorCount(), executor_);
+        for (std::size_t g = 0; g < count; ++g) {
+            std::move(slices[g].begin(), slices[g].end(), std::back_inserter(slices_));
+            crcs_.insert(crcs_.end(), crcs[g].begin(), crcs[g].end());
+        }
+    }
+
+    // Deflates the run's last stretch, which ends the member when `last`; a run makes one
+    // slice at least.
+    void finish(std::string_view text, bool last) { add(text, last, slices_.empty() || last, slices_, crcs_); }
+
+    std::vector<DeflatedSlice> slices_;
+    std::vector<std::uint32_t> crcs_;
+
+private:
+    // Cuts `text` into slices and deflates them after `slices`, side by side unless `alone`;
+    // nothing for no text unless `always`.
+    void add(std::string_view text, bool last, bool always, std::vector<DeflatedSlice>& slices,
+             std::vector<std::uint32_t>& crcs, bool alone = false)
+    {
+        std::size_t count = (text.size() + sliceSize_ - 1) / sliceSize_;
+        if (count == 0 && !always)
+            return;
+        count = std::max<std::size_t>(count, 1);
+        const std::size_t first = slices.size();
+        slices.resize(first + count);
+        crcs.resize(first + count);
+        const auto deflateOne = [&](std::size_t k) {
+            const std::string_view part = text.substr(k * sliceSize_, sliceSize_);
+            std::unique_ptr<SliceDeflater> deflater = spare_.deflater();
+            deflater->deflateSlice(part, last && k + 1 == count, slices[first + k]);
+            spare_.give(std::move(deflater));
+            crcs[first + k] = libdeflate_crc32(0, part.data(), part.size());
+        };
+        if (count == 1 || alone) {
+            for (std::size_t k = 0; k < count; ++k)
+                deflateOne(k);
+        } else {
+            ParallelLoop::runOn(std::make_shared<ParallelLoop>(count, deflateOne), processorCount(), executor_);
+        }
+    }
+
+    SpareRoom& spare_;
+    const std::size_t sliceSize_;
+    platform::Executor& executor_;
+};
+
 } // namespace
 
-DeflatedMember deflateRuns(std::size_t runs, const std::function<void(std::size_t, std::string&)>& write,
-                           std::span<const std::size_t> order, std::size_t sliceSize, platform::Executor& executor)
+DeflatedMember deflateRuns(std::size_t runs, const RunWriter& write, std::span<const std::size_t> order,
+                           std::size_t sliceSize, platform::Executor& executor)
 {
     runs = std::max<std::size_t>(runs, 1);
     // The order must name every run once: a run left out would be missing from the member,
@@ -257,23 +330,11 @@ DeflatedMember deflateRuns(std::size_t runs, const std::function<void(std::size_
     const auto loop = std::make_shared<ParallelLoop>(runs, [&](std::size_t taken) {
         const std::size_t run = order.empty() ? taken : order[taken];
         std::string text = spare.text();
-        write(run, text);
-        const std::size_t count = std::max<std::size_t>(1, (text.size() + sliceSize - 1) / sliceSize);
-        slices[run].resize(count);
-        crcs[run].resize(count);
-        const auto deflateOne = [&](std::size_t k) {
-            const std::string_view part = std::string_view(text).substr(k * sliceSize, sliceSize);
-            std::unique_ptr<SliceDeflater> deflater = spare.deflater();
-            deflater->deflateSlice(part, run + 1 == runs && k + 1 == count, slices[run][k]);
-            spare.give(std::move(deflater));
-            crcs[run][k] = libdeflate_crc32(0, part.data(), part.size());
-        };
-        if (count == 1) {
-            deflateOne(0);
-        } else {
-            const auto parts = std::make_shared<ParallelLoop>(count, deflateOne);
-            ParallelLoop::runOn(parts, processorCount(), executor);
-        }
+        RunSlices sink(spare, sliceSize, executor);
+        write(run, text, sink);
+        sink.finish(text, run + 1 == runs);
+        slices[run] = std::move(sink.slices_);
+        crcs[run] = std::move(sink.crcs_);
         spare.give(std::move(text));
     });
     ParallelLoop::runOn(loop, processorCount(), executor);
