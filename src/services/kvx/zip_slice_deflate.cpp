@@ -1,5 +1,6 @@
 #include "services/kvx/zip_slice_deflate.h"
 
+#include "core/huge_pages.h"
 #include "core/parallel_for.h"
 #include "services/kvx/deflate_stream_join.h"
 #include "services/kvx/zip_archive.h"
@@ -59,6 +60,40 @@ private:
     z_stream stream_{};
 };
 
+// Where the deflated slices of a member are kept until the archive is written: one after
+// another in blocks of memory backed by huge pages, so that filling them takes a page fault per
+// 2 MiB instead of one per 4 KiB of every slice's own fresh allocation.
+class SliceStore {
+public:
+    // Room for `size` bytes, for as long as the pointer or a copy of it is held.
+    std::shared_ptr<char> place(std::size_t size)
+    {
+        const std::lock_guard lock(mutex_);
+        if (block_ == nullptr || size > blockSize_ - used_) {
+            // Each block twice the one before, up to kLargestBlock: a small member takes no more
+            // than a huge page or two.
+            nextSize_ = std::min(kLargestBlock, 2 * nextSize_);
+            const PageMapping mapping = mapHugePageAligned(std::max(size, nextSize_));
+            if (mapping.data == nullptr)
+                return std::shared_ptr<char>(new char[size], std::default_delete<char[]>());
+            block_ = std::shared_ptr<char>(static_cast<char*>(mapping.data), [mapping](char*) { unmapPages(mapping); });
+            blockSize_ = mapping.size;
+            used_ = 0;
+        }
+        std::shared_ptr<char> room(block_, block_.get() + used_);
+        used_ += size;
+        return room;
+    }
+
+private:
+    static constexpr std::size_t kLargestBlock = std::size_t(64) << 20;
+    std::mutex mutex_;
+    std::shared_ptr<char> block_;
+    std::size_t blockSize_ = 0;
+    std::size_t used_ = 0;
+    std::size_t nextSize_ = std::size_t(1) << 20;
+};
+
 // Deflates slices with libdeflate, twice as fast as zlib and a little smaller. libdeflate
 // writes only whole streams, so every slice but the last is made one that continues (its
 // final block made not final, an empty stored block after it), which joins the slices into
@@ -73,8 +108,8 @@ public:
     }
 
     // Deflates one slice, the parts joined in order, into `out`, referring to nothing before
-    // it, so that it inflates on its own; kept in a block of its size, since it is held as
-    // long as the member.
+    // it, so that it inflates on its own; kept in a block of its size, or in `store`, since it
+    // is held as long as the member.
     void deflateSlice(const std::vector<std::string_view>& parts, bool last, DeflatedSlice& out)
     {
         if (parts.size() <= 1) {
@@ -87,7 +122,7 @@ public:
         deflateSlice(joined_, last, out);
     }
 
-    void deflateSlice(std::string_view input, bool last, DeflatedSlice& out)
+    void deflateSlice(std::string_view input, bool last, DeflatedSlice& out, SliceStore* store = nullptr)
     {
         out.inflated = input.size();
         const std::size_t bound = libdeflate_deflate_compress_bound(compressor_.get(), input.size());
@@ -104,7 +139,10 @@ public:
             continued = zlib_->deflateSlice(input, last, room_);
         }
         out.size = *continued;
-        out.data.reset(new char[out.size]);
+        if (store != nullptr)
+            out.data = store->place(out.size);
+        else
+            out.data = std::shared_ptr<char>(new char[out.size], std::default_delete<char[]>());
         std::memcpy(out.data.get(), room_.data(), out.size);
     }
 
@@ -240,8 +278,8 @@ private:
 // stretches: each stretch is cut into slices from its own start.
 class RunSlices final : public TextSink {
 public:
-    RunSlices(SpareRoom& spare, std::size_t sliceSize, platform::Executor& executor)
-        : spare_(spare), sliceSize_(sliceSize), executor_(executor)
+    RunSlices(SpareRoom& spare, SliceStore& store, std::size_t sliceSize, platform::Executor& executor)
+        : spare_(spare), store_(store), sliceSize_(sliceSize), executor_(executor)
     {}
 
     void take(std::string& text) override
@@ -291,7 +329,7 @@ private:
         const auto deflateOne = [&](std::size_t k) {
             const std::string_view part = text.substr(k * sliceSize_, sliceSize_);
             std::unique_ptr<SliceDeflater> deflater = spare_.deflater();
-            deflater->deflateSlice(part, last && k + 1 == count, slices[first + k]);
+            deflater->deflateSlice(part, last && k + 1 == count, slices[first + k], &store_);
             spare_.give(std::move(deflater));
             crcs[first + k] = libdeflate_crc32(0, part.data(), part.size());
         };
@@ -304,6 +342,7 @@ private:
     }
 
     SpareRoom& spare_;
+    SliceStore& store_;
     const std::size_t sliceSize_;
     platform::Executor& executor_;
 };
@@ -327,10 +366,11 @@ DeflatedMember deflateRuns(std::size_t runs, const RunWriter& write, std::span<c
     std::vector<std::vector<DeflatedSlice>> slices(runs);
     std::vector<std::vector<std::uint32_t>> crcs(runs);
     SpareRoom spare;
+    SliceStore store;
     const auto loop = std::make_shared<ParallelLoop>(runs, [&](std::size_t taken) {
         const std::size_t run = order.empty() ? taken : order[taken];
         std::string text = spare.text();
-        RunSlices sink(spare, sliceSize, executor);
+        RunSlices sink(spare, store, sliceSize, executor);
         write(run, text, sink);
         sink.finish(text, run + 1 == runs);
         slices[run] = std::move(sink.slices_);

@@ -20,9 +20,9 @@
 namespace formloom {
 
 // A member's bytes deflated: the raw deflate stream in slices, the CRC-32 and size of the
-// input.
+// input. A slice's bytes may lie in a block shared with others, held as long as any of them.
 struct DeflatedSlice {
-    std::unique_ptr<char[]> data;
+    std::shared_ptr<char> data;
     std::size_t size = 0;
     std::size_t inflated = 0;
 };
