@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace formloom {
@@ -300,6 +301,43 @@ JsonWriter& JsonWriter::null()
 {
     beforeValue();
     out_ += "null";
+    return *this;
+}
+
+JsonWriter& JsonWriter::positions(std::span<const double> xy)
+{
+    const std::size_t count = xy.size() / 2;
+    if (layout_ == Layout::Indented) {
+        beginArray();
+        for (std::size_t i = 0; i < count; ++i)
+            beginArray().number(xy[2 * i]).number(xy[2 * i + 1]).endArray();
+        return endArray();
+    }
+    for (std::size_t i = 0; i < 2 * count; ++i) {
+        if (!std::isfinite(xy[i]))
+            return number(xy[i]);
+    }
+    beforeValue();
+    // Laid out in a buffer on the stack and appended a few dozen positions at a time.
+    constexpr std::size_t kPosition = 2 * kLongestDouble + 4;
+    char buffer[32 * kPosition];
+    char* to = buffer;
+    *to++ = '[';
+    for (std::size_t i = 0; i < count; ++i) {
+        if (to + kPosition + 1 > std::end(buffer)) {
+            out_.append(buffer, std::size_t(to - buffer));
+            to = buffer;
+        }
+        if (i > 0)
+            *to++ = ',';
+        *to++ = '[';
+        to = writeDouble(to, xy[2 * i]);
+        *to++ = ',';
+        to = writeDouble(to, xy[2 * i + 1]);
+        *to++ = ']';
+    }
+    *to++ = ']';
+    out_.append(buffer, std::size_t(to - buffer));
     return *this;
 }
 

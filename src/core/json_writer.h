@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,9 @@ public:
     // Writes a double ("5.0", "1e-7"); throws JsonWriteError for NaN and infinities.
     JsonWriter& number(double value);
     JsonWriter& null();
+    // Writes a list of positions, [x,y] for each pair of `xy` (an odd last number left out);
+    // throws as number does. The same text as writing them one by one, in far fewer steps.
+    JsonWriter& positions(std::span<const double> xy);
     // Writes `count` values of a list at once from their compact text, `values`, in which
     // they stand joined by commas (as a compact writer writes them in a list). For compact
     // output only.

@@ -481,11 +481,7 @@ std::size_t MapGeometry::polygonCount() const
 
 void MapGeometry::writePart(JsonWriter& out, std::size_t index) const
 {
-    const std::span<const double> xy = part(index);
-    out.beginArray();
-    for (std::size_t i = 0; i + 1 < xy.size(); i += 2)
-        out.beginArray().number(xy[i]).number(xy[i + 1]).endArray();
-    out.endArray();
+    out.positions(part(index));
 }
 
 void MapGeometry::writeParts(JsonWriter& out, std::size_t first, std::size_t last) const

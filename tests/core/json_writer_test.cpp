@@ -163,3 +163,31 @@ TEST(JsonWriter, GoesOnInAListOpenedBefore)
         EXPECT_EQ(w.text(), written == 0 ? "7,{}]" : ",7,{}]");
     }
 }
+
+TEST(JsonWriter, PositionsReadAsTheirNumbersWrittenOneByOne)
+{
+    // None, one, an odd number left out, and more than one buffer of the longest numbers.
+    std::vector<double> longest;
+    for (int i = 0; i < 150; ++i)
+        longest.push_back(i % 3 == 0 ? -1.2345678901234567e-300 : i % 3 == 1 ? -0.0000012345678901234567 : -1e20);
+    const std::vector<std::vector<double>> cases = {{}, {1.0, -2.5}, {3.0, 4.0, 5.0}, longest};
+    for (const auto layout : {JsonWriter::Layout::Compact, JsonWriter::Layout::Indented}) {
+        for (const std::vector<double>& xy : cases) {
+            JsonWriter oneByOne(layout);
+            JsonWriter atOnce(layout);
+            for (JsonWriter* w : {&oneByOne, &atOnce})
+                w->beginArray().integer(1);
+            oneByOne.beginArray();
+            for (std::size_t i = 0; i + 1 < xy.size(); i += 2)
+                oneByOne.beginArray().number(xy[i]).number(xy[i + 1]).endArray();
+            oneByOne.endArray();
+            atOnce.positions(xy);
+            for (JsonWriter* w : {&oneByOne, &atOnce})
+                w->null().endArray();
+            EXPECT_EQ(atOnce.text(), oneByOne.text());
+        }
+    }
+    JsonWriter w;
+    EXPECT_THROW(w.positions(std::vector<double>{1.0, 2.0, 3.0, std::numeric_limits<double>::infinity()}),
+                 JsonWriteError);
+}
