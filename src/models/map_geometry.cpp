@@ -488,7 +488,7 @@ void MapGeometry::writeParts(JsonWriter& out, std::size_t first, std::size_t las
 {
     // Parts of a very large geometry are written in groups of about equal positions side by
     // side: the same text, sooner.
-    constexpr std::size_t kPositionsPerGroup = std::size_t(1) << 16;
+    constexpr std::size_t kPositionsPerGroup = std::size_t(1) << 14;
     const std::size_t positions = partBegin(last) - partBegin(first);
     if (positions < 4 * kPositionsPerGroup || last - first < 2 || out.layout() != JsonWriter::Layout::Compact) {
         for (std::size_t k = first; k < last; ++k)

@@ -250,11 +250,17 @@ public:
         deflaters_.push_back(std::move(deflater));
     }
 
+    // The spare room that holds the most: room grown for a large run or group serves the
+    // next large one, instead of small room growing into fresh memory beside it.
     std::string text()
     {
         const std::lock_guard lock(mutex_);
         if (texts_.empty())
             return {};
+        const auto largest = std::max_element(texts_.begin(), texts_.end(), [](const auto& a, const auto& b) {
+            return a.capacity() < b.capacity();
+        });
+        std::iter_swap(largest, texts_.end() - 1);
         std::string spare = std::move(texts_.back());
         texts_.pop_back();
         return spare;
