@@ -2,8 +2,13 @@
 
 #include "core/huge_pages.h"
 #include "core/number_format.h"
+#include "core/parallel_for.h"
+#include "core/text_sink.h"
 
+#include <atomic>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 namespace formloom {
 
@@ -62,6 +67,9 @@ void appendUtf8(std::string& out, char32_t cp)
 JsonWriter::JsonWriter(Layout layout) : layout_(layout) {}
 
 JsonWriter::JsonWriter(std::string text, Layout layout) : layout_(layout), out_(std::move(text)) {}
+
+JsonWriter::JsonWriter(std::string text, TextSink& sink) : layout_(Layout::Compact), out_(std::move(text)), sink_(&sink)
+{}
 
 void JsonWriter::reserve(size_t bytes)
 {
@@ -148,6 +156,50 @@ JsonWriter& JsonWriter::rawValues(std::string_view values, std::size_t count)
     return *this;
 }
 
+JsonWriter& JsonWriter::valuesSideBySide(std::size_t groups, const std::function<void(std::size_t, JsonWriter&)>& write)
+{
+    if (layout_ == Layout::Indented || levels_.empty()) {
+        for (std::size_t g = 0; g < groups; ++g)
+            write(g, *this);
+        return *this;
+    }
+    // Each group is written as a list of its own, "[v,v", its opening bracket standing for the
+    // comma before its values, or dropped before the first of the list.
+    const auto writeGroup = [&](std::size_t g, std::string room) {
+        JsonWriter group(std::move(room));
+        group.beginArray();
+        write(g, group);
+        return std::pair(group.takeText(), group.levels_.front().count);
+    };
+    if (sink_ == nullptr) {
+        std::vector<std::pair<std::string, std::size_t>> texts(groups);
+        ParallelLoop::runOn(
+            std::make_shared<ParallelLoop>(groups, [&](std::size_t g) { texts[g] = writeGroup(g, {}); }),
+            processorCount(), platform::ThreadPool::processPool());
+        for (auto& [text, count] : texts) {
+            rawValues(std::string_view(text).substr(1), count);
+            text = {};
+        }
+        return *this;
+    }
+    sink_->take(out_);
+    Level& level = levels_.back();
+    const bool commaFirst = level.count > 0;
+    std::atomic<std::size_t> written{0};
+    sink_->takeSideBySide(groups, [&](std::size_t g, std::string& room) {
+        auto [text, count] = writeGroup(g, std::move(room));
+        room = std::move(text);
+        written += count;
+        if (g > 0 || commaFirst) {
+            room.front() = ',';
+            return std::string_view(room);
+        }
+        return std::string_view(room).substr(1);
+    });
+    level.count += written;
+    return *this;
+}
+
 JsonWriter& JsonWriter::open(char bracket, bool isObject)
 {
     beforeValue();
@@ -182,6 +234,11 @@ JsonWriter& JsonWriter::beginArray()
 JsonWriter& JsonWriter::endArray()
 {
     return close(']');
+}
+JsonWriter& JsonWriter::continueArray(std::size_t written)
+{
+    levels_.push_back({false, written});
+    return *this;
 }
 
 JsonWriter& JsonWriter::key(std::string_view utf8Key)
@@ -244,6 +301,43 @@ JsonWriter& JsonWriter::null()
 {
     beforeValue();
     out_ += "null";
+    return *this;
+}
+
+JsonWriter& JsonWriter::positions(std::span<const double> xy)
+{
+    const std::size_t count = xy.size() / 2;
+    if (layout_ == Layout::Indented) {
+        beginArray();
+        for (std::size_t i = 0; i < count; ++i)
+            beginArray().number(xy[2 * i]).number(xy[2 * i + 1]).endArray();
+        return endArray();
+    }
+    for (std::size_t i = 0; i < 2 * count; ++i) {
+        if (!std::isfinite(xy[i]))
+            return number(xy[i]);
+    }
+    beforeValue();
+    // Laid out in a buffer on the stack and appended a few dozen positions at a time.
+    constexpr std::size_t kPosition = 2 * kLongestDouble + 4;
+    char buffer[32 * kPosition];
+    char* to = buffer;
+    *to++ = '[';
+    for (std::size_t i = 0; i < count; ++i) {
+        if (to + kPosition + 1 > std::end(buffer)) {
+            out_.append(buffer, std::size_t(to - buffer));
+            to = buffer;
+        }
+        if (i > 0)
+            *to++ = ',';
+        *to++ = '[';
+        to = writeDouble(to, xy[2 * i]);
+        *to++ = ',';
+        to = writeDouble(to, xy[2 * i + 1]);
+        *to++ = ']';
+    }
+    *to++ = ']';
+    out_.append(buffer, std::size_t(to - buffer));
     return *this;
 }
 

@@ -8,11 +8,15 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace formloom {
+
+class TextSink;
 
 // Raised when a value has no JSON form (a NaN or infinite number).
 class JsonWriteError : public UserError {
@@ -30,11 +34,18 @@ public:
     explicit JsonWriter(Layout layout = Layout::Compact);
     // Writes on after `text`, into its room: a buffer that served before takes no new pages.
     explicit JsonWriter(std::string text, Layout layout = Layout::Compact);
+    // Writes on compactly after `text`, into its room, but hands the groups of values written
+    // side by side (valuesSideBySide) to `sink`, after the text before them, straight from the
+    // rooms they were written in: the text the writer holds is only what came after.
+    JsonWriter(std::string text, TextSink& sink);
 
     JsonWriter& beginObject();
     JsonWriter& endObject();
     JsonWriter& beginArray();
     JsonWriter& endArray();
+    // Goes on inside a list opened before, whose first `written` values were written before
+    // (elsewhere): the next value comes after a comma when there are any.
+    JsonWriter& continueArray(std::size_t written);
 
     // Writes an object key; the next call writes its value.
     JsonWriter& key(std::string_view utf8Key);
@@ -48,10 +59,18 @@ public:
     // Writes a double ("5.0", "1e-7"); throws JsonWriteError for NaN and infinities.
     JsonWriter& number(double value);
     JsonWriter& null();
+    // Writes a list of positions, [x,y] for each pair of `xy` (an odd last number left out);
+    // throws as number does. The same text as writing them one by one, in far fewer steps.
+    JsonWriter& positions(std::span<const double> xy);
     // Writes `count` values of a list at once from their compact text, `values`, in which
     // they stand joined by commas (as a compact writer writes them in a list). For compact
     // output only.
     JsonWriter& rawValues(std::string_view values, std::size_t count);
+    // Writes the next values of the list being written in `groups` groups, side by side on the
+    // caller's thread and those of the process pool that are free: write(g, group) writes
+    // group g's values, at least one, into `group`, a compact writer inside a list of its own.
+    // The text is that of the groups written here in order; an indented writer writes them so.
+    JsonWriter& valuesSideBySide(std::size_t groups, const std::function<void(std::size_t, JsonWriter&)>& write);
 
     Layout layout() const { return layout_; }
 
@@ -83,6 +102,7 @@ private:
     std::string out_;
     std::vector<Level> levels_;
     bool afterKey_ = false;
+    TextSink* sink_ = nullptr;
 };
 
 } // namespace formloom

@@ -11,29 +11,22 @@
 
 namespace formloom {
 
-void appendDouble(std::string& out, double value)
+char* writeDouble(char* to, double value)
 {
-    if (std::isnan(value)) {
-        out += "NaN";
-        return;
-    }
-    if (std::isinf(value)) {
-        out += value < 0 ? "-Infinity" : "Infinity";
-        return;
-    }
-    if (value == 0.0) {
-        out += std::signbit(value) ? "-0.0" : "0.0";
-        return;
-    }
+    const auto put = [&](std::string_view text) { return std::copy(text.begin(), text.end(), to); };
+    if (std::isnan(value))
+        return put("NaN");
+    if (std::isinf(value))
+        return put(value < 0 ? "-Infinity" : "Infinity");
+    if (value == 0.0)
+        return put(std::signbit(value) ? "-0.0" : "0.0");
 
-    // Shortest round-trip digits in scientific form ("d.ddde+XX"), laid out in a stack
-    // buffer and appended in one go: this runs for every coordinate of a map layer.
+    // Shortest round-trip digits in scientific form ("d.ddde+XX"), laid out anew: this runs
+    // for every coordinate of a map layer.
     char scientific[32];
     const char* const end =
         std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific).ptr;
     const char* at = scientific;
-    char text[48];
-    char* to = text;
     if (*at == '-')
         *to++ = *at++;
     char digits[24];
@@ -84,7 +77,13 @@ void appendDouble(std::string& out, double value)
             ++first;
         to = std::copy(first, end, to);
     }
-    out.append(text, static_cast<std::size_t>(to - text));
+    return to;
+}
+
+void appendDouble(std::string& out, double value)
+{
+    char text[kLongestDouble];
+    out.append(text, static_cast<std::size_t>(writeDouble(text, value) - text));
 }
 
 QString formatDouble(double value)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,9 @@ namespace formloom {
 // 1e-6 <= |x| < 1e21 with ".0" on whole numbers, exponent form outside it
 // ("1e-7", "1.5e+21"), "-0.0", and "NaN" / "Infinity" / "-Infinity".
 void appendDouble(std::string& out, double value);
+// Writes the same text at `to` and returns its end; it takes at most kLongestDouble bytes.
+constexpr std::size_t kLongestDouble = 32;
+char* writeDouble(char* to, double value);
 
 // The same text as a QString.
 QString formatDouble(double value);

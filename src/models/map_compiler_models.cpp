@@ -320,23 +320,20 @@ std::vector<std::size_t> MapLayerSource::featureJsonBounds(platform::Executor& e
 }
 
 void MapLayerSource::appendFeatureJson(std::string& text, std::size_t first, std::size_t last,
-                                       const std::function<void(std::size_t)>& reached) const
+                                       const std::function<void(std::size_t)>& reached, TextSink* sink) const
 {
-    // Written as a list of its own whose opening bracket turns into the separating comma after
-    // the first feature of all, and whose closing one is dropped.
-    const std::size_t opening = text.size();
-    JsonWriter out(std::move(text));
-    out.beginArray();
+    // The list of all is opened by its first feature; the others go on in it.
+    JsonWriter out = sink != nullptr ? JsonWriter(std::move(text), *sink) : JsonWriter(std::move(text));
+    if (first == 0)
+        out.beginArray();
+    else
+        out.continueArray(first);
     for (std::size_t i = first; i < last; ++i) {
         if (reached && (i - first) % kFeaturesPerCheckpoint == 0)
             reached(i);
         features[i]->toJson(out, &labels);
     }
-    out.endArray();
     text = out.takeText();
-    text.pop_back();
-    if (first > 0)
-        text[opening] = ',';
 }
 
 } // namespace formloom

@@ -172,9 +172,11 @@ public:
     // Appends to `text` the features from `first` below `last` as they stand in that text:
     // the list opened when `first` is 0, else the separating comma first, and left open.
     // Calls `reached`, when given, with the index of every kFeaturesPerCheckpoint-th feature
-    // of the run before it is written. Throws as featureJsonPieces does.
+    // of the run before it is written. With a sink, the coordinates of huge geometries, which
+    // are written side by side, go to the sink with the text before them (see JsonWriter), and
+    // `text` holds what follows them. Throws as featureJsonPieces does.
     void appendFeatureJson(std::string& text, std::size_t first, std::size_t last,
-                           const std::function<void(std::size_t)>& reached = {}) const;
+                           const std::function<void(std::size_t)>& reached = {}, TextSink* sink = nullptr) const;
     // Features written between two looks at the cancel request.
     static constexpr std::size_t kFeaturesPerCheckpoint = 512;
     // The longest text each feature can have in that text, worked out side by side.

@@ -249,8 +249,69 @@ void MapGeometry::release() noexcept
     if (b->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     delete b->passThrough;
+    void* const pooled = b->pooled;
     b->~Block();
-    ::operator delete(static_cast<void*>(b));
+    if (pooled != nullptr)
+        Pool::release(pooled);
+    else
+        ::operator delete(static_cast<void*>(b));
+}
+
+struct MapGeometry::Pool::Chunk {
+    std::atomic<std::size_t> refs{1};
+    PageMapping mapping;
+};
+
+namespace {
+
+// The pool's blocks, and the largest room it gives: a larger geometry is fresh memory of the
+// system's on its own, advised for huge pages.
+constexpr std::size_t kPoolChunk = std::size_t(16) << 20;
+constexpr std::size_t kLargestPooled = std::size_t(1) << 20;
+constexpr std::size_t kPoolAlignment = 16;
+
+} // namespace
+
+MapGeometry::Pool::~Pool()
+{
+    if (chunk_ == nullptr)
+        return;
+    // The room past the last block is never used now: the memory of the huge page it ends in
+    // is given back, rather than held as long as the geometries.
+    releasePages(reinterpret_cast<char*>(chunk_) + used_, chunk_->mapping.size - used_);
+    release(chunk_);
+}
+
+void* MapGeometry::Pool::allocate(std::size_t bytes, void*& chunk)
+{
+    bytes = (bytes + kPoolAlignment - 1) & ~(kPoolAlignment - 1);
+    if (bytes > kLargestPooled)
+        return nullptr;
+    if (chunk_ == nullptr || bytes > chunk_->mapping.size - used_) {
+        if (chunk_ != nullptr)
+            release(chunk_);
+        chunk_ = nullptr;
+        const PageMapping mapping = mapHugePageAligned(kPoolChunk);
+        if (mapping.data == nullptr)
+            return nullptr;
+        chunk_ = new (mapping.data) Chunk{{1}, mapping};
+        used_ = (sizeof(Chunk) + kPoolAlignment - 1) & ~(kPoolAlignment - 1);
+    }
+    chunk_->refs.fetch_add(1, std::memory_order_relaxed);
+    chunk = chunk_;
+    void* const room = reinterpret_cast<char*>(chunk_) + used_;
+    used_ += bytes;
+    return room;
+}
+
+void MapGeometry::Pool::release(void* chunk) noexcept
+{
+    auto* const c = static_cast<Chunk*>(chunk);
+    if (c->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    const PageMapping mapping = c->mapping;
+    c->~Chunk();
+    unmapPages(mapping);
 }
 
 void MapGeometry::validate(Type type, bool singlePart, std::size_t values, std::span<const std::uint32_t> partEnds,
@@ -329,14 +390,20 @@ MapGeometry MapGeometry::make(Type type, bool singlePart, std::span<const std::s
 }
 
 MapGeometry::Block* MapGeometry::newBlock(std::size_t values, std::span<const std::uint32_t> partEnds,
-                                          std::span<const std::uint32_t> polygonEnds, PassThrough* passThrough)
+                                          std::span<const std::uint32_t> polygonEnds, PassThrough* passThrough,
+                                          Pool* pool)
 {
     const std::size_t ends = partEnds.size() + polygonEnds.size();
     const std::size_t bytes = sizeof(Block) + values * sizeof(double) + ends * sizeof(std::uint32_t);
-    void* memory = ::operator new(bytes);
-    // A large block is fresh memory of the system's: in huge pages it takes a few faults.
-    adviseHugePages(memory, bytes);
+    void* chunk = nullptr;
+    void* memory = pool != nullptr ? pool->allocate(bytes, chunk) : nullptr;
+    if (memory == nullptr) {
+        memory = ::operator new(bytes);
+        // A large block is fresh memory of the system's: in huge pages it takes a few faults.
+        adviseHugePages(memory, bytes);
+    }
     Block* b = new (memory) Block;
+    b->pooled = chunk;
     b->positions = static_cast<std::uint32_t>(values / 2);
     b->parts = static_cast<std::uint32_t>(partEnds.size());
     b->polygons = static_cast<std::uint32_t>(polygonEnds.size());
@@ -418,7 +485,7 @@ MapGeometry MapGeometry::fromFlatPieces(Type type, std::span<const std::span<con
 
 MapGeometry MapGeometry::fromFilledFlat(Type type, std::size_t values, const std::function<void(double* xy)>& fill,
                                         std::span<const std::uint32_t> partEnds,
-                                        std::span<const std::uint32_t> polygonEnds)
+                                        std::span<const std::uint32_t> polygonEnds, Pool* pool)
 {
     // A lone point may sit inline: it goes the way of the copied ones.
     if (type == Type::Point || type == Type::Other) {
@@ -436,7 +503,7 @@ MapGeometry MapGeometry::fromFilledFlat(Type type, std::size_t values, const std
     g.box(nullptr, type, singlePart);
     if (values == 0 && partEnds.empty() && polygonEnds.empty())
         return g;
-    Block* b = newBlock(values, partEnds, polygonEnds, nullptr);
+    Block* b = newBlock(values, partEnds, polygonEnds, nullptr, pool);
     // Boxed before it is filled, so that a failure of `fill` frees it.
     g.box(b, type, singlePart);
     fill(b->xy());
@@ -481,18 +548,14 @@ std::size_t MapGeometry::polygonCount() const
 
 void MapGeometry::writePart(JsonWriter& out, std::size_t index) const
 {
-    const std::span<const double> xy = part(index);
-    out.beginArray();
-    for (std::size_t i = 0; i + 1 < xy.size(); i += 2)
-        out.beginArray().number(xy[i]).number(xy[i + 1]).endArray();
-    out.endArray();
+    out.positions(part(index));
 }
 
 void MapGeometry::writeParts(JsonWriter& out, std::size_t first, std::size_t last) const
 {
     // Parts of a very large geometry are written in groups of about equal positions side by
-    // side, each into a text of its own, then joined in order: the same text, sooner.
-    constexpr std::size_t kPositionsPerGroup = std::size_t(1) << 16;
+    // side: the same text, sooner.
+    constexpr std::size_t kPositionsPerGroup = std::size_t(1) << 14;
     const std::size_t positions = partBegin(last) - partBegin(first);
     if (positions < 4 * kPositionsPerGroup || last - first < 2 || out.layout() != JsonWriter::Layout::Compact) {
         for (std::size_t k = first; k < last; ++k)
@@ -501,25 +564,14 @@ void MapGeometry::writeParts(JsonWriter& out, std::size_t first, std::size_t las
     }
     const std::vector<std::size_t> starts =
         groupStarts(first, last, [this](std::size_t k) { return partBegin(k); }, kPositionsPerGroup);
-    std::vector<std::string> texts(starts.size() - 1);
     // Threads that come free while the groups are written join in: the geometry is often the
     // last of a batch of features to be written.
-    const auto groups = std::make_shared<ParallelLoop>(texts.size(), [&](std::size_t g) {
-        JsonWriter group;
+    out.valuesSideBySide(starts.size() - 1, [&](std::size_t g, JsonWriter& group) {
         // Each position takes at most two numbers of 24 characters and 5 more.
         group.reserve(53 * (partBegin(starts[g + 1]) - partBegin(starts[g])) + 4 * (starts[g + 1] - starts[g]) + 2);
-        group.beginArray();
         for (std::size_t k = starts[g]; k < starts[g + 1]; ++k)
             writePart(group, k);
-        group.endArray();
-        texts[g] = group.takeText();
     });
-    ParallelLoop::runOn(groups, processorCount(), platform::ThreadPool::processPool());
-    for (std::size_t g = 0; g < texts.size(); ++g) {
-        const std::string_view text(texts[g]);
-        out.rawValues(text.substr(1, text.size() - 2), starts[g + 1] - starts[g]);
-        texts[g] = {};
-    }
 }
 
 void MapGeometry::writeTypedCoordinates(JsonWriter& out) const

@@ -32,6 +32,30 @@ class MapGeometry {
 public:
     enum class Type : std::uint8_t { Point, MultiPoint, LineString, MultiLineString, Polygon, MultiPolygon, Other };
 
+    // Room for the blocks of many geometries made one after another on one thread, as a
+    // reader makes those of a large file: they lie one after another in large blocks of
+    // memory backed by huge pages, so that filling them takes a page fault per 2 MiB instead
+    // of one per 4 KiB, and each such block is given back once the last geometry in it goes.
+    // Large geometries take room of their own.
+    class Pool {
+    public:
+        Pool() = default;
+        ~Pool();
+        Pool(const Pool&) = delete;
+        Pool& operator=(const Pool&) = delete;
+
+    private:
+        friend class MapGeometry;
+        struct Chunk;
+        // Room for `bytes` and the chunk it lies in (held once more); none where the pool
+        // takes no such size or the system gives no memory.
+        void* allocate(std::size_t bytes, void*& chunk);
+        static void release(void* chunk) noexcept;
+
+        Chunk* chunk_ = nullptr;
+        std::size_t used_ = 0;
+    };
+
     // One point.
     static MapGeometry point(double x, double y);
     // Positions as x, y pairs.
@@ -60,9 +84,10 @@ public:
     // The same for `values` coordinates that `fill` writes, x, y by x, y, into the room it
     // is given (the geometry's own, so they are not copied; `fill` may share the writing
     // out among threads). An exception of `fill` passes on and leaves nothing made.
+    // With a pool, the geometry's block is taken from it.
     static MapGeometry fromFilledFlat(Type type, std::size_t values, const std::function<void(double* xy)>& fill,
                                       std::span<const std::uint32_t> partEnds = {},
-                                      std::span<const std::uint32_t> polygonEnds = {});
+                                      std::span<const std::uint32_t> polygonEnds = {}, Pool* pool = nullptr);
 
     // Reads a GeoJSON-like geometry map; never fails. Odd content is kept for writing
     // back (see the file comment, repeated keys folded as a decoded map holds them) and
@@ -145,6 +170,7 @@ private:
         std::uint32_t parts = 0;    // lines or rings (for the types of more than one part)
         std::uint32_t polygons = 0; // polygon ends after the part ends (MultiPolygon)
         PassThrough* passThrough = nullptr;
+        void* pooled = nullptr; // the pool's chunk the block lies in, if any
 
         const double* xy() const { return reinterpret_cast<const double*>(this + 1); }
         double* xy() { return reinterpret_cast<double*>(this + 1); }
@@ -164,7 +190,7 @@ private:
                             PassThrough* passThrough);
     // A block for `values` coordinates, not yet written, with the ends and the kept value.
     static Block* newBlock(std::size_t values, std::span<const std::uint32_t> partEnds,
-                           std::span<const std::uint32_t> polygonEnds, PassThrough* passThrough);
+                           std::span<const std::uint32_t> polygonEnds, PassThrough* passThrough, Pool* pool = nullptr);
     static void validate(Type type, bool singlePart, std::size_t values, std::span<const std::uint32_t> partEnds,
                          std::span<const std::uint32_t> polygonEnds);
     const Block* block() const { return isInline() ? nullptr : storage_.boxed.block; }

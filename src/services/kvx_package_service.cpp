@@ -466,7 +466,7 @@ void addLayerText(ZipWriter& zip, const std::string& name, const MapLayerSource&
     std::atomic<std::size_t> written{0};
     zip.add(
         name, runs,
-        [&](std::size_t run, std::string& text) {
+        [&](std::size_t run, std::string& text, TextSink& sink) {
             if (run == 0)
                 text += layer.featureJsonHead();
             const std::size_t first = starts[run];
@@ -478,12 +478,15 @@ void addLayerText(ZipWriter& zip, const std::string& name, const MapLayerSource&
                 text.reserve(room);
                 adviseHugePages(text.data() + text.size(), text.capacity() - text.size());
             }
-            layer.appendFeatureJson(text, first, last, [&](std::size_t i) {
-                // Counted as written from here on: the share of this run up to the next look.
-                const std::size_t before =
-                    written.fetch_add(std::min(MapLayerSource::kFeaturesPerCheckpoint, last - i));
-                progress.checkpoint(before, count);
-            });
+            layer.appendFeatureJson(
+                text, first, last,
+                [&](std::size_t i) {
+                    // Counted as written from here on: the share of this run up to the next look.
+                    const std::size_t before =
+                        written.fetch_add(std::min(MapLayerSource::kFeaturesPerCheckpoint, last - i));
+                    progress.checkpoint(before, count);
+                },
+                &sink);
             if (run + 1 == runs)
                 text += MapLayerSource::featureJsonTail();
         },

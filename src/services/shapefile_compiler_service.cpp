@@ -26,6 +26,8 @@ namespace {
 
 // Records read between two looks at the cancel request.
 constexpr std::size_t kRecordsPerCheckpoint = 1024;
+// Runs of records of at least this many bytes of the .shp make their geometries in a pool.
+constexpr std::size_t kPooledRunBytes = std::size_t(4) << 20;
 
 // `text` without its last four characters (an extension such as ".shp").
 QString withoutExtension(const QString& text)
@@ -64,6 +66,15 @@ FileBytes readIndex(const QString& path, std::size_t shpSize)
     } catch (const FileReadError&) {
         return {};
     }
+}
+
+// The bytes of the contents of records [begin, end).
+std::size_t runBytes(const ShpRecords& records, std::size_t begin, std::size_t end)
+{
+    std::size_t bytes = 0;
+    for (std::size_t i = begin; i < end; ++i)
+        bytes += records.content(i).size();
+    return bytes;
 }
 
 bool allFinite(std::span<const double> values)
@@ -115,11 +126,15 @@ MapFeatureList makeFeatures(const ShpRecords& records, const DbfTable& table, co
         const std::shared_ptr<MapFeatureArena> arena =
             MapFeatureArena::create(begin < paired ? std::min(end, paired) - begin : 0);
         std::vector<MapAttributeValue> scratch;
+        // The geometries of a large run lie together; a small one's take no block of their own.
+        std::optional<MapGeometry::Pool> pool;
+        if (runBytes(records, begin, end) >= kPooledRunBytes)
+            pool.emplace();
         std::size_t slot = begin;
         for (std::size_t i = begin; i < end; ++i) {
             if ((i - begin) % kRecordsPerCheckpoint == 0)
                 progress.checkpoint(recordsRead.fetch_add(std::min(kRecordsPerCheckpoint, end - i)), recordCount);
-            std::optional<MapGeometry> geometry = readShapeGeometry(records.content(i), i + 1);
+            std::optional<MapGeometry> geometry = readShapeGeometry(records.content(i), i + 1, pool ? &*pool : nullptr);
             if (geometry && i < paired) {
                 // A package holds finite numbers only: say here which record cannot be converted.
                 if (!allFinite(geometry->coordinates()))

@@ -290,3 +290,43 @@ TEST(MapGeometry, VeryLargeGeometriesWriteTheTextTheyWritePartByPart)
         EXPECT_EQ(test::geometryText(geometry), expected.text());
     }
 }
+
+TEST(MapGeometry, GeometriesMadeInAPoolHoldTheirPositionsAfterThePoolAndEachOtherAreGone)
+{
+    // Sizes that fill the pool's blocks one after another and leave room at their ends, one
+    // too large for the pool, and a failed fill, whose room is given back.
+    std::vector<std::size_t> positions = {3, 60'000, 60'000, 1, 70'000, 20'000, 50'000, 40'000};
+    positions.insert(positions.end(), 15, 60'000);
+    positions.push_back(300'000);
+    const auto value = [](std::size_t g, std::size_t i) { return double(g) * 1e6 + double(i) * 0.5; };
+    std::vector<MapGeometry> made;
+    {
+        MapGeometry::Pool pool;
+        for (std::size_t g = 0; g < positions.size(); ++g) {
+            const std::vector<std::uint32_t> ends = {1, std::uint32_t(positions[g])};
+            made.push_back(MapGeometry::fromFilledFlat(
+                MapGeometry::Type::MultiLineString, 2 * positions[g],
+                [&](double* xy) {
+                    for (std::size_t i = 0; i < 2 * positions[g]; ++i)
+                        xy[i] = value(g, i);
+                },
+                positions[g] > 1 ? ends : std::vector<std::uint32_t>{1}, {}, &pool));
+            EXPECT_THROW(
+                MapGeometry::fromFilledFlat(
+                    MapGeometry::Type::LineString, 4, [](double*) { throw std::runtime_error("no"); }, {}, {}, &pool),
+                std::runtime_error);
+        }
+    }
+    // Every other one dropped, and copies kept of the rest: the others stay whole.
+    std::vector<MapGeometry> kept;
+    for (std::size_t g = 0; g < made.size(); g += 2)
+        kept.push_back(made[g]);
+    made.clear();
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const std::size_t g = 2 * k;
+        const std::span<const double> xy = kept[k].coordinates();
+        ASSERT_EQ(xy.size(), 2 * positions[g]);
+        for (std::size_t i = 0; i < xy.size(); ++i)
+            ASSERT_EQ(xy[i], value(g, i)) << g << " " << i;
+    }
+}

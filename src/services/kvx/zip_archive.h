@@ -28,6 +28,7 @@ namespace formloom {
 struct ArchiveSink;
 struct DeflatedMember;
 class TextBlock;
+class TextSink;
 
 // A failure of encoding or decoding an archive; the message says what went wrong.
 class ZipArchiveError : public UserError {
@@ -70,6 +71,12 @@ public:
     // given (each run once), the largest first keeping a huge one from ending the member alone.
     void add(const std::string& name, std::size_t runs, const std::function<void(std::size_t, std::string&)>& write,
              std::time_t modified, std::span<const std::size_t> order = {});
+    // The same, but `write(i, text, sink)` may hand the text written so far to `sink` as it
+    // goes, and stretches written side by side, so that a huge run is never held whole: the
+    // slices are then cut from each stretch's start.
+    void add(const std::string& name, std::size_t runs,
+             const std::function<void(std::size_t, std::string&, TextSink&)>& write, std::time_t modified,
+             std::span<const std::size_t> order = {});
 
     // Encodes the archive and returns its bytes. Throws ZipArchiveError on failure.
     QByteArray finish();

@@ -1,5 +1,6 @@
 #include "services/kvx/zip_slice_deflate.h"
 
+#include "core/huge_pages.h"
 #include "core/parallel_for.h"
 #include "services/kvx/deflate_stream_join.h"
 #include "services/kvx/zip_archive.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -58,6 +60,40 @@ private:
     z_stream stream_{};
 };
 
+// Where the deflated slices of a member are kept until the archive is written: one after
+// another in blocks of memory backed by huge pages, so that filling them takes a page fault per
+// 2 MiB instead of one per 4 KiB of every slice's own fresh allocation.
+class SliceStore {
+public:
+    // Room for `size` bytes, for as long as the pointer or a copy of it is held.
+    std::shared_ptr<char> place(std::size_t size)
+    {
+        const std::lock_guard lock(mutex_);
+        if (block_ == nullptr || size > blockSize_ - used_) {
+            // Each block twice the one before, up to kLargestBlock: a small member takes no more
+            // than a huge page or two.
+            nextSize_ = std::min(kLargestBlock, 2 * nextSize_);
+            const PageMapping mapping = mapHugePageAligned(std::max(size, nextSize_));
+            if (mapping.data == nullptr)
+                return std::shared_ptr<char>(new char[size], std::default_delete<char[]>());
+            block_ = std::shared_ptr<char>(static_cast<char*>(mapping.data), [mapping](char*) { unmapPages(mapping); });
+            blockSize_ = mapping.size;
+            used_ = 0;
+        }
+        std::shared_ptr<char> room(block_, block_.get() + used_);
+        used_ += size;
+        return room;
+    }
+
+private:
+    static constexpr std::size_t kLargestBlock = std::size_t(64) << 20;
+    std::mutex mutex_;
+    std::shared_ptr<char> block_;
+    std::size_t blockSize_ = 0;
+    std::size_t used_ = 0;
+    std::size_t nextSize_ = std::size_t(1) << 20;
+};
+
 // Deflates slices with libdeflate, twice as fast as zlib and a little smaller. libdeflate
 // writes only whole streams, so every slice but the last is made one that continues (its
 // final block made not final, an empty stored block after it), which joins the slices into
@@ -72,8 +108,8 @@ public:
     }
 
     // Deflates one slice, the parts joined in order, into `out`, referring to nothing before
-    // it, so that it inflates on its own; kept in a block of its size, since it is held as
-    // long as the member.
+    // it, so that it inflates on its own; kept in a block of its size, or in `store`, since it
+    // is held as long as the member.
     void deflateSlice(const std::vector<std::string_view>& parts, bool last, DeflatedSlice& out)
     {
         if (parts.size() <= 1) {
@@ -86,7 +122,7 @@ public:
         deflateSlice(joined_, last, out);
     }
 
-    void deflateSlice(std::string_view input, bool last, DeflatedSlice& out)
+    void deflateSlice(std::string_view input, bool last, DeflatedSlice& out, SliceStore* store = nullptr)
     {
         out.inflated = input.size();
         const std::size_t bound = libdeflate_deflate_compress_bound(compressor_.get(), input.size());
@@ -103,7 +139,10 @@ public:
             continued = zlib_->deflateSlice(input, last, room_);
         }
         out.size = *continued;
-        out.data.reset(new char[out.size]);
+        if (store != nullptr)
+            out.data = store->place(out.size);
+        else
+            out.data = std::shared_ptr<char>(new char[out.size], std::default_delete<char[]>());
         std::memcpy(out.data.get(), room_.data(), out.size);
     }
 
@@ -211,11 +250,17 @@ public:
         deflaters_.push_back(std::move(deflater));
     }
 
+    // The spare room that holds the most: room grown for a large run or group serves the
+    // next large one, instead of small room growing into fresh memory beside it.
     std::string text()
     {
         const std::lock_guard lock(mutex_);
         if (texts_.empty())
             return {};
+        const auto largest = std::max_element(texts_.begin(), texts_.end(), [](const auto& a, const auto& b) {
+            return a.capacity() < b.capacity();
+        });
+        std::iter_swap(largest, texts_.end() - 1);
         std::string spare = std::move(texts_.back());
         texts_.pop_back();
         return spare;
@@ -235,10 +280,83 @@ private:
     std::vector<std::string> texts_;
 };
 
+// The slices of one run of a member, in order, deflated as the run's text arrives in
+// stretches: each stretch is cut into slices from its own start.
+class RunSlices final : public TextSink {
+public:
+    RunSlices(SpareRoom& spare, SliceStore& store, std::size_t sliceSize, platform::Executor& executor)
+        : spare_(spare), store_(store), sliceSize_(sliceSize), executor_(executor)
+    {}
+
+    void take(std::string& text) override
+    {
+        add(text, false, false, slices_, crcs_);
+        text.clear();
+    }
+
+    void takeSideBySide(std::size_t count, const StretchWriter& write) override
+    {
+        std::vector<std::vector<DeflatedSlice>> slices(count);
+        std::vector<std::vector<std::uint32_t>> crcs(count);
+        // Each stretch is deflated by the thread that wrote it, while it is still in the cache,
+        // from room that served before.
+        const auto loop = std::make_shared<ParallelLoop>(count, [&](std::size_t g) {
+            std::string room = spare_.text();
+            add(write(g, room), false, false, slices[g], crcs[g], true);
+            spare_.give(std::move(room));
+        });
+        ParallelLoop::runOn(loop, processorCount(), executor_);
+        for (std::size_t g = 0; g < count; ++g) {
+            std::move(slices[g].begin(), slices[g].end(), std::back_inserter(slices_));
+            crcs_.insert(crcs_.end(), crcs[g].begin(), crcs[g].end());
+        }
+    }
+
+    // Deflates the run's last stretch, which ends the member when `last`; a run makes one
+    // slice at least.
+    void finish(std::string_view text, bool last) { add(text, last, slices_.empty() || last, slices_, crcs_); }
+
+    std::vector<DeflatedSlice> slices_;
+    std::vector<std::uint32_t> crcs_;
+
+private:
+    // Cuts `text` into slices and deflates them after `slices`, side by side unless `alone`;
+    // nothing for no text unless `always`.
+    void add(std::string_view text, bool last, bool always, std::vector<DeflatedSlice>& slices,
+             std::vector<std::uint32_t>& crcs, bool alone = false)
+    {
+        std::size_t count = (text.size() + sliceSize_ - 1) / sliceSize_;
+        if (count == 0 && !always)
+            return;
+        count = std::max<std::size_t>(count, 1);
+        const std::size_t first = slices.size();
+        slices.resize(first + count);
+        crcs.resize(first + count);
+        const auto deflateOne = [&](std::size_t k) {
+            const std::string_view part = text.substr(k * sliceSize_, sliceSize_);
+            std::unique_ptr<SliceDeflater> deflater = spare_.deflater();
+            deflater->deflateSlice(part, last && k + 1 == count, slices[first + k], &store_);
+            spare_.give(std::move(deflater));
+            crcs[first + k] = libdeflate_crc32(0, part.data(), part.size());
+        };
+        if (count == 1 || alone) {
+            for (std::size_t k = 0; k < count; ++k)
+                deflateOne(k);
+        } else {
+            ParallelLoop::runOn(std::make_shared<ParallelLoop>(count, deflateOne), processorCount(), executor_);
+        }
+    }
+
+    SpareRoom& spare_;
+    SliceStore& store_;
+    const std::size_t sliceSize_;
+    platform::Executor& executor_;
+};
+
 } // namespace
 
-DeflatedMember deflateRuns(std::size_t runs, const std::function<void(std::size_t, std::string&)>& write,
-                           std::span<const std::size_t> order, std::size_t sliceSize, platform::Executor& executor)
+DeflatedMember deflateRuns(std::size_t runs, const RunWriter& write, std::span<const std::size_t> order,
+                           std::size_t sliceSize, platform::Executor& executor)
 {
     runs = std::max<std::size_t>(runs, 1);
     // The order must name every run once: a run left out would be missing from the member,
@@ -254,26 +372,15 @@ DeflatedMember deflateRuns(std::size_t runs, const std::function<void(std::size_
     std::vector<std::vector<DeflatedSlice>> slices(runs);
     std::vector<std::vector<std::uint32_t>> crcs(runs);
     SpareRoom spare;
+    SliceStore store;
     const auto loop = std::make_shared<ParallelLoop>(runs, [&](std::size_t taken) {
         const std::size_t run = order.empty() ? taken : order[taken];
         std::string text = spare.text();
-        write(run, text);
-        const std::size_t count = std::max<std::size_t>(1, (text.size() + sliceSize - 1) / sliceSize);
-        slices[run].resize(count);
-        crcs[run].resize(count);
-        const auto deflateOne = [&](std::size_t k) {
-            const std::string_view part = std::string_view(text).substr(k * sliceSize, sliceSize);
-            std::unique_ptr<SliceDeflater> deflater = spare.deflater();
-            deflater->deflateSlice(part, run + 1 == runs && k + 1 == count, slices[run][k]);
-            spare.give(std::move(deflater));
-            crcs[run][k] = libdeflate_crc32(0, part.data(), part.size());
-        };
-        if (count == 1) {
-            deflateOne(0);
-        } else {
-            const auto parts = std::make_shared<ParallelLoop>(count, deflateOne);
-            ParallelLoop::runOn(parts, processorCount(), executor);
-        }
+        RunSlices sink(spare, store, sliceSize, executor);
+        write(run, text, sink);
+        sink.finish(text, run + 1 == runs);
+        slices[run] = std::move(sink.slices_);
+        crcs[run] = std::move(sink.crcs_);
         spare.give(std::move(text));
     });
     ParallelLoop::runOn(loop, processorCount(), executor);

@@ -1,6 +1,7 @@
 #pragma once
 // Deflating a member in slices side by side, each slice referring to nothing before it, and
 // checksumming bytes in slices side by side.
+#include "core/text_sink.h"
 #include "platform/threads/thread_pool.h"
 
 #include <QByteArrayView>
@@ -19,9 +20,9 @@
 namespace formloom {
 
 // A member's bytes deflated: the raw deflate stream in slices, the CRC-32 and size of the
-// input.
+// input. A slice's bytes may lie in a block shared with others, held as long as any of them.
 struct DeflatedSlice {
-    std::unique_ptr<char[]> data;
+    std::shared_ptr<char> data;
     std::size_t size = 0;
     std::size_t inflated = 0;
 };
@@ -60,14 +61,18 @@ private:
 };
 
 // Writes a member's text in `runs` runs and deflates each as soon as it is written, the runs
-// side by side: `write(i, text)` appends run i's text to `text` (room that served an earlier
-// run), which is cut into slices of at most `sliceSize` bytes, deflated there and then (a run
-// of many slices by the threads that come free meanwhile too). The text is held only a run at
-// a time a thread, so it takes no fresh memory and is deflated while it is still in the cache.
-// The runs are taken in `order` (all of them, each once), or in their own order when it is
-// empty: the largest first, a huge run is not left to end the member on few threads.
-DeflatedMember deflateRuns(std::size_t runs, const std::function<void(std::size_t, std::string&)>& write,
-                           std::span<const std::size_t> order, std::size_t sliceSize, platform::Executor& executor);
+// side by side: `write(i, text, sink)` appends run i's text to `text` (room that served an
+// earlier run), which is cut into slices of at most `sliceSize` bytes, deflated there and then
+// (a run of many slices by the threads that come free meanwhile too). The run may hand its
+// text to `sink` in stretches as it goes, each cut into slices from its own start, stretches
+// written side by side deflated by the threads that wrote them. The text is held only a run,
+// or a stretch, at a time a thread, so it takes no fresh memory and is deflated while it is
+// still in the cache. The runs are taken in `order` (all of them, each once), or in their own
+// order when it is empty: the largest first, a huge run is not left to end the member on few
+// threads.
+using RunWriter = std::function<void(std::size_t, std::string&, TextSink&)>;
+DeflatedMember deflateRuns(std::size_t runs, const RunWriter& write, std::span<const std::size_t> order,
+                           std::size_t sliceSize, platform::Executor& executor);
 
 // The CRC-32 of `bytes`, slices summed side by side.
 std::uint32_t checksum(QByteArrayView bytes, platform::Executor& executor);

@@ -307,6 +307,14 @@ void ZipWriter::add(const std::string& name, std::size_t runs,
                     const std::function<void(std::size_t, std::string&)>& write, std::time_t modified,
                     std::span<const std::size_t> order)
 {
+    add(
+        name, runs, [&](std::size_t run, std::string& text, TextSink&) { write(run, text); }, modified, order);
+}
+
+void ZipWriter::add(const std::string& name, std::size_t runs,
+                    const std::function<void(std::size_t, std::string&, TextSink&)>& write, std::time_t modified,
+                    std::span<const std::size_t> order)
+{
     store(name, zip_detail::deflateRuns(runs, write, order, sliceSize_, executor_), modified);
 }
 

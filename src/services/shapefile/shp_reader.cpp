@@ -124,7 +124,7 @@ void writePart(std::span<double> to, const std::uint8_t* points, std::size_t cou
         throw std::logic_error("a shapefile part keeps fewer positions than were counted");
 }
 
-MapGeometry readMultiPoint(std::span<const std::uint8_t> content, std::size_t recordNumber)
+MapGeometry readMultiPoint(std::span<const std::uint8_t> content, std::size_t recordNumber, MapGeometry::Pool* pool)
 {
     if (content.size() < 40)
         failRecord(recordNumber, "is shorter than its shape");
@@ -135,12 +135,16 @@ MapGeometry readMultiPoint(std::span<const std::uint8_t> content, std::size_t re
         failRecord(recordNumber, "holds fewer points than it states");
     const std::uint8_t* points = content.data() + 40;
     const std::size_t values = 2 * keptPositions(points, std::size_t(count), false);
-    return MapGeometry::fromFilledFlat(MapGeometry::Type::MultiPoint, values, [&](double* xy) {
-        writePart({xy, values}, points, std::size_t(count), false);
-    });
+    return MapGeometry::fromFilledFlat(
+        MapGeometry::Type::MultiPoint, values,
+        [&](double* xy) {
+            writePart({xy, values}, points, std::size_t(count), false);
+        },
+        {}, {}, pool);
 }
 
-MapGeometry readParts(std::span<const std::uint8_t> content, std::size_t recordNumber, bool polygon)
+MapGeometry readParts(std::span<const std::uint8_t> content, std::size_t recordNumber, bool polygon,
+                      MapGeometry::Pool* pool)
 {
     if (content.size() < 44)
         failRecord(recordNumber, "is shorter than its shape");
@@ -199,9 +203,9 @@ MapGeometry readParts(std::span<const std::uint8_t> content, std::size_t recordN
     };
     // A line of one part keeps no part ends at all.
     if (!polygon && parts == 1)
-        return MapGeometry::fromFilledFlat(MapGeometry::Type::LineString, 2 * kept, fill);
+        return MapGeometry::fromFilledFlat(MapGeometry::Type::LineString, 2 * kept, fill, {}, {}, pool);
     return MapGeometry::fromFilledFlat(polygon ? MapGeometry::Type::Polygon : MapGeometry::Type::MultiLineString,
-                                       2 * kept, fill, partEnds);
+                                       2 * kept, fill, partEnds, {}, pool);
 }
 
 } // namespace
@@ -215,7 +219,8 @@ std::size_t thinnedPositionCount(std::size_t count)
     return taken + ((count - 1) % stride != 0 ? 1 : 0);
 }
 
-std::optional<MapGeometry> readShapeGeometry(std::span<const std::uint8_t> content, std::size_t recordNumber)
+std::optional<MapGeometry> readShapeGeometry(std::span<const std::uint8_t> content, std::size_t recordNumber,
+                                             MapGeometry::Pool* pool)
 {
     if (content.size() < 4)
         failRecord(recordNumber, "is shorter than its shape");
@@ -225,11 +230,11 @@ std::optional<MapGeometry> readShapeGeometry(std::span<const std::uint8_t> conte
             failRecord(recordNumber, "is shorter than its shape");
         return MapGeometry::point(littleF64(content.data() + 4), littleF64(content.data() + 12));
     case ShapeKind::Line:
-        return readParts(content, recordNumber, false);
+        return readParts(content, recordNumber, false, pool);
     case ShapeKind::Polygon:
-        return readParts(content, recordNumber, true);
+        return readParts(content, recordNumber, true, pool);
     case ShapeKind::MultiPoint:
-        return readMultiPoint(content, recordNumber);
+        return readMultiPoint(content, recordNumber, pool);
     case ShapeKind::None:
         break;
     }

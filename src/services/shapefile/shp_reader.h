@@ -57,8 +57,10 @@ ShpContent readShp(std::span<const std::uint8_t> bytes, std::span<const std::uin
 
 // The geometry of one record's content (starting at its shape type), thinned; nothing for
 // a null shape or an unknown record type. `recordNumber` (from 1) names the record in a
-// failure. Throws ShapefileDataError when the shape does not fit inside `content`.
-std::optional<MapGeometry> readShapeGeometry(std::span<const std::uint8_t> content, std::size_t recordNumber);
+// failure. Throws ShapefileDataError when the shape does not fit inside `content`. With a
+// pool, the geometry's block is taken from it.
+std::optional<MapGeometry> readShapeGeometry(std::span<const std::uint8_t> content, std::size_t recordNumber,
+                                             MapGeometry::Pool* pool = nullptr);
 
 // How many positions a part of `count` positions keeps when thinned (its last included).
 std::size_t thinnedPositionCount(std::size_t count);

@@ -1,6 +1,7 @@
 #include "services/kvx/zip_archive.h"
 
 #include "core/atomic_file.h"
+#include "core/text_sink.h"
 #include "support/no_free_thread_executor.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -123,6 +125,21 @@ std::optional<ReadInPieces> readInPieces(const QByteArray& archive, platform::Ex
         }))
         return std::nullopt;
     return read;
+}
+
+// Expects the first member of `archive` to list slices that inflate to `sizes`, and to read
+// as `member` by them side by side.
+void expectListedSlices(const QByteArray& archive, const std::vector<std::size_t>& sizes, const std::string& member)
+{
+    std::vector<std::size_t> listedSizes;
+    withListedSlices(archive, [&](QByteArray& bytes, qsizetype at, qsizetype size) {
+        for (qsizetype k = 0; k < size; k += 8)
+            listedSizes.push_back(u32At(bytes, at + k));
+    });
+    EXPECT_EQ(listedSizes, sizes);
+    const std::optional<ReadInPieces> listed = readInPieces(archive, platform::ThreadPool::processPool());
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(listed->bytes == member);
 }
 
 } // namespace
@@ -251,17 +268,8 @@ TEST(ZipWriter, AMemberWrittenInRunsIsTheirTextsJoinedInSlicesCutFromEachRunsSta
             for (std::size_t at = 0; at == 0 || at < size; at += kSlice)
                 expected.push_back(std::min(kSlice, size - at));
         }
-        if (expected.size() > 1) {
-            std::vector<std::size_t> listedSizes;
-            withListedSlices(archive, [&](QByteArray& bytes, qsizetype at, qsizetype size) {
-                for (qsizetype k = 0; k < size; k += 8)
-                    listedSizes.push_back(u32At(bytes, at + k));
-            });
-            EXPECT_EQ(listedSizes, expected);
-            const std::optional<ReadInPieces> listed = readInPieces(archive, platform::ThreadPool::processPool());
-            ASSERT_TRUE(listed);
-            EXPECT_TRUE(listed->bytes == member);
-        }
+        if (expected.size() > 1)
+            expectListedSlices(archive, expected, member);
     }
 
     // A run that fails leaves nothing added; so does an order that does not name every run.
@@ -286,6 +294,87 @@ TEST(ZipWriter, AMemberWrittenInRunsIsTheirTextsJoinedInSlicesCutFromEachRunsSta
     ZipReader zip(failing.finish(), std::uint64_t(1) << 30);
     ASSERT_EQ(zip.memberCount(), 1u);
     EXPECT_EQ(zip.memberName(0), "other");
+}
+
+TEST(ZipWriter, ARunHandingItsTextOverInStretchesCutsSlicesFromEachStretchsStart)
+{
+    // Slices of 64 bytes. A run is a list of steps: text written on, a stretch handed over
+    // (-1), or stretches written side by side (their sizes after -2, ended by -3).
+    constexpr std::size_t kSlice = 64;
+    std::string text;
+    for (int i = 0; text.size() < 4000; ++i)
+        text += std::to_string(i * 7919 % 1000) + ';';
+    const std::vector<std::vector<std::vector<int>>> cases = {
+        {{10, -1, 5}},
+        {{-1, 200}},
+        {{130, -1, -2, 64, 1, 300, -3, 20}},
+        {{-2, 70, -3}, {5, -2, 1, 1, -3, -1}},
+        {{-2, 10, -3, 0}, {-1, 129, -1}},
+    };
+    for (const auto& runs : cases) {
+        SCOPED_TRACE(testing::PrintToString(runs));
+        // What each run writes, where its stretches begin (the slices are cut from there), in
+        // order from one offset into `text` on.
+        std::size_t at = 0;
+        std::vector<std::size_t> expected;
+        std::vector<std::function<void(std::string&, TextSink&)>> writes;
+        for (const std::vector<int>& steps : runs) {
+            std::vector<std::size_t> stretchSizes{0};
+            std::vector<std::function<void(std::string&, TextSink&)>> written;
+            for (std::size_t s = 0; s < steps.size(); ++s) {
+                if (steps[s] == -1) {
+                    written.push_back([](std::string& room, TextSink& sink) { sink.take(room); });
+                    stretchSizes.push_back(0);
+                } else if (steps[s] == -2) {
+                    std::vector<std::string> stretches;
+                    for (++s; steps[s] != -3; ++s) {
+                        stretches.push_back(text.substr(at, std::size_t(steps[s])));
+                        at += std::size_t(steps[s]);
+                    }
+                    written.push_back([stretches](std::string& room, TextSink& sink) {
+                        sink.take(room);
+                        sink.takeSideBySide(stretches.size(), [&](std::size_t g, std::string& into) {
+                            EXPECT_TRUE(into.empty());
+                            into = "#" + stretches[g];
+                            return std::string_view(into).substr(1);
+                        });
+                    });
+                    stretchSizes.push_back(0);
+                    for (const std::string& stretch : stretches) {
+                        stretchSizes.back() = stretch.size();
+                        stretchSizes.push_back(0);
+                    }
+                } else {
+                    const std::string piece = text.substr(at, std::size_t(steps[s]));
+                    at += piece.size();
+                    stretchSizes.back() += piece.size();
+                    written.push_back([piece](std::string& room, TextSink&) { room += piece; });
+                }
+            }
+            writes.push_back([written](std::string& room, TextSink& sink) {
+                for (const auto& step : written)
+                    step(room, sink);
+            });
+            // A run makes one slice at least, and the member ends with one of its last text, however
+            // short; stretches of no text make none.
+            const std::size_t before = expected.size();
+            for (const std::size_t size : stretchSizes) {
+                for (std::size_t cut = 0; cut < size; cut += kSlice)
+                    expected.push_back(std::min(kSlice, size - cut));
+            }
+            if (expected.size() == before || (writes.size() == runs.size() && stretchSizes.back() == 0))
+                expected.push_back(0);
+        }
+        const std::string member = text.substr(0, at);
+        ZipWriter writer(platform::ThreadPool::processPool(), kSlice);
+        writer.add(
+            "m", runs.size(), [&](std::size_t run, std::string& room, TextSink& sink) { writes[run](room, sink); },
+            1'714'558'830);
+        const QByteArray archive = writer.finish();
+        ZipReader zip(archive, std::uint64_t(1) << 30);
+        EXPECT_EQ(zip.read(0).toStdString(), member);
+        expectListedSlices(archive, expected, member);
+    }
 }
 
 TEST(ZipWriter, RaisesTheFilesOwnFailure)
