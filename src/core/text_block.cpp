@@ -27,7 +27,7 @@ TextBlock::~TextBlock()
     unmapPages(mapping_);
 }
 
-void TextBlock::prepare(std::size_t /*begin*/, std::size_t end) noexcept
+void TextBlock::prepareUpTo(std::size_t end) noexcept
 {
     const std::size_t to = std::min((end + kHugePage - 1) & ~(kHugePage - 1), mapping_.size & ~(kHugePage - 1));
     const std::lock_guard lock(mutex_);

@@ -25,9 +25,10 @@ public:
     char* data() const { return static_cast<char*>(mapping_.data); }
     std::size_t capacity() const { return capacity_; }
 
-    // To be called before [begin, end) is first written, by any thread: the huge pages up to
-    // its end that nothing has written yet take pages given back before, where there are any.
-    void prepare(std::size_t begin, std::size_t end) noexcept;
+    // To be called before anything below `end` is first written, by any thread: the huge
+    // pages up to there that nothing has written yet take pages given back before, where
+    // there are any.
+    void prepareUpTo(std::size_t end) noexcept;
 
     // The whole huge pages inside [begin, end) of the block, as [first, last): those that
     // giving back that range gives back. Pages straddling its ends stay.

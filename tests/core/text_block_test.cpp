@@ -19,7 +19,7 @@ TEST(TextBlock, PagesGivenBackServeAheadAndTheirOldPlacesStayMapped)
 {
     const std::shared_ptr<TextBlock> block = TextBlock::make(12 * kPage);
     char* data = block->data();
-    block->prepare(0, 4 * kPage);
+    block->prepareUpTo(4 * kPage);
     std::memset(data, 'a', 4 * kPage);
 
     // Whole pages only: the first page is shared with text still read.
@@ -31,16 +31,16 @@ TEST(TextBlock, PagesGivenBackServeAheadAndTheirOldPlacesStayMapped)
     EXPECT_TRUE(filledWith(data, kPage, 'a'));
 
     // The two pages ahead take the two given back, as they were written: nothing cleared them.
-    block->prepare(4 * kPage + 10, 6 * kPage);
+    block->prepareUpTo(6 * kPage);
     EXPECT_TRUE(filledWith(data + 4 * kPage, 2 * kPage, 'a'));
     std::memset(data + 4 * kPage, 'b', 2 * kPage);
     // Their old places can still be read (as zeros), so no other mapping can take them.
     EXPECT_TRUE(filledWith(data + kPage, 2 * kPage, '\0'));
     EXPECT_TRUE(filledWith(data + 3 * kPage, kPage, 'a'));
 
-    // Pages once prepared are never moved again, even by a range that starts before them.
+    // Pages once prepared are never moved again.
     block->giveBack(0, kPage);
-    block->prepare(0, 7 * kPage);
+    block->prepareUpTo(7 * kPage);
     EXPECT_TRUE(filledWith(data + 4 * kPage, 2 * kPage, 'b'));
     EXPECT_TRUE(filledWith(data + 6 * kPage, kPage, 'a'));
 }

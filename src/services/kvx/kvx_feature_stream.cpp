@@ -240,7 +240,7 @@ struct KvxFeatureStream::State {
         }
         if (!ownBlock || run.block->capacity() - run.end < piece.size())
             moveToOwnBlock(piece.size());
-        run.block->prepare(run.end, run.end + piece.size());
+        run.block->prepareUpTo(run.end + piece.size());
         std::memcpy(run.block->data() + run.end, piece.data(), piece.size());
         run.end += piece.size();
     }
@@ -257,7 +257,7 @@ struct KvxFeatureStream::State {
         const std::size_t capacity = std::max({size + more + toCome, 2 * (run.block ? run.block->capacity() : 0),
                                                runText + ZipReader::kPieceSize, kLeastOwnBlock});
         std::shared_ptr<TextBlock> bigger = TextBlock::make(capacity);
-        bigger->prepare(0, size);
+        bigger->prepareUpTo(size);
         if (size > 0)
             std::memcpy(bigger->data(), run.block->data() + run.begin, size);
         run.block = std::move(bigger);

@@ -159,13 +159,14 @@ struct SliceInflater {
 };
 
 // Inflates one listed slice on its own into `out`, which has room for exactly what it is
-// said to inflate to: a slice that would make more fails, writing nothing past it. True only when it uses all its bytes and makes exactly its size, and
-// it either ends the stream (the last slice) or stops at a block boundary on a byte boundary,
-// not after the final block, so the next slice starts where a fresh state starts. Such a slice
-// ends with its sync flush: a copy of it with an empty final block appended is a whole stream,
-// which inflates in one call. A slice that refers to bytes before it fails here, since it
-// inflates with none before it; a slice that happens to inflate but not to what the whole
-// stream gives there is caught by the member's checksum.
+// said to inflate to: a slice that would make more fails, writing nothing past it. True only
+// when it uses all its bytes and makes exactly its size, and it either ends the stream (the
+// last slice) or stops at a block boundary on a byte boundary, not after the final block, so
+// the next slice starts where a fresh state starts. Such a slice ends with its sync flush: a
+// copy of it with an empty final block appended is a whole stream, which inflates in one call.
+// A slice that refers to bytes before it fails here, since it inflates with none before it; a
+// slice that happens to inflate but not to what the whole stream gives there is caught by the
+// member's checksum.
 bool inflateSlice(SliceInflater& inflater, std::string_view deflated, char* out, std::size_t inflated, bool last)
 {
     // The final block, fixed codes, holding only its end: the bits 1, 10, then seven zeros.
@@ -255,7 +256,7 @@ private:
             throw std::bad_alloc();
         try {
             char* out = block_->data() + slice.inflatedAt;
-            block_->prepare(slice.inflatedAt, slice.inflatedAt + slice.inflated);
+            block_->prepareUpTo(slice.inflatedAt + slice.inflated);
             slot.sound = inflateSlice(*inflater, deflated_.substr(slice.deflatedAt, slice.deflated), out,
                                       slice.inflated, index + 1 == slices_.size());
             if (slot.sound)
