@@ -142,6 +142,15 @@ void expectListedSlices(const QByteArray& archive, const std::vector<std::size_t
     EXPECT_TRUE(listed->bytes == member);
 }
 
+// After adds that failed, `writer` takes a member as usual, and the archive holds that one alone.
+void expectOnlyMemberAddedAfter(ZipWriter& writer)
+{
+    writer.add("other", std::string_view("kept"), 1'714'558'830);
+    ZipReader zip(writer.finish(), std::uint64_t(1) << 30);
+    ASSERT_EQ(zip.memberCount(), 1u);
+    EXPECT_EQ(zip.memberName(0), "other");
+}
+
 } // namespace
 
 TEST(ZipWriter, WritesTheSameBytesIntoAFileAsIntoMemory)
@@ -216,10 +225,7 @@ TEST(ZipWriter, AMemberGivenInBatchesIsTheSameAsGivenWhole)
                      },
                      1'714'558'830),
                  std::runtime_error);
-    failing.add("other", std::string_view("kept"), 1'714'558'830);
-    ZipReader zip(failing.finish(), std::uint64_t(1) << 30);
-    ASSERT_EQ(zip.memberCount(), 1u);
-    EXPECT_EQ(zip.memberName(0), "other");
+    expectOnlyMemberAddedAfter(failing);
 }
 
 TEST(ZipWriter, AMemberWrittenInRunsIsTheirTextsJoinedInSlicesCutFromEachRunsStart)
@@ -290,10 +296,7 @@ TEST(ZipWriter, AMemberWrittenInRunsIsTheirTextsJoinedInSlicesCutFromEachRunsSta
                      ZipArchiveError)
             << testing::PrintToString(order);
     }
-    failing.add("other", std::string_view("kept"), 1'714'558'830);
-    ZipReader zip(failing.finish(), std::uint64_t(1) << 30);
-    ASSERT_EQ(zip.memberCount(), 1u);
-    EXPECT_EQ(zip.memberName(0), "other");
+    expectOnlyMemberAddedAfter(failing);
 }
 
 TEST(ZipWriter, ARunHandingItsTextOverInStretchesCutsSlicesFromEachStretchsStart)
