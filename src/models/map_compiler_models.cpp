@@ -223,24 +223,10 @@ void MapLayerSource::manifestJson(JsonWriter& out, QStringView dataPath) const
 
 std::string MapLayerSource::featureJson() const
 {
-    const std::vector<std::string> pieces = featureJsonPieces(1);
-    std::size_t size = 0;
-    for (const std::string& piece : pieces)
-        size += piece.size();
-    std::string text;
-    text.reserve(size);
-    for (const std::string& piece : pieces)
-        text += piece;
+    std::string text = featureJsonHead();
+    appendFeatureJson(text, 0, features.size());
+    text += featureJsonTail();
     return text;
-}
-
-std::vector<std::string> MapLayerSource::featureJsonPieces(std::size_t groups, ProgressRange progress,
-                                                           platform::Executor& executor) const
-{
-    std::vector<std::string> pieces = featureJsonRun(0, features.size(), groups, progress, executor);
-    pieces.insert(pieces.begin(), featureJsonHead());
-    pieces.emplace_back(featureJsonTail());
-    return pieces;
 }
 
 std::string MapLayerSource::featureJsonHead() const
@@ -256,53 +242,6 @@ std::string MapLayerSource::featureJsonHead() const
     writeNumbers(head, extent);
     head.key("features");
     return head.takeText();
-}
-
-std::vector<std::string> MapLayerSource::featureJsonRun(std::size_t first, std::size_t last, std::size_t groups,
-                                                        ProgressRange progress, platform::Executor& executor,
-                                                        std::optional<double> bytesPerFeature) const
-{
-    last = std::min(last, features.size());
-    first = std::min(first, last);
-    const std::size_t count = last - first;
-    if (count == 0 && first > 0)
-        return {};
-    groups = std::clamp<std::size_t>(groups, 1, std::max<std::size_t>(1, count));
-    std::vector<std::string> pieces(groups);
-
-    // Each group is written as a list of its own; the first of the whole list keeps the
-    // opening bracket, the others turn theirs into the separating comma, and none keeps its
-    // closing one.
-    std::atomic<std::size_t> written{0};
-    parallelFor(
-        groups,
-        [&](std::size_t group) {
-            const std::size_t begin = first + count * group / groups;
-            const std::size_t end = first + count * (group + 1) / groups;
-            JsonWriter out;
-            if (bytesPerFeature) {
-                // A quarter more than the features so far took: the text seldom moves, and the
-                // room, in memory that may have served before, stays near what is written.
-                out.reserve(16 + std::size_t(*bytesPerFeature * 1.25 * double(end - begin)));
-            } else {
-                // Room for the longest text the run can have, so the text never moves as it
-                // grows; pages of it that are never written cost no memory.
-                std::size_t bound = 16;
-                for (std::size_t i = begin; i < end; ++i)
-                    bound += jsonSizeBound(*features[i]);
-                out.reserve(bound);
-            }
-            std::string text = out.takeText();
-            appendFeatureJson(text, begin, end, [&](std::size_t i) {
-                // Counted as written from here on: the share of this run up to the next look.
-                const std::size_t before = written.fetch_add(std::min(kFeaturesPerCheckpoint, end - i));
-                progress.checkpoint(before, count);
-            });
-            pieces[group] = std::move(text);
-        },
-        groups, executor);
-    progress.report(1.0);
-    return pieces;
 }
 
 std::vector<std::size_t> MapLayerSource::featureJsonBounds(platform::Executor& executor) const

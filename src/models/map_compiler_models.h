@@ -148,33 +148,17 @@ public:
     // when the labels yield one. Throws JsonWriteError for a number that is not finite.
     std::string featureJson() const;
 
-    // The same text in pieces that join to it: the head, the features in up to `groups`
-    // runs written on that many threads at once (the caller's and those `executor` has
-    // free), and the closing brackets. Reports the features written to `progress` and stops
-    // with OperationCancelledError once it is cancelled.
-    std::vector<std::string>
-    featureJsonPieces(std::size_t groups, ProgressRange progress = {},
-                      platform::Executor& executor = platform::ThreadPool::processPool()) const;
-
-    // The parts of that text, for writing it a batch of features at a time: the head, which
-    // ends with the "features" key; the features from `first` below `last` in up to `groups`
-    // pieces, which open the list when `first` is 0 and else begin with the separating comma
-    // (no pieces for no features after the first); and featureJsonTail() after the last.
-    // With `bytesPerFeature` (measured on the batches before), a piece takes room for about
-    // that many bytes a feature instead of for its longest possible text. Throws as
-    // featureJsonPieces does.
+    // The parts of that text, for writing it a run of features at a time: the head, which
+    // ends with the "features" key, the runs of features (appendFeatureJson), and
+    // featureJsonTail() after the last.
     std::string featureJsonHead() const;
-    std::vector<std::string> featureJsonRun(std::size_t first, std::size_t last, std::size_t groups,
-                                            ProgressRange progress = {},
-                                            platform::Executor& executor = platform::ThreadPool::processPool(),
-                                            std::optional<double> bytesPerFeature = std::nullopt) const;
     static constexpr std::string_view featureJsonTail() { return "]}"; }
     // Appends to `text` the features from `first` below `last` as they stand in that text:
     // the list opened when `first` is 0, else the separating comma first, and left open.
     // Calls `reached`, when given, with the index of every kFeaturesPerCheckpoint-th feature
     // of the run before it is written. With a sink, the coordinates of huge geometries, which
     // are written side by side, go to the sink with the text before them (see JsonWriter), and
-    // `text` holds what follows them. Throws as featureJsonPieces does.
+    // `text` holds what follows them. Throws as featureJson does.
     void appendFeatureJson(std::string& text, std::size_t first, std::size_t last,
                            const std::function<void(std::size_t)>& reached = {}, TextSink* sink = nullptr) const;
     // Features written between two looks at the cancel request.
