@@ -104,13 +104,14 @@ void checkFeatureStream(std::string_view text)
 {
     KvxFeatureStream stream(std::nullopt, 0);
     const std::size_t piece = 1 + text.size() % 7;
-    std::shared_ptr<TextBlock> block;
-    if (text.size() % 2 == 0) {
-        block = TextBlock::make(text.size());
-        std::memcpy(block->data(), text.data(), text.size());
-    }
+    // Each piece is written into the block just before it is handed over, as a slice inflates.
+    const std::shared_ptr<TextBlock> block = text.size() % 2 == 0 ? TextBlock::make(text.size()) : nullptr;
     for (std::size_t at = 0; at < text.size(); at += piece) {
         const std::size_t size = std::min(piece, text.size() - at);
+        if (block) {
+            block->prepareUpTo(at + size);
+            std::memcpy(block->data() + at, text.data() + at, size);
+        }
         if (!(block ? stream.add(std::string_view(block->data() + at, size), block) : stream.add(text.substr(at, piece))))
             return;
     }

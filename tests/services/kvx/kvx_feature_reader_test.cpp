@@ -81,18 +81,22 @@ std::optional<KvxFeatureReader> streamed(const QByteArray& text, qsizetype piece
                                          platform::Executor& executor = platform::ThreadPool::processPool(),
                                          Handing handing = Handing::Copied)
 {
+    // Each piece is written into its block just before it is handed over, as a slice is
+    // inflated: pages the stream gives back meanwhile serve again ahead of it.
     std::shared_ptr<TextBlock> blocks[2];
-    if (handing != Handing::Copied) {
-        for (std::shared_ptr<TextBlock>& block : blocks) {
-            block = TextBlock::make(std::size_t(text.size()));
-            std::memcpy(block->data(), text.constData(), std::size_t(text.size()));
-        }
-    }
+    if (handing != Handing::Copied)
+        blocks[0] = TextBlock::make(std::size_t(text.size()));
+    if (handing == Handing::InTwoBlocks)
+        blocks[1] = TextBlock::make(std::size_t(text.size()));
     KvxFeatureStream stream(std::nullopt, 0, executor);
     for (qsizetype at = 0; at < text.size(); at += piece) {
         const std::size_t size = std::size_t(std::min(piece, text.size() - at));
         const std::shared_ptr<TextBlock>& block =
             blocks[handing == Handing::InTwoBlocks && 2 * at >= text.size() ? 1 : 0];
+        if (block) {
+            block->prepareUpTo(std::size_t(at) + size);
+            std::memcpy(block->data() + at, text.constData() + at, size);
+        }
         const bool added = block ? stream.add(std::string_view(block->data() + at, size), block)
                                  : stream.add(std::string_view(text.constData() + at, size));
         if (!added)
