@@ -46,6 +46,7 @@ void TextBlock::prepareUpTo(std::size_t end) noexcept
             for (const std::size_t spare : spares_)
                 releasePages(data() + spare, kHugePage);
             spares_.clear();
+            canMove_ = false;
             continue;
         }
         spares_.pop_back();
@@ -68,7 +69,7 @@ void TextBlock::giveBack(std::size_t first, std::size_t last) noexcept
     {
         const std::lock_guard lock(mutex_);
         try {
-            for (; kept < last && spares_.size() < kMostSpares; kept += kHugePage)
+            for (; canMove_ && kept < last && spares_.size() < kMostSpares; kept += kHugePage)
                 spares_.push_back(kept);
         } catch (...) {
         }

@@ -47,6 +47,8 @@ private:
     std::size_t preparedUpTo_ = 0;
     // Where the pages given back and kept lie, written once and still mapped there.
     std::vector<std::size_t> spares_;
+    // Cleared once the system has refused to move a page: pages given back then go at once.
+    bool canMove_ = true;
 };
 
 } // namespace formloom
