@@ -95,6 +95,8 @@ TemplateSectionPtr FormloomController::duplicateSection(const TemplateSectionMod
 
 std::optional<size_t> FormloomController::selectedItemIndex() const
 {
+    if (!template_)
+        return std::nullopt;
     switch (selection_.kind) {
     case SelectionKind::field:
         return selection_.section ? indexOf(selection_.section->fields, selection_.field) : std::nullopt;
