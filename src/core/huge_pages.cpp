@@ -43,15 +43,11 @@ void releasePages(void* data, std::size_t size) noexcept
                  [](void* at, std::size_t bytes) { madvise(at, bytes, MADV_DONTNEED); });
 }
 
-namespace {
-
-// Calls `act` on the slices of a huge page's size that cover [data, data + size), side by
-// side on the caller's thread and those of `executor` that are free, when the range spans a
-// few of them. Taking the faults is only ahead of time: what is left is taken as the
-// buffer is filled.
-template <typename Act>
-void onSlicesSideBySide(void* data, std::size_t size, platform::Executor& executor, Act&& act) noexcept
+void touchFreshPages(void* data, std::size_t size, platform::Executor& executor) noexcept
 {
+    adviseHugePages(data, size);
+    // In slices of a huge page's size side by side, when the range spans a few of them: the
+    // faults are only taken ahead of time, and what is left is taken as the buffer is filled.
     constexpr std::size_t kSlice = std::size_t(2) << 20;
     if (data == nullptr || size < 2 * kSlice)
         return;
@@ -61,19 +57,11 @@ void onSlicesSideBySide(void* data, std::size_t size, platform::Executor& execut
             (size + kSlice - 1) / kSlice,
             [&](std::size_t slice) {
                 const std::size_t begin = slice * kSlice;
-                act(bytes + begin, std::min(kSlice, size - begin));
+                std::memset(bytes + begin, 0, std::min(kSlice, size - begin));
             },
             processorCount(), executor);
     } catch (...) {
     }
-}
-
-} // namespace
-
-void touchFreshPages(void* data, std::size_t size, platform::Executor& executor) noexcept
-{
-    adviseHugePages(data, size);
-    onSlicesSideBySide(data, size, executor, [](unsigned char* at, std::size_t bytes) { std::memset(at, 0, bytes); });
 }
 
 PageMapping mapHugePageAligned(std::size_t size) noexcept

@@ -154,8 +154,8 @@ private:
     // ZipArchiveError when they are no longer those first read.
     void restore(std::size_t begin, std::size_t end);
     // Gives back the whole huge pages of [begin, end) of the bytes, when they can be fetched
-    // again, and returns where the bytes not yet dealt with begin: `end`, or the start of the
-    // huge page it falls in.
+    // again, and returns where the bytes not yet dealt with begin: `end`, the start of the
+    // huge page it falls in, or `begin` when no whole huge page lies between them.
     std::size_t release(std::size_t begin, std::size_t end);
 
     platform::Executor& executor_;
