@@ -23,7 +23,7 @@ namespace {
 
 // Below this a file is read in one call into an ordinary buffer.
 constexpr std::size_t kLargeFile = std::size_t(8) << 20;
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::size_t kHugePage = kHugePageSize;
 // Large files are read in slices of this size side by side.
 constexpr std::size_t kSliceSize = std::size_t(4) << 20;
 

@@ -33,7 +33,7 @@ void adviseHugePages(void* data, std::size_t size) noexcept
 {
     // One huge page takes one fault where its small pages take 512, each of which costs more
     // than the system call: any buffer holding a whole one is advised.
-    onWholePages(data, size, std::uintptr_t(2) << 20, 1,
+    onWholePages(data, size, kHugePageSize, 1,
                  [](void* at, std::size_t bytes) { madvise(at, bytes, MADV_HUGEPAGE); });
 }
 
@@ -48,7 +48,7 @@ void touchFreshPages(void* data, std::size_t size, platform::Executor& executor)
     adviseHugePages(data, size);
     // In slices of a huge page's size side by side, when the range spans a few of them: the
     // faults are only taken ahead of time, and what is left is taken as the buffer is filled.
-    constexpr std::size_t kSlice = std::size_t(2) << 20;
+    constexpr std::size_t kSlice = kHugePageSize;
     if (data == nullptr || size < 2 * kSlice)
         return;
     auto* bytes = static_cast<unsigned char*>(data);
@@ -66,7 +66,7 @@ void touchFreshPages(void* data, std::size_t size, platform::Executor& executor)
 
 PageMapping mapHugePageAligned(std::size_t size) noexcept
 {
-    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    constexpr std::size_t kHugePage = kHugePageSize;
     if (size > std::numeric_limits<std::size_t>::max() - 2 * kHugePage)
         return {};
     const std::size_t mapped = (size + 2 * kHugePage - 1) & ~(kHugePage - 1);

@@ -8,6 +8,9 @@
 
 namespace formloom {
 
+// The size of a huge page, the unit the functions below round to.
+inline constexpr std::size_t kHugePageSize = std::size_t(2) << 20;
+
 // Advises huge pages for the whole 2 MiB pages inside [data, data + size) of a buffer that
 // has not been written yet. Does nothing for small buffers or where the system refuses.
 void adviseHugePages(void* data, std::size_t size) noexcept;

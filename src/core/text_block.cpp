@@ -8,7 +8,7 @@
 namespace formloom {
 
 namespace {
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::size_t kHugePage = kHugePageSize;
 // Pages kept to serve ahead: enough for the writes ahead of the reads, not so many that a
 // long text read at once holds much memory for nothing once it ends.
 constexpr std::size_t kMostSpares = 8;

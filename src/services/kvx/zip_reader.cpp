@@ -273,7 +273,7 @@ std::size_t ZipReader::release(std::size_t begin, std::size_t end)
         return end;
     // Only whole huge pages go: giving back part of one splits it, which flushes the
     // mappings of every core the reader's threads run on.
-    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    constexpr std::uintptr_t kHugePage = kHugePageSize;
     const auto base = reinterpret_cast<std::uintptr_t>(bytes_.constData());
     const std::size_t from = ((base + begin + kHugePage - 1) & ~(kHugePage - 1)) - base;
     const std::size_t to = ((base + end) & ~(kHugePage - 1)) - base;
