@@ -2,6 +2,7 @@
 
 #include "core/huge_pages.h"
 #include "core/json_reader.h"
+#include "core/parallel_for.h"
 #include "core/short_decimal.h"
 #include "services/display_simplification.h"
 
@@ -553,16 +554,8 @@ std::optional<SplitCoordinates> readCoordinatesInParallel(std::string_view featu
     // Groups of consecutive parts of about equal positions, simplified side by side.
     const bool rings = type == Type::Polygon || type == Type::MultiPolygon;
     const std::size_t groupPositions = std::max<std::size_t>(positions / 64, 4096);
-    std::vector<std::size_t> groupStarts{0};
-    for (std::size_t p = 0, since = 0; p < partEnds.size(); ++p) {
-        const std::size_t begin = p == 0 ? 0 : partEnds[p - 1];
-        since += partEnds[p] - begin;
-        if (since >= groupPositions && p + 1 < partEnds.size()) {
-            groupStarts.push_back(p + 1);
-            since = 0;
-        }
-    }
-    groupStarts.push_back(partEnds.size());
+    const std::vector<std::size_t> partGroups = groupStarts(
+        0, partEnds.size(), [&](std::size_t p) { return std::size_t(p == 0 ? 0 : partEnds[p - 1]); }, groupPositions);
     // The kept positions of all groups in one room, in huge pages: each group writes from where
     // its parts would start with all their positions and a closing one each, so no group's
     // writes reach the next one's.
@@ -573,14 +566,14 @@ std::optional<SplitCoordinates> readCoordinatesInParallel(std::string_view featu
         double* end = nullptr;
         std::vector<std::uint32_t> ends;
     };
-    std::vector<Group> groups(groupStarts.size() - 1);
+    std::vector<Group> groups(partGroups.size() - 1);
     loop(groups.size(), [&](std::size_t g) {
         std::vector<double> scratch;
-        const std::size_t firstPart = groupStarts[g];
+        const std::size_t firstPart = partGroups[g];
         const std::size_t firstPosition = firstPart == 0 ? 0 : partEnds[firstPart - 1];
         Group& group = groups[g];
         group.begin = group.end = kept.data() + 2 * (firstPosition + firstPart);
-        for (std::size_t p = firstPart; p < groupStarts[g + 1]; ++p) {
+        for (std::size_t p = firstPart; p < partGroups[g + 1]; ++p) {
             const std::size_t begin = p == 0 ? 0 : partEnds[p - 1];
             group.end = writeSimplifiedPart(positionsOf(begin, partEnds[p], scratch), *tolerance, rings, group.end);
             group.ends.push_back(static_cast<std::uint32_t>((group.end - group.begin) / 2));
