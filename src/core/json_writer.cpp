@@ -66,9 +66,7 @@ void appendUtf8(std::string& out, char32_t cp)
 
 JsonWriter::JsonWriter(Layout layout) : layout_(layout) {}
 
-JsonWriter::JsonWriter(std::string text, Layout layout) : layout_(layout), out_(std::move(text)) {}
-
-JsonWriter::JsonWriter(std::string text, TextSink& sink) : layout_(Layout::Compact), out_(std::move(text)), sink_(&sink)
+JsonWriter::JsonWriter(std::string text, TextSink* sink) : layout_(Layout::Compact), out_(std::move(text)), sink_(sink)
 {}
 
 void JsonWriter::reserve(size_t bytes)

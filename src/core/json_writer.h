@@ -32,12 +32,11 @@ public:
     };
 
     explicit JsonWriter(Layout layout = Layout::Compact);
-    // Writes on after `text`, into its room: a buffer that served before takes no new pages.
-    explicit JsonWriter(std::string text, Layout layout = Layout::Compact);
-    // Writes on compactly after `text`, into its room, but hands the groups of values written
-    // side by side (valuesSideBySide) to `sink`, after the text before them, straight from the
-    // rooms they were written in: the text the writer holds is only what came after.
-    JsonWriter(std::string text, TextSink& sink);
+    // Writes on compactly after `text`, into its room: a buffer that served before takes no
+    // new pages. With `sink`, the groups of values written side by side (valuesSideBySide) go
+    // to it, after the text before them, straight from the rooms they were written in: the
+    // text the writer holds is only what came after.
+    explicit JsonWriter(std::string text, TextSink* sink = nullptr);
 
     JsonWriter& beginObject();
     JsonWriter& endObject();

@@ -262,7 +262,7 @@ void MapLayerSource::appendFeatureJson(std::string& text, std::size_t first, std
                                        const std::function<void(std::size_t)>& reached, TextSink* sink) const
 {
     // The list of all is opened by its first feature; the others go on in it.
-    JsonWriter out = sink != nullptr ? JsonWriter(std::move(text), *sink) : JsonWriter(std::move(text));
+    JsonWriter out(std::move(text), sink);
     if (first == 0)
         out.beginArray();
     else

@@ -137,7 +137,7 @@ TEST(JsonWriter, ValuesWrittenSideBySideReadAsThoseWrittenInOrder)
         // With a sink: the text before the groups, then each group, go to it; the writer keeps
         // only what follows.
         KeepingSink sink;
-        JsonWriter sent("prefix;", sink);
+        JsonWriter sent("prefix;", &sink);
         writeAll(sent, true);
         ASSERT_EQ(sink.stretches.size(), 1 + c.groups.size());
         EXPECT_EQ(sink.stretches.front().substr(0, 7), "prefix;");
