@@ -153,6 +153,15 @@ private:
     std::string joined_;
 };
 
+// Counts `slice`, whose bytes have the checksum `crc`, into the member's sizes and checksum
+// after the slices counted before it.
+void countSlice(DeflatedMember& member, const DeflatedSlice& slice, std::uint32_t crc)
+{
+    member.crc = static_cast<std::uint32_t>(crc32_combine64(member.crc, crc, static_cast<z_off64_t>(slice.inflated)));
+    member.size += slice.inflated;
+    member.deflatedSize += slice.size;
+}
+
 } // namespace
 
 void MemberDeflater::add(std::span<const std::string_view> pieces, bool last)
@@ -186,13 +195,8 @@ void MemberDeflater::add(std::span<const std::string_view> pieces, bool last)
 
 DeflatedMember MemberDeflater::finish()
 {
-    uLong crc = crc32_z(0, nullptr, 0);
-    for (std::size_t i = 0; i < member_.slices.size(); ++i) {
-        crc = crc32_combine64(crc, crcs_[i], static_cast<z_off64_t>(member_.slices[i].inflated));
-        member_.size += member_.slices[i].inflated;
-        member_.deflatedSize += member_.slices[i].size;
-    }
-    member_.crc = static_cast<std::uint32_t>(crc);
+    for (std::size_t i = 0; i < member_.slices.size(); ++i)
+        countSlice(member_, member_.slices[i], static_cast<std::uint32_t>(crcs_[i]));
     return std::move(member_);
 }
 
@@ -386,17 +390,12 @@ DeflatedMember deflateRuns(std::size_t runs, const RunWriter& write, std::span<c
     ParallelLoop::runOn(loop, processorCount(), executor);
 
     DeflatedMember member;
-    uLong crc = crc32_z(0, nullptr, 0);
     for (std::size_t run = 0; run < runs; ++run) {
         for (std::size_t k = 0; k < slices[run].size(); ++k) {
-            DeflatedSlice& slice = slices[run][k];
-            crc = crc32_combine64(crc, crcs[run][k], static_cast<z_off64_t>(slice.inflated));
-            member.size += slice.inflated;
-            member.deflatedSize += slice.size;
-            member.slices.push_back(std::move(slice));
+            countSlice(member, slices[run][k], crcs[run][k]);
+            member.slices.push_back(std::move(slices[run][k]));
         }
     }
-    member.crc = static_cast<std::uint32_t>(crc);
     return member;
 }
 
