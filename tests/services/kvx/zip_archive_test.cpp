@@ -22,6 +22,15 @@ using namespace formloom;
 namespace {
 
 // Text that deflates to several slices: `size` bytes of numbers, repetitive but not constant.
+// Numbers that do not repeat for a while, each ended by ';', to at least `size` bytes.
+std::string numberText(std::size_t size)
+{
+    std::string text;
+    for (int i = 0; text.size() < size; ++i)
+        text += std::to_string(i * 7919 % 1000) + ';';
+    return text;
+}
+
 std::string largeMember(std::size_t size = std::size_t(3) << 20)
 {
     std::mt19937 random(7);
@@ -179,9 +188,7 @@ TEST(ZipWriter, AMemberGivenInBatchesIsTheSameAsGivenWhole)
 {
     // Slices of 64 bytes: batches that end inside a slice, on its end, or carry a slice over.
     constexpr std::size_t kSlice = 64;
-    std::string text;
-    for (int i = 0; text.size() < 1000; ++i)
-        text += std::to_string(i * 7919 % 1000) + ';';
+    std::string text = numberText(1000);
     text.resize(1000);
     const std::vector<std::vector<std::size_t>> splits = {
         {}, {1000}, {64, 936}, {63, 1, 936}, {640, 360}, {1, 1, 998}, {100, 0, 900}, {128}, {64, 64}, {999, 1},
@@ -232,9 +239,7 @@ TEST(ZipWriter, AMemberWrittenInRunsIsTheirTextsJoinedInSlicesCutFromEachRunsSta
 {
     // Slices of 64 bytes: runs empty, shorter than a slice, exactly one, and of several.
     constexpr std::size_t kSlice = 64;
-    std::string text;
-    for (int i = 0; text.size() < 2000; ++i)
-        text += std::to_string(i * 7919 % 1000) + ';';
+    std::string text = numberText(2000);
     struct Case {
         std::vector<std::size_t> runs;
         std::vector<std::size_t> order;
@@ -304,9 +309,7 @@ TEST(ZipWriter, ARunHandingItsTextOverInStretchesCutsSlicesFromEachStretchsStart
     // Slices of 64 bytes. A run is a list of steps: text written on, a stretch handed over
     // (-1), or stretches written side by side (their sizes after -2, ended by -3).
     constexpr std::size_t kSlice = 64;
-    std::string text;
-    for (int i = 0; text.size() < 4000; ++i)
-        text += std::to_string(i * 7919 % 1000) + ';';
+    std::string text = numberText(4000);
     const std::vector<std::vector<std::vector<int>>> cases = {
         {{10, -1, 5}},
         {{-1, 200}},
